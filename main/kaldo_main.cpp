@@ -1,1 +1,10 @@
-int main() { return 0; }
+// kaldo: build, edit and export the element file of a phased or conformal array.
+#include <filesystem>
+#include <iostream>
+
+#include "main/kaldo.hpp"
+
+int main() {
+  std::ios::sync_with_stdio(false);
+  return kaldo::runKaldo(std::cin, std::cout, std::cerr, std::filesystem::current_path());
+}

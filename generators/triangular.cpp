@@ -1,0 +1,8 @@
+// Not built yet: the directive ends as a generator that did not finish.
+#include "generators/generators.hpp"
+
+namespace kaldo {
+
+void TRIAR(Ctx&, int, int&, Record&, float, float, int&, int, int) {}
+
+}  // namespace kaldo

@@ -1,0 +1,119 @@
+#include "input/dialogue.hpp"
+
+#include "input/fatal.hpp"
+
+namespace kaldo {
+
+Dialogue::Dialogue(std::istream& keyboard, std::ostream& console)
+    : keyboard_(KEYBOARD, "keyboard", keyboard), console_(&console) {}
+
+void Dialogue::text(std::string_view s) { console_->write(s.data(), static_cast<std::streamsize>(s.size())); }
+
+void Dialogue::line(std::string_view s) {
+  text(s);
+  console_->put('\n');
+}
+
+void Dialogue::put(std::string_view layout, const std::vector<FmtArg>& args) { text(formatLayout(layout, args)); }
+
+void Dialogue::openListing(const std::filesystem::path& path) {
+  listing_.open(path, std::ios::out | std::ios::trunc);
+  listingName_ = path.filename().string();
+  if (!listing_) fatal("cannot open the listing file", LISTING, listingName_);
+}
+
+void Dialogue::list(std::string_view layout, const std::vector<FmtArg>& args) {
+  std::string s = formatLayout(layout, args);
+  listing_.write(s.data(), static_cast<std::streamsize>(s.size()));
+  if (!listing_) fatal("cannot write the listing file", LISTING, listingName_);
+}
+
+void Dialogue::putOn(int unit, std::string_view layout, const std::vector<FmtArg>& args) {
+  if (unit == LISTING)
+    list(layout, args);
+  else
+    put(layout, args);
+}
+
+void Dialogue::openCommandFile(const std::string& name, const std::filesystem::path& path) {
+  auto in = std::make_unique<std::ifstream>(path);
+  if (!*in) fatal("cannot open the command file", COMMAND_FILE, name);
+  commandFile_ = std::make_unique<TextInput>(COMMAND_FILE, name, std::move(in));
+}
+
+TextInput& Dialogue::input(int unit) {
+  if (unit == COMMAND_FILE) {
+    if (!commandFile_) fatal("the command file is not open", COMMAND_FILE, "");
+    return *commandFile_;
+  }
+  return keyboard_;
+}
+
+void Dialogue::flush() {
+  console_->flush();
+  if (listing_.is_open()) listing_.flush();
+}
+
+void Dialogue::readItems(int unit, Echo echo, std::string_view layout, const std::vector<ListItem>& items) {
+  if (unit == KEYBOARD) console_->flush();
+  TextInput& in = input(unit);
+  readList(in, items);
+  if (unit != COMMAND_FILE || echo == NoEcho) return;
+  if (echo == EchoFree) {
+    line(echoText(items));
+    return;
+  }
+  std::vector<FmtArg> args;
+  for (const ListItem& it : items) {
+    switch (it.type) {
+      case ListItem::Int:
+        args.emplace_back(*static_cast<int*>(it.target));
+        break;
+      case ListItem::Real:
+        args.emplace_back(*static_cast<float*>(it.target));
+        break;
+      case ListItem::Double:
+        args.emplace_back(*static_cast<double*>(it.target));
+        break;
+      case ListItem::Complex:
+        args.emplace_back(static_cast<std::complex<double>*>(it.target)->real());
+        args.emplace_back(static_cast<std::complex<double>*>(it.target)->imag());
+        break;
+    }
+  }
+  put(layout, args);
+}
+
+std::string Dialogue::readLine(int unit) {
+  if (unit == KEYBOARD) console_->flush();
+  TextInput& in = input(unit);
+  std::string s;
+  if (!in.getLine(s)) fatal("end of file", in.unit(), in.name());
+  return s;
+}
+
+namespace {
+std::string field(const std::string& s, int w) {
+  std::string f = s.substr(0, static_cast<size_t>(w));
+  f.resize(static_cast<size_t>(w), ' ');
+  return f;
+}
+}  // namespace
+
+std::string Dialogue::readText(int w) {
+  std::string f = field(readLine(INPUTL), w);
+  if (fromCommandFile()) line(f);
+  return f;
+}
+
+std::string Dialogue::readTextQuiet(int w) { return field(readLine(INPUTL), w); }
+
+std::string Dialogue::readTextKeyboard(int w) { return field(readLine(KEYBOARD), w); }
+
+std::string trimRight(std::string_view s) {
+  size_t n = s.size();
+  while (n > 0 && s[n - 1] == ' ') --n;
+  return std::string(s.substr(0, n));
+}
+
+}  // namespace kaldo

@@ -1,0 +1,107 @@
+#pragma once
+// The dialogue layer: every prompt, answer, echo and console line of a run goes
+// through here.
+//
+// Prompts are written to the console without a line end.  Answers are read from
+// the input unit: the keyboard (stream 5) or the command file (stream 50).  When
+// the answers come from the command file every value read is written back to the
+// console (the echo), so that the console shows what the file answered.
+// Directive lines, and the few answers that always come from the keyboard, are
+// read from stream 5 whatever the input unit.
+#include <complex>
+#include <filesystem>
+#include <fstream>
+#include <istream>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "input/freeformat.hpp"
+#include "input/layout.hpp"
+
+namespace kaldo {
+
+constexpr int KEYBOARD = 5;
+constexpr int CONSOLE = 6;
+constexpr int COMMAND_FILE = 50;
+constexpr int LISTING = 66;
+
+class Dialogue {
+ public:
+  Dialogue(std::istream& keyboard, std::ostream& console);
+
+  // Stream from which prompted values are read: KEYBOARD or COMMAND_FILE.
+  int INPUTL = KEYBOARD;
+  bool fromCommandFile() const { return INPUTL == COMMAND_FILE; }
+
+  // ---- console output (stream 6)
+  void text(std::string_view s);                    // raw text
+  void line(std::string_view s);                    // text and a line end
+  void put(std::string_view layout, const std::vector<FmtArg>& args = {});
+  void put(std::string_view layout, std::initializer_list<FmtArg> args) { put(layout, std::vector<FmtArg>(args)); }
+  void prompt(std::string_view s) { text(s); }
+  std::ostream& console() { return *console_; }
+
+  // ---- listing file (stream 66, "kaldo.out")
+  void openListing(const std::filesystem::path& path);
+  void list(std::string_view layout, const std::vector<FmtArg>& args = {});
+  void list(std::string_view layout, std::initializer_list<FmtArg> args) { list(layout, std::vector<FmtArg>(args)); }
+  // Formatted output on stream 6 or 66.
+  void putOn(int unit, std::string_view layout, const std::vector<FmtArg>& args = {});
+
+  // ---- the command file (stream 50)
+  void openCommandFile(const std::string& name, const std::filesystem::path& path);
+
+  // ---- free-format reads
+  // From the input unit, echoed in free format when it is the command file.
+  template <class... T>
+  void read(T&... v) {
+    readItems(INPUTL, EchoFree, {}, {listItem(v)...});
+  }
+  // From the input unit, echoed with the given layout when it is the command file.
+  template <class... T>
+  void readEcho(std::string_view layout, T&... v) {
+    readItems(INPUTL, EchoLayout, layout, {listItem(v)...});
+  }
+  // From the input unit, never echoed.
+  template <class... T>
+  void readQuiet(T&... v) {
+    readItems(INPUTL, NoEcho, {}, {listItem(v)...});
+  }
+  // Always from the keyboard, never echoed.
+  template <class... T>
+  void readKeyboard(T&... v) {
+    readItems(KEYBOARD, NoEcho, {}, {listItem(v)...});
+  }
+
+  // ---- fixed-width text reads (Aw): one line, its first w characters, padded
+  // with blanks.
+  std::string readText(int w);          // input unit; echoed in its width from the command file
+  std::string readTextQuiet(int w);     // input unit; never echoed
+  std::string readTextKeyboard(int w);  // keyboard; never echoed
+
+  // One raw line from a stream (keyboard or command file); fatal at its end.
+  std::string readLine(int unit);
+
+  TextInput& input(int unit);
+
+  // Output is buffered; it is flushed before every keyboard read and at the end.
+  void flush();
+
+ private:
+  enum Echo { NoEcho, EchoFree, EchoLayout };
+  void readItems(int unit, Echo echo, std::string_view layout, const std::vector<ListItem>& items);
+
+  TextInput keyboard_;
+  std::ostream* console_;
+  std::unique_ptr<TextInput> commandFile_;
+  std::ofstream listing_;
+  std::string listingName_;
+};
+
+// Removes trailing blanks.
+std::string trimRight(std::string_view s);
+
+}  // namespace kaldo

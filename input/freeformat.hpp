@@ -1,0 +1,64 @@
+#pragma once
+// Free-format (list-directed) reading of values from a line-oriented text stream.
+//
+// Values are separated by blanks or by one comma (with blanks around it); two
+// commas in a row leave a null value between them, which keeps the variable's
+// value.  A read takes as many lines as it needs; the rest of its last line is
+// dropped.  "r*c" stands for r copies of c and "r*" for r null values; a slash
+// ends the read early.  A complex value is written (re,im).
+#include <complex>
+#include <istream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kaldo {
+
+// A sequential text input stream with the stream number and file name that
+// messages name.
+class TextInput {
+ public:
+  TextInput(int unit, std::string name, std::istream& in) : unit_(unit), name_(std::move(name)), in_(&in) {}
+  TextInput(int unit, std::string name, std::unique_ptr<std::istream> owned)
+      : unit_(unit), name_(std::move(name)), owned_(std::move(owned)), in_(owned_.get()) {}
+
+  // Next line without its line end (a trailing carriage return is dropped too).
+  // False at the end of the stream.
+  bool getLine(std::string& line);
+  // Back to the first line (files only).
+  void rewind();
+
+  int unit() const { return unit_; }
+  const std::string& name() const { return name_; }
+  std::istream& stream() { return *in_; }
+
+ private:
+  int unit_;
+  std::string name_;
+  std::unique_ptr<std::istream> owned_;
+  std::istream* in_;
+};
+
+// One variable to be read.
+struct ListItem {
+  enum Type { Int, Real, Double, Complex } type;
+  void* target;
+};
+
+inline ListItem listItem(int& v) { return {ListItem::Int, &v}; }
+inline ListItem listItem(float& v) { return {ListItem::Real, &v}; }
+inline ListItem listItem(double& v) { return {ListItem::Double, &v}; }
+inline ListItem listItem(std::complex<double>& v) { return {ListItem::Complex, &v}; }
+
+// Reads every item; the end of the stream or a value that does not fit its item
+// is fatal.
+void readList(TextInput& in, const std::vector<ListItem>& items);
+
+// As readList, but returns false (reading nothing) when the stream is already at
+// its end before the first value; an end met after that is still fatal.
+bool readListOrEnd(TextInput& in, const std::vector<ListItem>& items);
+
+// Free-format text of the items' current values, each preceded by a blank.
+std::string echoText(const std::vector<ListItem>& items);
+
+}  // namespace kaldo

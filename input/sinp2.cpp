@@ -1,0 +1,95 @@
+#include "input/sinp2.hpp"
+
+#include <cmath>
+
+namespace kaldo {
+
+void cutTokens(std::string_view raw, Tokens& tokens, int& count) {
+  tokens.clear();
+  std::string_view line = raw.substr(0, 80);
+  size_t last = line.size();
+  while (last > 0 && line[last - 1] == ' ') --last;
+  int t = 1;
+  int j = 1;
+  for (size_t i = 0; i < last; ++i) {
+    char c = line[i];
+    if (c == ',' || c == ' ') {
+      ++t;
+      j = 1;
+      continue;
+    }
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (t <= 8 && j <= 10) tokens.t[static_cast<size_t>(t - 1)][static_cast<size_t>(j - 1)] = c;
+    ++j;
+  }
+  count = t;
+}
+
+void SINP(Dialogue& io, Tokens& tokens, int& count) { cutTokens(io.readLine(KEYBOARD), tokens, count); }
+
+int VALU(char c) {
+  static constexpr char digits[9] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
+  for (int i = 0; i < 9; ++i)
+    if (c == digits[i]) return i + 1;
+  return 0;
+}
+
+float FORMT(std::string_view token, int n) {
+  float v = 0.0f;
+  float s = 1.0f;
+  int d = 0;
+  for (int i = 0; i < n && i < static_cast<int>(token.size()); ++i) {
+    char c = token[static_cast<size_t>(i)];
+    if (c == '-') {
+      s = -1.0f;
+    } else if (c == ' ' || c == '+') {
+    } else if (c == '.') {
+      d = 1;
+    } else if (d == 0) {
+      v = 10.0f * v + static_cast<float>(VALU(c));
+    } else {
+      v = v + static_cast<float>(VALU(c)) / std::pow(10.0f, static_cast<float>(d));
+      d = d + 1;
+    }
+  }
+  return s * v;
+}
+
+int yesNoOf(std::string_view answer) {
+  for (size_t i = 0; i < 20 && i < answer.size(); ++i) {
+    switch (answer[i]) {
+      case 'y':
+      case 'Y':
+      case 's':
+      case 'S':
+      case 'd':
+      case 'D':
+      case 'j':
+      case 'J':
+        return 1;
+      case 'n':
+      case 'N':
+        return -1;
+      default:
+        break;
+    }
+  }
+  return 0;
+}
+
+int NYES(Dialogue& io, int& answer) {
+  std::string line = io.readLine(io.INPUTL);
+  std::string buf = line.substr(0, 20);
+  buf.resize(20, ' ');
+  if (io.fromCommandFile()) io.line(buf);
+  answer = yesNoOf(buf);
+  return answer;
+}
+
+int tokenCount(std::string_view token) {
+  float v = FORMT(token, 10);
+  if (v < 0.0f) return static_cast<int>(v - 0.1f);
+  return static_cast<int>(v + 0.1f);
+}
+
+}  // namespace kaldo

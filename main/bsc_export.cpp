@@ -1,0 +1,116 @@
+// li,fi,ri and li,fi,si: the BSC command file of the whole array.
+#include <fstream>
+
+#include "geometry/rotations.hpp"
+#include "input/fatal.hpp"
+#include "main/context.hpp"
+#include "main/kaldo.hpp"
+#include "store/units.hpp"
+
+namespace kaldo {
+
+namespace {
+
+constexpr int BSC_FILE = 64;
+
+// The pattern name as BSC version 4 wants it: in double quotes.
+std::string quotedPattern(const std::string& name) {
+  if (!name.empty() && name[0] == '"') return name;
+  std::string q = "\"" + trimRight(name) + "\"";
+  q.resize(70, ' ');
+  return q;
+}
+
+void write(std::ofstream& out, const std::string& outName, std::string_view layout, std::initializer_list<FmtArg> args) {
+  std::string s = formatLayout(layout, args);
+  out.write(s.data(), static_cast<std::streamsize>(s.size()));
+  if (!out) fatal("cannot write the BSC command file", BSC_FILE, outName);
+}
+
+}  // namespace
+
+void exportBSC(Ctx& c, bool sources) {
+  Dialogue& io = c.io;
+  BscState& b = c.bsc;
+  io.prompt(" Enter output listing file ");
+  std::string outName = trimRight(io.readTextQuiet(70));
+  io.prompt(" Enter interpolated receiver/source file ");
+  std::string pattern = io.readTextQuiet(70);
+  io.prompt(" Enter 3 rotation angles of array ");
+  Vec3 angles{};
+  io.read(angles[0], angles[1], angles[2]);
+  std::array<int, 3> axes{3, 2, 3};
+  while (true) {
+    io.prompt(" Enter rotation axes: ");
+    io.readQuiet(axes[0], axes[1], axes[2]);
+    bool ok = true;
+    for (int a : axes) ok = ok && a >= 1 && a <= 3;
+    if (ok) break;
+    io.line(" Axis codes are 1 (X), 2 (Y) or 3 (Z)");
+  }
+  io.put("(' Enter translation after rotation ',A4,' ',$)", {unitName(c.run.lengthUnit)});
+  Vec3 shift{};
+  io.read(shift[0], shift[1], shift[2]);
+  float f = unitFactor(c.run.lengthUnit);
+  for (float& v : shift) v = v / f;
+  io.prompt(" Enter BSC version: 3 or 4 ");
+  int version = 4;
+  io.read(version);
+  int type = 0;
+  if (version == 3) {
+    io.put(
+        "(' Enter type: 1 .adf complex',/,'             2 .adf amp. & phase',/,'            -1 .paf complex',/,"
+        "'            -2 .paf amp. & phase ',/,'            -3 .paf RHC & LHC ',$)");
+    io.read(type);
+  } else {
+    pattern = quotedPattern(pattern);
+  }
+  std::ofstream out(c.files.resolve(outName), std::ios::out | std::ios::trunc);
+  if (!out) fatal("cannot open the BSC command file", BSC_FILE, outName);
+  if (sources) {
+    io.prompt(" Enter step angle: start, increment, # (0 coupling)");
+    io.readEcho("(2F8.2,I4)", b.stepStart, b.stepInc, b.stepCount);
+    if (b.stepCount > 0) {
+      io.prompt(" Enter scan angle: start, increment, # ");
+      io.readEcho("(2F8.2,I4)", b.scanStart, b.scanInc, b.scanCount);
+      io.prompt(" Enter contour type: 1 conic, 2 great circle ");
+      io.read(b.contour);
+    }
+  }
+  for (float& a : angles) a = a * DEG;
+  Mat3 rarr;
+  EULER(angles, axes, rarr);
+  Record& r = c.run.buf;
+  for (int n = 1; n <= c.run.N; ++n) {
+    c.files.read(ELEMENT_FILE, n + 1, r);
+    Mat3 t = MTMULT(r.M, rarr);
+    float thz = 0, phz = 0, thx = 0, phx = 0;
+    ROTOSU(t, thz, phz, thx, phx);
+    thz /= DEG;
+    phz /= DEG;
+    thx /= DEG;
+    phx /= DEG;
+    Vec3 p{r.X / c.run.k, r.Y / c.run.k, r.Z / c.run.k};
+    Vec3 q = MTMULT(p, rarr);
+    for (int i = 0; i < 3; ++i) q[static_cast<size_t>(i)] += shift[static_cast<size_t>(i)];
+    if (sources)
+      write(out, outName, "('NS:',/,'SI:',/,3F11.5,/,4F11.4)", {q[0], q[1], q[2], thz, phz, thx, phx});
+    else
+      write(out, outName, "('NR:',/,'RI:',/,3F11.5,/,4F11.4)", {q[0], q[1], q[2], thz, phz, thx, phx});
+    if (version == 4) write(out, outName, "('10')", {});
+    write(out, outName, "(A70)", {pattern});
+    if (version == 3) write(out, outName, "(I3)", {type});
+    if (sources && b.stepCount > 0) {
+      write(out, outName, "('VF:',/,4F9.3)", {thz, phz, thx, phx});
+      if (b.contour == 1) write(out, outName, "(' T ',2F9.4,I5)", {b.stepStart, b.stepInc, b.stepCount});
+      if (b.contour == 2) write(out, outName, "(' F ',2F9.4,I5)", {b.stepStart, b.stepInc, b.stepCount});
+      write(out, outName, "(2F9.4,I5)", {b.scanStart, b.scanInc, b.scanCount});
+    }
+    if (sources && b.stepCount == 0) write(out, outName, "('PR:',/,' 1., 1.')", {});
+    write(out, outName, "('XQ:')", {});
+  }
+  out.close();
+  if (!out) fatal("cannot write the BSC command file", BSC_FILE, outName);
+}
+
+}  // namespace kaldo

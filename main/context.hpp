@@ -1,0 +1,63 @@
+#pragma once
+// The run context: everything one run of kaldo owns.  Nothing lives outside it,
+// so that many whole dialogues can run one after another in one process.
+#include <filesystem>
+#include <istream>
+#include <ostream>
+#include <string>
+
+#include "confine/state.hpp"
+#include "generators/state.hpp"
+#include "input/dialogue.hpp"
+#include "input/sinp2.hpp"
+#include "main/state.hpp"
+#include "numeric/ran1.hpp"
+#include "plot/state.hpp"
+#include "store/element_file.hpp"
+#include "store/record.hpp"
+#include "transforms/state.hpp"
+
+namespace kaldo {
+
+// The main program's run state.
+struct RunState {
+  std::string fileName;      // the element file's name as typed (51 characters)
+  int lengthUnit = 1;        // 1..4
+  int N = 0;                 // element count of the open element file
+  float freq = 0;            // GHz
+  float k = 0;               // wavenumber, radians per inch
+  bool fileOpen = false;     // an element file is open
+  Record buf;                // the one record buffer of the directive and move loops
+  Tokens tokens;             // the last directive line
+  int ntokens = 0;
+  int workUnit = 62;         // stream of the working file of the current array directive
+  int count = 0;             // elements in the current batch
+  int base = 0;              // record offset of the batch: always 0
+  int done = 0;
+  float ampDb = 0, phaseDeg = 0;
+  int projection = 0;        // 1 after a projection in the move loop
+  float sphereRadius = 0;    // returned by the spherical generators, kept, unused
+};
+
+struct Ctx {
+  Ctx(std::istream& keyboard, std::ostream& console, std::filesystem::path dir)
+      : io(keyboard, console), files(std::move(dir)) {}
+
+  Dialogue io;
+  Store files;
+  RunState run;
+  Ran1State ran;
+  BscState bsc;
+  AmplitudeState amplitude;
+  GeneratorState generators;
+  TransformState transforms;
+  ConfineState confine;
+  PlotState plot;
+};
+
+// Writes the header record of the open element file from N and the frequency.
+void writeHeader(Ctx& c);
+// Sets the element count and brings the header on disk up to date.
+void setElementCount(Ctx& c, int n);
+
+}  // namespace kaldo

@@ -1,0 +1,433 @@
+// The main program: start-up, the file dialogue and the directive loop.
+#include "main/kaldo.hpp"
+
+#include <cmath>
+
+#include "generators/generators.hpp"
+#include "input/fatal.hpp"
+#include "main/context.hpp"
+#include "store/units.hpp"
+
+namespace kaldo {
+
+void writeHeader(Ctx& c) {
+  if (!c.files.isOpen(ELEMENT_FILE)) return;
+  c.files.write(ELEMENT_FILE, 1, encodeHeader(c.run.N, c.run.freq));
+}
+
+void setElementCount(Ctx& c, int n) {
+  c.run.N = n;
+  writeHeader(c);
+}
+
+namespace {
+
+constexpr const char* HELP[] = {
+    " Directive Array File Definition Directives",
+    "",
+    "  1. (??,(pr)). . . . List Directives",
+    "  2. (ad,el,#). . . . Add, Elements,<Number>",
+    "  3. (ad,re,#,(ar)) . Add, Rectangular Array",
+    "  4. (ad,he,#,(ar)) . Add, Hexangular Array",
+    "  5. (ad,ci,#,(ar)) . Add, Circular Array",
+    "  6. (ad,ep,#,(ar)) . Add, Elliptical Array",
+    "  7. (ad,ar,#,(ar)) . Add, Arc Array ",
+    "  8. (ad,ca,#,(ar)) . Add, Cap Array ",
+    "  9. (ad,co,#,(ar)) . Add, Cone Array ",
+    " 10. (ad,tr,#,(ar)) . Add, Triangular Spaced Array",
+    " 11. (ad,ri,#,(ar)) . Add, Ring filled Array",
+    " 12. (ad,sp,#,(ar)) . Add, Spherical Array",
+    " 12. (ad,ic,#,(ar)) . Add, Icosahedron Spherical Array",
+    " 13. (li,fi,(pr)) . . List File",
+    " 14. (li,<NUMBER>). . List Element <NUMBER>",
+    " 15. (ed,lo,#). . . . Edit Location <NUMBER>",
+    " 16. (ed,am,#). . . . Edit Amplitude <NUMBER>",
+    " 17. (ed,am,gr,#,#) . Edit Amplitude Group,<#>,to<#>",
+    " 18. (ed,ph,#). . . . Edit Phase <NUMBER>",
+    " 19. (ed,eu,#). . . . Edit Euler Angles <NUMBER>",
+    " 20. (ch,fr). . . . . Change Frequency",
+    " 21. (ex) . . . . . . Exit kaldo",
+};
+
+constexpr const char* ELEMENT_DISPLAY =
+    "(' Element No: ',I6,/,10X,' Location: X = ',F10.3,2X,' Y = ',F10.3,2X,' Z = ',F10.3,/,10X,"
+    "' Ampl(dB) = ',F7.2,1X,' Phase = ',F7.2,/,' Euler Angles = ',3(3X,F7.2))";
+
+void help(Ctx& c, int unit) {
+  auto out = [&](const char* s) {
+    if (unit == LISTING)
+      c.io.list("(A)", {s});
+    else
+      c.io.line(s);
+  };
+  out("");
+  for (const char* s : HELP) out(s);
+  out("");
+}
+
+// Position of a stored element in the length unit.
+float shown(const Ctx& c, float stored) { return stored / c.run.k * unitFactor(c.run.lengthUnit); }
+// A typed length stored as phase radians.
+float stored(const Ctx& c, float typed) { return typed * c.run.k / unitFactor(c.run.lengthUnit); }
+
+void listFile(Ctx& c, int unit) {
+  c.io.putOn(unit,
+             "(/,' File:',A51,/,/,19X,' Location',19X,' Element',/,' No',7X,' X',8X,' Y',8X,' Z',5X,' Ampl(dB)',2X,"
+             "' Phase',5X,' Euler Angles')",
+             {c.run.fileName});
+  Record& r = c.run.buf;
+  for (int n = 1; n <= c.run.N; ++n) {
+    c.files.read(ELEMENT_FILE, n + 1, r);
+    c.io.putOn(unit, "(I5,1X,3F10.3,2X,F7.2,1X,F7.2,3(1X,F7.2))",
+               {n, shown(c, r.X), shown(c, r.Y), shown(c, r.Z), ampDbOf(r.Are, r.Aim), phaseDegOf(r.Are, r.Aim),
+                r.e1 / DEG, r.e2 / DEG, r.e3 / DEG});
+  }
+}
+
+void showElement(Ctx& c, int n) {
+  const Record& r = c.run.buf;
+  c.io.put(ELEMENT_DISPLAY, {n, shown(c, r.X), shown(c, r.Y), shown(c, r.Z), ampDbOf(r.Are, r.Aim),
+                             phaseDegOf(r.Are, r.Aim), r.e1 / DEG, r.e2 / DEG, r.e3 / DEG});
+}
+
+// li,n and the ed directives.
+void oneElement(Ctx& c, bool edit) {
+  const Tokens& t = c.run.tokens;
+  bool group = edit && t.is(3, "gr");
+  int n = tokenCount(t[edit ? (group ? 4 : 3) : 2]);
+  int last = n;
+  if (group) last = static_cast<int>(FORMT(t[5], 10) + 0.2f);
+  if (n > c.run.N) n = c.run.N;
+  if (n < 1) {  // 0 after clamping, or a negative number
+    c.io.line(" ??");
+    return;
+  }
+  if (last > c.run.N) last = c.run.N;
+  Record& r = c.run.buf;
+  c.files.read(ELEMENT_FILE, n + 1, r);
+  showElement(c, n);
+  if (!edit) return;
+  float are = r.Are, aim = r.Aim;
+  float db = ampDbOf(r.Are, r.Aim);
+  float deg = phaseDegOf(r.Are, r.Aim);
+  if (t.is(2, "am")) {
+    c.io.prompt(" Enter New Amplitude (dB) ");
+    float v = 0;
+    c.io.read(v);
+    excitationOf(v, deg, are, aim);
+  } else if (t.is(2, "ph")) {
+    c.io.prompt(" Enter New Phase ");
+    float v = 0;
+    c.io.read(v);
+    excitationOf(db, v, are, aim);
+  } else if (t.is(2, "lo")) {
+    c.io.prompt(" Enter New Location X, Y, Z ");
+    float x = 0, y = 0, z = 0;
+    c.io.read(x, y, z);
+    r.X = stored(c, x);
+    r.Y = stored(c, y);
+    r.Z = stored(c, z);
+  } else if (t.is(2, "eu")) {
+    c.io.prompt(" Enter New Euler Angles ");
+    float a = 0, b = 0, g = 0;
+    c.io.read(a, b, g);
+    r.e1 = a * DEG;
+    r.e2 = b * DEG;
+    r.e3 = g * DEG;
+    r.M = orientationOf(r.e1, r.e2, r.e3);
+  } else {
+    return;
+  }
+  r.Are = are;
+  r.Aim = aim;
+  c.files.write(ELEMENT_FILE, n + 1, r);
+  for (int m = n + 1; m <= last; ++m) {
+    c.files.read(ELEMENT_FILE, m + 1, r);
+    r.Are = are;
+    r.Aim = aim;
+    c.files.write(ELEMENT_FILE, m + 1, r);
+  }
+}
+
+void refuseFull(Ctx& c) {
+  c.io.put("(' The element file can hold at most ',I5,' elements: nothing added')", {MAX_ELEMENTS});
+}
+
+void addElements(Ctx& c) {
+  const Tokens& t = c.run.tokens;
+  float v = FORMT(t[3], 10);
+  if (v == 0.0f) return;
+  int count = tokenCount(t[3]);
+  if (count > 0) {
+    if (count > MAX_ELEMENTS - c.run.N) {
+      refuseFull(c);
+      return;
+    }
+    c.io.put(
+        "(' Euler Angles:',/,5X,' Rotate Through Angle E(1) About Z Axis',/,' Rotate Through Angle E(2) About New Y "
+        "Axis',/,' Rotate Through Angle E(3) About New Z Axis',/)");
+    Record& r = c.run.buf;
+    int first = c.run.N + 1;
+    for (int n = first; n < first + count; ++n) {
+      c.io.put("(/,2X,I3,' Enter Position X, Y, Z ',$)", {n});
+      float x = 0, y = 0, z = 0;
+      c.io.read(x, y, z);
+      r.X = stored(c, x);
+      r.Y = stored(c, y);
+      r.Z = stored(c, z);
+      c.io.put("(2X,I3,' Enter Ampl(dB), Phase ',$)", {n});
+      float db = 0, deg = 0;
+      c.io.read(db, deg);
+      excitationOf(db, deg, r.Are, r.Aim);
+      c.io.prompt(" Enter Euler Angles ");
+      float a = 0, b = 0, g = 0;
+      c.io.read(a, b, g);
+      r.e1 = a * DEG;
+      r.e2 = b * DEG;
+      r.e3 = g * DEG;
+      r.M = orientationOf(r.e1, r.e2, r.e3);
+      c.files.write(ELEMENT_FILE, n + 1, r);
+      setElementCount(c, n);  // each element counts as soon as it is on disk
+    }
+    return;
+  }
+  int remove = -count;
+  c.io.prompt(" Enter Element Number to Start Removal ");
+  int s = 0;
+  c.io.read(s);
+  if (s < 1 || s > c.run.N) {
+    c.io.line(" ??");
+    return;
+  }
+  if (s + remove - 1 >= c.run.N) {
+    setElementCount(c, s - 1);
+    return;
+  }
+  Record& r = c.run.buf;
+  for (int i = s + remove; i <= c.run.N; ++i) {
+    c.files.read(ELEMENT_FILE, i + 1, r);
+    c.files.write(ELEMENT_FILE, i - remove + 1, r);
+  }
+  setElementCount(c, c.run.N - remove);
+}
+
+// The generators by their array words.
+void callGenerator(Ctx& c, std::string_view word) {
+  RunState& s = c.run;
+  using Gen = void (*)(Ctx&, int, int&, Record&, float, float, int&, int, int);
+  struct Entry {
+    const char* word;
+    Gen gen;
+  };
+  static constexpr Entry table[] = {
+      {"re", RECTA}, {"he", HEXAR}, {"ci", CIRAR}, {"ar", CIARC}, {"ep", ELPAR}, {"ca", CAPAR},
+      {"co", CONAR}, {"tr", TRIAR}, {"ri", RINAR}, {"sq", SQCAR},
+  };
+  for (const Entry& e : table) {
+    if (word.substr(0, 2) == e.word) {
+      e.gen(c, s.base, s.count, s.buf, s.ampDb, s.phaseDeg, s.done, s.workUnit, s.lengthUnit);
+      return;
+    }
+  }
+  if (word.substr(0, 2) == "sp")
+    SPHAR(c, s.base, s.count, s.buf, s.ampDb, s.phaseDeg, s.done, s.workUnit, s.lengthUnit, s.sphereRadius);
+  else if (word.substr(0, 2) == "ic")
+    SPHTG(c, s.base, s.count, s.buf, s.ampDb, s.phaseDeg, s.done, s.workUnit, s.lengthUnit, s.sphereRadius);
+}
+
+void arrayDirective(Ctx& c) {
+  RunState& s = c.run;
+  const Tokens& t = s.tokens;
+  s.count = tokenCount(t[3]);
+  if (s.count == 0) return;
+  if (s.count < 0) {
+    c.io.line(" ??");
+    return;
+  }
+  c.io.prompt(" Enter Ampl (dB), Phase ");
+  c.io.read(s.ampDb, s.phaseDeg);
+  c.files.open(KALDO_TTP, "kaldo.ttp", OpenMode::Unknown);
+  s.buf.M = identity3();
+  s.workUnit = KALDO_TTP;
+  s.base = 0;
+  if (t.is(4, "ar")) s.workUnit = KALDOT;
+  s.done = 0;
+  callGenerator(c, t[2]);
+  if (s.done == 0) {
+    c.io.line(" ??");
+    return;
+  }
+  s.projection = 0;
+  moveLoop(c);
+}
+
+void changeFrequency(Ctx& c) {
+  c.io.put("(/,' Old Frequency (GHz) = ',F8.3)", {c.run.freq});
+  c.io.prompt(" Enter Frequency (GHz) ");
+  float f = 0;
+  c.io.read(f);
+  if (!(f > 0.0f)) {
+    c.io.line(" The frequency must be above 0 GHz: unchanged");
+    return;
+  }
+  float ratio = f / c.run.freq;
+  Record& r = c.run.buf;
+  for (int n = 1; n <= c.run.N; ++n) {
+    c.files.read(ELEMENT_FILE, n + 1, r);
+    r.X = r.X * ratio;
+    r.Y = r.Y * ratio;
+    r.Z = r.Z * ratio;
+    c.files.write(ELEMENT_FILE, n + 1, r);
+  }
+  c.run.freq = f;
+  c.run.k = wavenumber(f);
+  writeHeader(c);  // the stored positions now belong to the new frequency
+}
+
+void singleFeed(Ctx& c) {
+  c.io.prompt(" Enter new KALDO file ");
+  std::string name = trimRight(c.io.readText(51));
+  std::error_code ec;
+  std::filesystem::path path = c.files.resolve(name);
+  if (std::filesystem::equivalent(path, c.files.unit(ELEMENT_FILE).path(), ec)) {
+    c.io.line(" The copy cannot be the element file itself: nothing written");
+    return;
+  }
+  RecordFile& copy = c.files.open(FEED_COPY, name, OpenMode::Unknown);
+  int n = tokenCount(c.run.tokens[3]);
+  if (n >= 1 && n <= c.run.N) {
+    copy.write(1, encodeHeader(c.run.N, c.run.freq));
+    Record& r = c.run.buf;
+    for (int i = 1; i <= c.run.N; ++i) {
+      c.files.read(ELEMENT_FILE, i + 1, r);
+      if (i != n) {
+        r.Are = 0;
+        r.Aim = 0;
+      }
+      copy.write(i + 1, r);
+    }
+  }
+  c.files.close(FEED_COPY, true);
+}
+
+// ex: returns true when the user wants another file.
+bool exitFile(Ctx& c) {
+  writeHeader(c);
+  c.files.close(ELEMENT_FILE, true);
+  c.files.close(KALDOT, false);
+  c.run.fileOpen = false;
+  c.io.prompt(" Another file? ");
+  int ans = 0;
+  return NYES(c.io, ans) == 1;
+}
+
+}  // namespace
+
+void fileDialogue(Ctx& c) {
+  RunState& s = c.run;
+  c.io.prompt(" Enter File Name ");
+  s.fileName = c.io.readText(51);
+  while (true) {
+    c.io.prompt(" Enter units: 1 in., 2 ft, 3 cm, 4 m ");
+    c.io.read(s.lengthUnit);
+    if (validLengthUnit(s.lengthUnit)) break;
+    c.io.line(" The units must be 1, 2, 3 or 4");
+  }
+  c.io.list("(/,' KALDO file: ',A51,' Length units:',A4)", {s.fileName, unitName(s.lengthUnit)});
+  c.io.prompt(" New File? ");
+  int ans = 0;
+  std::string name = trimRight(s.fileName);
+  if (NYES(c.io, ans) == 1) {
+    c.files.open(ELEMENT_FILE, name, OpenMode::New);
+    s.fileOpen = true;
+    s.N = 0;
+    while (true) {
+      c.io.prompt(" Enter Frequency (GHz) ");
+      c.io.read(s.freq);
+      if (s.freq > 0.0f) break;
+      c.io.line(" The frequency must be above 0 GHz");
+    }
+    s.k = wavenumber(s.freq);
+    writeHeader(c);  // a new file is a valid empty file from the start
+  } else {
+    c.files.open(ELEMENT_FILE, name, OpenMode::Old);
+    c.files.read(ELEMENT_FILE, 1, s.buf);
+    decodeHeader(s.buf, s.N, s.freq);
+    s.fileOpen = true;
+    s.k = wavenumber(s.freq);
+    c.io.put("(' Number of Elements: ',I6)", {s.N});
+  }
+  c.files.open(KALDOT, "KALDOT", OpenMode::Unknown);
+}
+
+bool directiveLoop(Ctx& c) {
+  RunState& s = c.run;
+  Tokens& t = s.tokens;
+  while (true) {
+    c.io.prompt(" kaldo: ");
+    SINP(c.io, t, s.ntokens);
+    if (t[1][0] == '?') {
+      help(c, t.is(2, "pr") ? LISTING : CONSOLE);
+    } else if ((t.is(1, "li") || t.is(1, "ed")) && (t[2][0] == 'f' || t[2][1] == 'i')) {
+      if (t.is(3, "ri"))
+        exportBSC(c, false);
+      else if (t.is(3, "si"))
+        exportBSC(c, true);
+      else
+        listFile(c, t.is(3, "pr") ? LISTING : CONSOLE);
+    } else if (t.is(1, "li")) {
+      oneElement(c, false);
+    } else if (t.is(1, "ed")) {
+      oneElement(c, true);
+    } else if (t.is(1, "ad") && t.is(2, "el")) {
+      addElements(c);
+    } else if (t.is(1, "ad")) {
+      arrayDirective(c);
+    } else if (t.is(1, "ch") && t.is(2, "fr")) {
+      changeFrequency(c);
+    } else if (t.is(1, "si") && t.is(2, "fe")) {
+      singleFeed(c);
+    } else if (t.is(1, "ex")) {
+      return exitFile(c);
+    } else {
+      c.io.line(" ??");
+    }
+  }
+}
+
+int runKaldo(std::istream& keyboard, std::ostream& console, std::ostream& errors, const std::filesystem::path& dir) {
+  Ctx c(keyboard, console, dir);
+  try {
+    int seed = -1;
+    RAN1(c.ran, seed);  // the generator's start state; the value is not used
+    c.io.openListing(c.files.resolve("kaldo.out"));
+    c.io.prompt(" Enter input 0 keyboard, 1 file ");
+    int choice = 0;
+    c.io.readKeyboard(choice);
+    if (choice == 1) {
+      c.io.INPUTL = COMMAND_FILE;
+      c.io.prompt(" Enter file ");
+      std::string name = trimRight(c.io.readTextKeyboard(40));
+      c.io.openCommandFile(name, c.files.resolve(name));
+    }
+    do {
+      fileDialogue(c);
+    } while (directiveLoop(c));
+    if (c.files.isOpen(KALDO_TTP)) c.files.close(KALDO_TTP, false);
+    c.io.flush();
+    return 0;
+  } catch (const FatalError& e) {
+    // Keep what the user added: the header on disk must match the records.
+    try {
+      if (c.run.fileOpen) writeHeader(c);
+    } catch (const FatalError&) {
+    }
+    c.io.line("");
+    c.io.flush();
+    errors << "kaldo: " << e.what() << '\n';
+    errors.flush();
+    return 2;
+  }
+}
+
+}  // namespace kaldo

@@ -1,0 +1,23 @@
+#pragma once
+// The main program: one whole run of kaldo.
+#include <filesystem>
+#include <istream>
+#include <ostream>
+
+namespace kaldo {
+
+// Runs kaldo with the given keyboard and console, opening every file relative
+// to dir.  Fatal failures are reported on errors.  Returns the exit status:
+// 0 after a normal end, non-zero after a fatal stop.
+int runKaldo(std::istream& keyboard, std::ostream& console, std::ostream& errors, const std::filesystem::path& dir);
+
+struct Ctx;
+// The pieces of the run, for the tests.
+void fileDialogue(Ctx& c);
+// Returns true when the run goes on with another file.
+bool directiveLoop(Ctx& c);
+void moveLoop(Ctx& c);
+void merge(Ctx& c);
+void exportBSC(Ctx& c, bool sources);
+
+}  // namespace kaldo

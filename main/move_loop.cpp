@@ -1,0 +1,183 @@
+// The move loop and the merge of a batch into the element file.
+#include <complex>
+
+#include "confine/confine.hpp"
+#include "generators/generators.hpp"
+#include "geometry/rotations.hpp"
+#include "main/amplitude.hpp"
+#include "main/context.hpp"
+#include "main/kaldo.hpp"
+#include "store/units.hpp"
+#include "transforms/transforms.hpp"
+
+namespace kaldo {
+
+namespace {
+
+constexpr const char* MOVE_HELP[] = {
+    " MOVE Commands:",
+    "  1. (tw) . . . . . . Twist Array",
+    "  2. (ta) . . . . . . Sample Circular Taylor Distr.",
+    "  3. (li) . . . . . . Sample Linear Distribution",
+    "  4. (sp) . . . . . . Space Feed Distribution",
+    "  5. (ti) . . . . . . Tilt Elements about plane Z axis",
+    "  6. (ro,pl). . . . . Rotate Elements in Plane",
+    "  7. (ro,ax). . . . . Rotate Array about Axis",
+    "  8. (tr,pl). . . . . Translate elements in plane",
+    "  9. (tr,ge). . . . . Translate elements in general",
+    " 10. (pr,co). . . . . Project Array on to Cone",
+    " 11. (pr,he). . . . . Project on to Cylindrical Helix",
+    " 12. (pr,ep). . . . . Project on to Elliptical Helix",
+    " 13. (ci) . . . . . . Confine array to circle",
+    " 14. (re) . . . . . . Confine array to rectangle",
+    " 15. (co,sp). . . . . Confine using spline of Y",
+    " 16. (po) . . . . . . Confine array in polygon",
+    " 17. (no) . . . . . . Normalize Array to power = 1",
+    " 18. (mo) . . . . . . Apply spiral mode ",
+    " 19. (qa) . . . . . . Quantize amplitudes",
+    " 20. (ex) . . . . . . Exit and convert array",
+};
+
+// One move command: its words (a null second word matches any second token),
+// the call, and whether it leaves the batch projected onto a surface.
+struct MoveCommand {
+  const char* w1;
+  const char* w2;
+  void (*run)(Ctx&, RunState&);
+  bool projects;
+};
+
+// While the batch is flat, in the order they are tested.
+constexpr MoveCommand FLAT[] = {
+    {"ta", nullptr, [](Ctx& c, RunState& s) { CTAYDS(c, s.base, s.count, s.workUnit, s.lengthUnit); }, false},
+    {"li", nullptr, [](Ctx& c, RunState& s) { LTAYDS(c, s.base, s.count, s.workUnit, s.lengthUnit); }, false},
+    {"sp", nullptr, [](Ctx& c, RunState& s) { SPFED(c, s.base, s.count, s.workUnit, s.lengthUnit); }, false},
+    {"qa", nullptr, [](Ctx& c, RunState& s) { QUAMP(c, s.base, s.count, s.workUnit); }, false},
+    {"tw", nullptr, [](Ctx& c, RunState& s) { TWISTA(c, s.base, s.count, s.workUnit, s.lengthUnit); }, false},
+    {"mo", nullptr, [](Ctx& c, RunState& s) { SPMODE(c, s.base, s.count, s.workUnit); }, false},
+    {"ro", "pl", [](Ctx& c, RunState& s) { ROTXY(c, s.base, s.count, s.workUnit); }, false},
+    {"tr", "pl", [](Ctx& c, RunState& s) { TRANSL(c, s.base, s.count, 1, s.workUnit, s.lengthUnit); }, false},
+    {"ti", nullptr, [](Ctx& c, RunState& s) { ZAXROT(c, s.base, s.count, s.workUnit); }, false},
+    {"ro", "ax", [](Ctx& c, RunState& s) { PLROT(c, s.base, s.count, s.workUnit); }, false},
+    {"tr", "ge", [](Ctx& c, RunState& s) { TRANSL(c, s.base, s.count, 2, s.workUnit, s.lengthUnit); }, false},
+    {"pr", "co", [](Ctx& c, RunState& s) { CONEPR(c, s.base, s.count, s.workUnit, s.lengthUnit); }, true},
+    {"pr", "he", [](Ctx& c, RunState& s) { CHEXPR(c, s.base, s.count, s.workUnit, s.lengthUnit); }, true},
+    {"pr", "ep", [](Ctx& c, RunState& s) { EHEXPR(c, s.base, s.count, s.workUnit, s.lengthUnit); }, true},
+    {"pr", "bu", [](Ctx& c, RunState& s) { BULLET(c, s.base, s.count, s.workUnit, s.lengthUnit); }, true},
+    {"ci", nullptr, [](Ctx& c, RunState& s) { CIRCU(c, s.base, s.count, s.workUnit, s.lengthUnit); }, false},
+    {"re", nullptr, [](Ctx& c, RunState& s) { RECCUT(c, s.base, s.count, s.workUnit, s.lengthUnit); }, false},
+    {"po", nullptr, [](Ctx& c, RunState& s) { POLYCUT(c, s.base, s.count, s.workUnit, s.lengthUnit); }, false},
+    {"co", "sp", [](Ctx& c, RunState& s) { CONSPL(c, s.base, s.count, s.workUnit, s.lengthUnit); }, false},
+    {"no", nullptr, [](Ctx& c, RunState& s) { NORMAL(c, s.base, s.count, s.workUnit); }, false},
+};
+
+// After a projection only these remain.
+constexpr MoveCommand PROJECTED[] = {
+    {"ro", nullptr, [](Ctx& c, RunState& s) { PLROT(c, s.base, s.count, s.workUnit); }, false},
+    {"tr", nullptr, [](Ctx& c, RunState& s) { TRANSL(c, s.base, s.count, 2, s.workUnit, s.lengthUnit); }, false},
+    {"sp", nullptr, [](Ctx& c, RunState& s) { SPFED(c, s.base, s.count, s.workUnit, s.lengthUnit); }, false},
+};
+
+template <size_t K>
+void dispatch(Ctx& c, const MoveCommand (&table)[K], const Tokens& t) {
+  for (const MoveCommand& m : table) {
+    if (!t.is(1, m.w1)) continue;
+    if (m.w2 && !t.is(2, m.w2)) continue;
+    m.run(c, c.run);
+    if (m.projects) c.run.projection = 1;
+  }
+}
+
+void moveHelp(Ctx& c, int unit) {
+  for (const char* s : MOVE_HELP) {
+    if (unit == LISTING)
+      c.io.list("(A)", {s});
+    else
+      c.io.line(s);
+  }
+}
+
+}  // namespace
+
+void moveLoop(Ctx& c) {
+  Tokens t;
+  int n = 0;
+  while (true) {
+    c.io.prompt(" move: ");
+    SINP(c.io, t, n);
+    if (c.run.projection == 0)
+      dispatch(c, FLAT, t);
+    else
+      dispatch(c, PROJECTED, t);
+    if (t[1][0] == '?') moveHelp(c, t.is(2, "pr") ? LISTING : CONSOLE);
+    if (t.is(1, "ex")) {
+      merge(c);
+      return;
+    }
+  }
+}
+
+void merge(Ctx& c) {
+  RunState& s = c.run;
+  c.io.prompt(" Enter Final New Z axis Rotation of Antennas (array) ");
+  float a = 0;
+  c.io.read(a);
+  Mat3 rz;
+  EULER(Vec3{a * DEG, 0.0f, 0.0f}, {3, 2, 3}, rz);
+  int start = 0, m = 1;
+  bool subArray = s.workUnit == KALDOT;
+  if (subArray) {
+    c.io.prompt(" Enter Start element, number of elements in subarray ");
+    c.io.read(start, m);
+    // A sub-array that does not lie inside the element file: the batch is dropped.
+    if (start < 1 || m < 1 || start + m - 1 > s.N) return;
+  }
+  if (s.count > 0 && static_cast<long long>(s.count) * m > MAX_ELEMENTS - s.N) {
+    c.io.put("(' The element file can hold at most ',I5,' elements: nothing merged')", {MAX_ELEMENTS});
+  } else {
+    Record& r = s.buf;
+    int next = s.N;
+    for (int i = 1; i <= s.count; ++i) {
+      c.files.read(s.workUnit, s.base + i + 1, r);
+      Vec3 p{r.X, r.Y, r.Z};
+      float are = r.Are, aim = r.Aim;
+      Mat3 t = MTMULT(rz, r.M);
+      if (!subArray) {
+        r.M = t;
+        Vec3 e;
+        EUANG(t, e);
+        r.e1 = e[0];
+        r.e2 = e[1];
+        r.e3 = e[2];
+        r.X = p[0] * s.k;
+        r.Y = p[1] * s.k;
+        r.Z = p[2] * s.k;
+        c.files.write(ELEMENT_FILE, s.N + i + 1, r);
+        continue;
+      }
+      Vec3 q{s.k * p[0], s.k * p[1], s.k * p[2]};
+      for (int j = 1; j <= m; ++j) {
+        c.files.read(ELEMENT_FILE, start + j, r);
+        float bre = r.Are, bim = r.Aim;
+        r.Are = bre * are - bim * aim;
+        r.Aim = bre * aim + bim * are;
+        Vec3 turned = MTMULT(Vec3{r.X, r.Y, r.Z}, t);
+        r.X = turned[0] + q[0];
+        r.Y = turned[1] + q[1];
+        r.Z = turned[2] + q[2];
+        r.M = MTMULT(r.M, t);
+        Vec3 e;
+        EUANG(r.M, e);
+        r.e1 = e[0];
+        r.e2 = e[1];
+        r.e3 = e[2];
+        c.files.write(ELEMENT_FILE, next + 2, r);
+        next = next + 1;
+      }
+    }
+    if (s.count > 0) setElementCount(c, s.N + s.count * m);
+  }
+  if (s.workUnit == KALDO_TTP) c.files.close(KALDO_TTP, false);
+}
+
+}  // namespace kaldo

@@ -1,0 +1,48 @@
+#pragma once
+// The 68-byte record of element files and scratch element files.
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "geometry/types.hpp"
+
+namespace kaldo {
+
+static_assert(std::endian::native == std::endian::little, "element files are little-endian binary32");
+
+// Seventeen binary32 words.  In the element file positions are phase radians
+// (inches times the wavenumber); in scratch element files they are inches.
+struct Record {
+  float X = 0, Y = 0, Z = 0;  // position
+  float Are = 0, Aim = 0;     // complex excitation, linear
+  float e1 = 0, e2 = 0, e3 = 0;  // Euler angles (Z, new Y, new Z), radians
+  Mat3 M{};                   // orientation matrix, column by column
+};
+static_assert(sizeof(Record) == 68, "a record is 68 bytes");
+
+constexpr int RECORD_BYTES = 68;
+
+// The largest element count the 16-bit header field can hold.
+constexpr int MAX_ELEMENTS = 32767;
+
+// The header record of an element file: NEL (16-bit) in bytes 0-1, FREQ in 4-7.
+inline void decodeHeader(const Record& r, int& nel, float& freq) {
+  unsigned char b[RECORD_BYTES];
+  std::memcpy(b, &r, RECORD_BYTES);
+  int16_t n;
+  std::memcpy(&n, b, 2);
+  nel = n;
+  std::memcpy(&freq, b + 4, 4);
+}
+
+inline Record encodeHeader(int nel, float freq) {
+  unsigned char b[RECORD_BYTES] = {};
+  auto n = static_cast<int16_t>(static_cast<uint16_t>(nel & 0xFFFF));
+  std::memcpy(b, &n, 2);
+  std::memcpy(b + 4, &freq, 4);
+  Record r;
+  std::memcpy(&r, b, RECORD_BYTES);
+  return r;
+}
+
+}  // namespace kaldo

@@ -1,0 +1,9 @@
+// Not built yet: the command is ignored like an unrecognised line.
+#include "transforms/transforms.hpp"
+
+namespace kaldo {
+
+void CHEXPR(Ctx&, int, int&, int, int) {}
+void EHEXPR(Ctx&, int, int&, int, int) {}
+
+}  // namespace kaldo

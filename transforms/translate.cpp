@@ -1,0 +1,8 @@
+// Not built yet: the command is ignored like an unrecognised line.
+#include "transforms/transforms.hpp"
+
+namespace kaldo {
+
+void TRANSL(Ctx&, int, int&, int, int, int) {}
+
+}  // namespace kaldo
