@@ -293,19 +293,18 @@ void singleFeed(Ctx& c) {
     c.io.line(" The copy cannot be the element file itself: nothing written");
     return;
   }
-  RecordFile& copy = c.files.open(FEED_COPY, name, OpenMode::Unknown);
   int n = tokenCount(c.run.tokens[3]);
-  if (n >= 1 && n <= c.run.N) {
-    copy.write(1, encodeHeader(c.run.N, c.run.freq));
-    Record& r = c.run.buf;
-    for (int i = 1; i <= c.run.N; ++i) {
-      c.files.read(ELEMENT_FILE, i + 1, r);
-      if (i != n) {
-        r.Are = 0;
-        r.Aim = 0;
-      }
-      copy.write(i + 1, r);
+  if (n < 1 || n > c.run.N) return;  // no such element: no copy is made
+  RecordFile& copy = c.files.open(FEED_COPY, name, OpenMode::Unknown);
+  copy.write(1, encodeHeader(c.run.N, c.run.freq));
+  Record& r = c.run.buf;
+  for (int i = 1; i <= c.run.N; ++i) {
+    c.files.read(ELEMENT_FILE, i + 1, r);
+    if (i != n) {
+      r.Are = 0;
+      r.Aim = 0;
     }
+    copy.write(i + 1, r);
   }
   c.files.close(FEED_COPY, true);
 }
@@ -413,7 +412,7 @@ int runKaldo(std::istream& keyboard, std::ostream& console, std::ostream& errors
     do {
       fileDialogue(c);
     } while (directiveLoop(c));
-    if (c.files.isOpen(KALDO_TTP)) c.files.close(KALDO_TTP, false);
+    c.files.close(KALDO_TTP, false);  // left open by an (ar) batch or a generator that did not finish
     c.io.flush();
     return 0;
   } catch (const FatalError& e) {
@@ -422,6 +421,8 @@ int runKaldo(std::istream& keyboard, std::ostream& console, std::ostream& errors
       if (c.run.fileOpen) writeHeader(c);
     } catch (const FatalError&) {
     }
+    c.files.close(KALDO_TTP, false);
+    c.files.close(KALDOT, false);
     c.io.line("");
     c.io.flush();
     errors << "kaldo: " << e.what() << '\n';

@@ -1,0 +1,330 @@
+// The layout formatter, the free-format reader and the directive tokenizer.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "input/dialogue.hpp"
+#include "input/fatal.hpp"
+#include "input/freeformat.hpp"
+#include "input/layout.hpp"
+#include "input/sinp2.hpp"
+
+using namespace kaldo;
+
+namespace {
+
+struct FieldCase {
+  const char* layout;
+  double value;
+  const char* text;
+};
+
+// Single numeric fields, worked by hand.
+TEST(Layout, NumericFields) {
+  const FieldCase cases[] = {
+      {"(I5)", 42, "   42"},
+      {"(I3)", -7, " -7"},
+      {"(I3)", -99, "-99"},
+      {"(I3)", 1234, "***"},
+      {"(I2)", -100, "**"},
+      {"(I6)", 0, "     0"},
+      {"(F10.3)", 1.0, "     1.000"},
+      {"(F7.2)", -3.0, "  -3.00"},
+      {"(F7.2)", 90.0, "  90.00"},
+      {"(F7.2)", 0.125, "   0.13"},    // an exact tie goes away from zero
+      {"(F7.2)", -0.125, "  -0.13"},
+      {"(F7.2)", 0.375, "   0.38"},
+      {"(F7.2)", 2.675, "   2.67"},    // 2.675 is just below the tie in binary
+      {"(F4.2)", 0.5, "0.50"},
+      {"(F3.2)", 0.5, ".50"},          // no room for the leading zero
+      {"(F3.2)", 1.5, "***"},
+      {"(F9.3)", 12345.6789, "12345.679"},
+      {"(F8.3)", 12345.6789, "********"},
+      {"(F6.0)", 2.5, "    3."},
+      {"(F6.0)", 0.4, "    0."},
+      {"(F7.2)", -0.001, "  -0.00"},
+      {"(F9.4)", 0.0, "   0.0000"},
+      {"(F7.2)", -1.0 / 0.0, "   -Inf"},
+      {"(F11.5)", 10.0, "   10.00000"},
+      {"(1P,E13.5)", 1234.5678, "  1.23457E+03"},
+      {"(1P,E13.4)", -0.000123456, "  -1.2346E-04"},
+      {"(1P,E13.5)", 0.0, "  0.00000E+00"},
+      {"(1P,E13.4)", 9.99996, "   1.0000E+01"},  // rounding carries into the exponent
+      {"(E12.4)", 0.5, "  0.5000E+00"},
+      {"(E12.4)", -12.5, " -0.1250E+02"},
+      {"(E8.2)", 1e100, "0.10+101"},
+      {"(E9.2)", 1e100, " 0.10+101"},
+      {"(E7.2)", 0.5, ".50E+00"},
+      {"(E6.2)", 0.5, "******"},
+  };
+  for (const auto& c : cases) {
+    std::string got = formatLayout(c.layout, {c.value});
+    EXPECT_EQ(got, std::string(c.text) + "\n") << c.layout << " of " << c.value;
+  }
+}
+
+struct LayoutCase {
+  const char* layout;
+  std::vector<FmtArg> args;
+  const char* text;
+};
+
+TEST(Layout, Records) {
+  const LayoutCase cases[] = {
+      {"(' Element No: ',I6)", {5}, " Element No:      5\n"},
+      {"(I4,' Elements Added')", {13}, "  13 Elements Added\n"},
+      {"(' Enter Radius',A4,' ',$)", {" cm "}, " Enter Radius cm  "},
+      {"(/,' File:',A5)", {"a.kel"}, "\n File:a.kel\n"},
+      {"('it''s')", {}, "it's\n"},
+      {"('a',/)", {}, "a\n\n"},
+      {"(A4,'|')", {"in"}, "in  |\n"},
+      {"(A2,'|')", {"abc"}, "ab|\n"},
+      {"(A,'|')", {"abc"}, "abc|\n"},
+      {"(3(1X,F4.1))", {1.0, 2.0, 3.0}, "  1.0  2.0  3.0\n"},
+      {"(2X,I3,' Enter Ampl(dB), Phase ',$)", {12}, "   12 Enter Ampl(dB), Phase "},
+      {"(10X,' Location: X = ',F10.3)", {-1.5}, "           Location: X =     -1.500\n"},
+      // values run out: the line ends at the next data item, after the text before it
+      {"(' X = ',F5.1,' Y = ',F5.1)", {1.0}, " X =   1.0 Y = \n"},
+      {"(I5,' Elements in array, OK? ',$)", {7}, "    7 Elements in array, OK? "},
+      // more values than items: new line, the layout starts again at its last group
+      {"(F8.2,I9)", {1.5, 3, 2.5, 4}, "    1.50        3\n    2.50        4\n"},
+      {"(' L',3(I2))", {1, 2, 3, 4, 5, 6}, " L 1 2 3\n 4 5 6\n"},
+      {"(1P,E13.5,2X,E13.5)", {1.0, -2.0}, "  1.00000E+00   -2.00000E+00\n"},
+      {"('SP',I1,';')", {3}, "SP3;\n"},
+      {"('PU;PA',I6,',',I6,';')", {1524, 1219}, "PU;PA  1524,  1219;\n"},
+      {"(1X,A1,'',$)", {"/"}, " /"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(formatLayout(c.layout, c.args), c.text) << c.layout;
+}
+
+TEST(Layout, FreeFormatEcho) {
+  EXPECT_EQ(freeFormatValue(2.54f), "2.54");
+  EXPECT_EQ(freeFormatValue(1.0f), "1");
+  EXPECT_EQ(freeFormatValue(-0.1f), "-0.1");
+}
+
+// Reads from text and returns the values (ints i, reals r); prior values are 9.
+struct ReadResult {
+  int i[3] = {9, 9, 9};
+  float r[3] = {9, 9, 9};
+};
+
+ReadResult readInts(const std::string& text, std::string* rest = nullptr) {
+  std::istringstream in(text);
+  TextInput t(5, "keyboard", in);
+  ReadResult res;
+  readList(t, {listItem(res.i[0]), listItem(res.i[1]), listItem(res.i[2])});
+  if (rest) t.getLine(*rest);
+  return res;
+}
+
+ReadResult readReals(const std::string& text) {
+  std::istringstream in(text);
+  TextInput t(5, "keyboard", in);
+  ReadResult res;
+  readList(t, {listItem(res.r[0]), listItem(res.r[1]), listItem(res.r[2])});
+  return res;
+}
+
+TEST(FreeFormat, Separators) {
+  struct Case {
+    const char* text;
+    int a, b, c;
+  } cases[] = {
+      {"1 2 3", 1, 2, 3},    {"1,2,3", 1, 2, 3},     {" 1 , 2 ,3", 1, 2, 3}, {"1,,3", 1, 9, 3},
+      {",5,7", 9, 5, 7},       {"1\n2\n3", 1, 2, 3},   {"\n\n1 2\n 3", 1, 2, 3}, {"2*7 1", 7, 7, 1},
+      {"1 2*", 1, 9, 9},     {"1 / 5", 1, 9, 9},     {"1\r\n2 3\r\n", 1, 2, 3}, {"+4 -5 0", 4, -5, 0},
+      {"1\n,2 3", 1, 2, 3},  // a comma after a line end still separates only once
+      {"1\t2\t3", 1, 2, 3},
+  };
+  for (const auto& c : cases) {
+    ReadResult r = readInts(c.text);
+    EXPECT_EQ(r.i[0], c.a) << c.text;
+    EXPECT_EQ(r.i[1], c.b) << c.text;
+    EXPECT_EQ(r.i[2], c.c) << c.text;
+  }
+}
+
+TEST(FreeFormat, RestOfTheLastLineIsDropped) {
+  std::string rest;
+  ReadResult r = readInts("1 2 3 4 5\nnext line\n", &rest);
+  EXPECT_EQ(r.i[2], 3);
+  EXPECT_EQ(rest, "next line");
+}
+
+TEST(FreeFormat, RealForms) {
+  struct Case {
+    const char* text;
+    float a, b, c;
+  } cases[] = {
+      {"1.5e2 1.5d2 1.5+2", 150, 150, 150},
+      {".25 3. -2.5", 0.25f, 3, -2.5f},
+      {"2.54 1E-2 7", 2.54f, 0.01f, 7},
+      {"1.0e-3,-0.0,1D0", 0.001f, -0.0f, 1},
+  };
+  for (const auto& c : cases) {
+    ReadResult r = readReals(c.text);
+    EXPECT_EQ(r.r[0], c.a) << c.text;
+    EXPECT_EQ(r.r[1], c.b) << c.text;
+    EXPECT_EQ(r.r[2], c.c) << c.text;
+  }
+}
+
+TEST(FreeFormat, Complex) {
+  std::istringstream in("  (0.5,-1.0)\n( 2 , 3e1 ) 7\n");
+  TextInput t(42, "coef.txt", in);
+  std::complex<double> a, b;
+  readList(t, {listItem(a)});
+  readList(t, {listItem(b)});
+  EXPECT_EQ(a, std::complex<double>(0.5, -1.0));
+  EXPECT_EQ(b, std::complex<double>(2.0, 30.0));
+}
+
+TEST(FreeFormat, UnreadableAnswersAreFatalAndNameTheStream) {
+  const char* bad[] = {"abc", "2.5", "1e", "--3", "0*4", "1 2"};
+  for (const char* text : bad) {
+    std::istringstream in(text);
+    TextInput t(50, "cmds.txt", in);
+    int a = 0, b = 0, c = 0;
+    try {
+      readList(t, {listItem(a), listItem(b), listItem(c)});
+      ADD_FAILURE() << "no failure for " << text;
+    } catch (const FatalError& e) {
+      EXPECT_NE(std::string(e.what()).find("stream 50, file \"cmds.txt\""), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST(FreeFormat, EndOfStream) {
+  std::istringstream empty("");
+  TextInput t(15, "poly.txt", empty);
+  int n = 0;
+  EXPECT_FALSE(readListOrEnd(t, {listItem(n)}));
+  std::istringstream one("4\n");
+  TextInput u(15, "poly.txt", one);
+  float x = 0, y = 0;
+  EXPECT_THROW(readList(u, {listItem(x), listItem(y)}), FatalError);
+}
+
+struct TokenCase {
+  const char* line;
+  int count;
+  std::vector<std::string> tokens;
+};
+
+TEST(Sinp, CutsLinesIntoTokens) {
+  const TokenCase cases[] = {
+      {"ad,re,5,ar", 4, {"ad", "re", "5", "ar"}},
+      {"ad, re,5", 4, {"ad", "", "re", "5"}},
+      {"  li,3", 4, {"", "", "li", "3"}},
+      {"LI,FI,PR", 3, {"li", "fi", "pr"}},
+      {"", 1, {""}},
+      {"ad,,5", 3, {"ad", "", "5"}},
+      {"abcdefghijklmno,x", 2, {"abcdefghij", "x"}},
+      {"a;b\tc", 1, {"a;b\tc"}},
+      {"1,2,3,4,5,6,7,8,9,10", 10, {"1", "2", "3", "4", "5", "6", "7", "8"}},
+      {"ex   ", 1, {"ex"}},
+  };
+  for (const auto& c : cases) {
+    Tokens t;
+    int n = 0;
+    cutTokens(c.line, t, n);
+    EXPECT_EQ(n, c.count) << c.line;
+    for (size_t i = 0; i < c.tokens.size(); ++i) {
+      std::string want = c.tokens[i];
+      want.resize(10, ' ');
+      EXPECT_EQ(std::string(t[static_cast<int>(i) + 1]), want) << c.line << " token " << i + 1;
+    }
+  }
+}
+
+TEST(Sinp, LongLinesAreCutAtColumn80) {
+  std::string line(79, ' ');
+  line += "xy";  // column 80 holds x, y lies beyond
+  Tokens t;
+  int n = 0;
+  cutTokens(line, t, n);
+  EXPECT_EQ(n, 80);
+}
+
+TEST(Formt, Values) {
+  struct Case {
+    const char* token;
+    float value;
+  } cases[] = {
+      {"-2.5", -2.5f}, {"+7", 7.0f}, {"3.", 3.0f},   {".25", 0.25f}, {"1 2", 12.0f}, {"12a", 120.0f},
+      {"abc", 0.0f},   {"1e3", 103.0f}, {"--5", -5.0f}, {"0.125", 0.125f}, {"", 0.0f}, {"4.99", 4.99f},
+  };
+  for (const auto& c : cases) {
+    std::string tok = c.token;
+    tok.resize(10, ' ');
+    EXPECT_FLOAT_EQ(FORMT(tok, 10), c.value) << c.token;
+  }
+  EXPECT_EQ(VALU('0'), 0);
+  EXPECT_EQ(VALU('7'), 7);
+  EXPECT_EQ(VALU('x'), 0);
+}
+
+TEST(Formt, Counts) {
+  struct Case {
+    const char* token;
+    int count;
+  } cases[] = {{"4.99", 5}, {"5", 5}, {"-2", -2}, {"-1.95", -2}, {"0.05", 0}, {"re", 0}};
+  for (const auto& c : cases) {
+    std::string tok = c.token;
+    tok.resize(10, ' ');
+    EXPECT_EQ(tokenCount(tok), c.count) << c.token;
+  }
+}
+
+TEST(Nyes, FirstDecidingLetterWins) {
+  struct Case {
+    const char* answer;
+    int value;
+  } cases[] = {{"", 0},      {"  N", -1},  {"Ja", 1},   {"yes", 1},  {"si", 1}, {"no", -1},
+               {"any", -1},  {"okay", 1},  {"x?!", 0},  {"D", 1},    {"    y", 1}};
+  for (const auto& c : cases) EXPECT_EQ(yesNoOf(c.answer), c.value) << c.answer;
+  // only the first 20 characters count
+  EXPECT_EQ(yesNoOf(std::string(20, ' ') + "y"), 0);
+}
+
+TEST(Nyes, EchoesTwentyCharactersFromTheCommandFile) {
+  std::istringstream kb;
+  std::ostringstream con;
+  Dialogue io(kb, con);
+  std::istringstream file;
+  // a command file given as a stream
+  auto dir = std::filesystem::temp_directory_path() / "kaldo-nyes-test";
+  std::filesystem::create_directories(dir);
+  {
+    std::ofstream f(dir / "a.txt");
+    f << "yes please\n";
+  }
+  io.openCommandFile("a.txt", dir / "a.txt");
+  io.INPUTL = COMMAND_FILE;
+  int ans = 0;
+  EXPECT_EQ(NYES(io, ans), 1);
+  EXPECT_EQ(ans, 1);
+  EXPECT_EQ(con.str(), "yes please          \n");
+  std::filesystem::remove_all(dir);
+}
+
+TEST(Dialogue, FixedWidthTextIsEchoedInItsWidth) {
+  std::istringstream kb;
+  std::ostringstream con;
+  Dialogue io(kb, con);
+  auto dir = std::filesystem::temp_directory_path() / "kaldo-text-test";
+  std::filesystem::create_directories(dir);
+  {
+    std::ofstream f(dir / "a.txt");
+    f << "short\n" << std::string(60, 'x') << "\n";
+  }
+  io.openCommandFile("a.txt", dir / "a.txt");
+  io.INPUTL = COMMAND_FILE;
+  EXPECT_EQ(io.readText(10), "short     ");
+  EXPECT_EQ(io.readText(51), std::string(51, 'x'));
+  EXPECT_EQ(con.str(), "short     \n" + std::string(51, 'x') + "\n");
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace

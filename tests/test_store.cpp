@@ -1,0 +1,134 @@
+// The element file on disk, the length units and the conversions.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <sstream>
+
+#include "main/kaldo.hpp"
+#include "store/element_file.hpp"
+#include "store/units.hpp"
+#include "tests/dialogue_harness.hpp"
+
+using namespace kaldo;
+using kaldo::testing::freshDirectory;
+using kaldo::testing::readFile;
+
+namespace {
+
+float wordAt(const std::string& bytes, size_t offset) {
+  float f;
+  std::memcpy(&f, bytes.data() + offset, 4);
+  return f;
+}
+
+int run(const std::filesystem::path& dir, const std::string& keyboard, std::string* console = nullptr) {
+  std::istringstream kb(keyboard);
+  std::ostringstream con, err;
+  int status = runKaldo(kb, con, err, dir);
+  if (console) *console = con.str() + err.str();
+  return status;
+}
+
+// One element typed in centimetres at 3 GHz, checked byte by byte.
+TEST(ElementFile, BytesOfASmallFile) {
+  auto dir = freshDirectory("bytes");
+  ASSERT_EQ(run(dir, "0\nb.kel\n3\ny\n3\nad,el,1\n2.54 -5.08 0\n-6 90\n0 90 0\nex\nn\n"), 0);
+  std::string b = readFile(dir / "b.kel");
+  ASSERT_EQ(b.size(), 2u * 68u);
+  int16_t nel;
+  std::memcpy(&nel, b.data(), 2);
+  EXPECT_EQ(nel, 1);
+  EXPECT_EQ(wordAt(b, 4), 3.0f);
+  const size_t r = 68;
+  float k = 0.5323447f * 3.0f;
+  EXPECT_EQ(wordAt(b, r + 0), 2.54f * k / 2.54f);   // X: 1 inch in phase radians
+  EXPECT_EQ(wordAt(b, r + 4), -5.08f * k / 2.54f);  // Y
+  EXPECT_EQ(wordAt(b, r + 8), 0.0f);                // Z
+  float a = std::pow(10.0f, -6.0f / 20.0f);
+  EXPECT_EQ(wordAt(b, r + 12), a * std::cos(90.0f * 0.017453292f));
+  EXPECT_EQ(wordAt(b, r + 16), a * std::sin(90.0f * 0.017453292f));
+  EXPECT_EQ(wordAt(b, r + 20), 0.0f);
+  EXPECT_EQ(wordAt(b, r + 24), 90.0f * 0.017453292f);
+  EXPECT_EQ(wordAt(b, r + 28), 0.0f);
+  // M for (0, 90, 0): row 3 (the pointing direction) is +X, row 1 is -Z.
+  const float m[9] = {std::cos(1.5707964f), 0, 1, 0, 1, 0, -1, 0, std::cos(1.5707964f)};
+  for (int i = 0; i < 9; ++i) EXPECT_NEAR(wordAt(b, r + 32 + 4 * static_cast<size_t>(i)), m[i], 1e-7f) << i;
+}
+
+TEST(ElementFile, EmptyFileIsValidAndReopens) {
+  auto dir = freshDirectory("empty");
+  ASSERT_EQ(run(dir, "0\ne.kel\n1\ny\n1.5\nex\nn\n"), 0);
+  EXPECT_EQ(std::filesystem::file_size(dir / "e.kel"), 68u);
+  std::string console;
+  ASSERT_EQ(run(dir, "0\ne.kel\n1\nn\nli,fi\nex\nn\n", &console), 0);
+  EXPECT_NE(console.find(" Number of Elements:      0"), std::string::npos);
+}
+
+// A file of 32766 elements takes one more element and no more.
+TEST(ElementFile, CountStopsAt32767) {
+  auto dir = freshDirectory("full");
+  {
+    RecordFile f;
+    f.open(55, "full.kel", dir / "full.kel", OpenMode::New);
+    f.write(1, encodeHeader(32766, 1.0f));
+    Record r;
+    r.M = identity3();
+    r.Are = 1;
+    for (int i = 2; i <= 32767; ++i) f.write(i, r);
+    f.close(true);
+  }
+  std::string console;
+  int status = run(dir,
+                   "0\nfull.kel\n1\nn\nad,el,2\nad,el,1\n1 2 3\n0 0\n0 0 0\nad,el,1\nli,fi\nex\nn\n", &console);
+  ASSERT_EQ(status, 0) << console;
+  EXPECT_NE(console.find("at most 32767 elements: nothing added"), std::string::npos);
+  RecordFile f;
+  f.open(55, "full.kel", dir / "full.kel", OpenMode::Old);
+  Record h;
+  f.read(1, h);
+  int nel = 0;
+  float freq = 0;
+  decodeHeader(h, nel, freq);
+  EXPECT_EQ(nel, 32767);
+  EXPECT_EQ(f.records(), 32768);
+}
+
+TEST(ElementFile, ReadingBeyondTheEndIsFatal) {
+  auto dir = freshDirectory("beyond");
+  {
+    RecordFile f;
+    f.open(55, "short.kel", dir / "short.kel", OpenMode::New);
+    f.write(1, encodeHeader(3, 1.0f));  // claims three elements, holds none
+  }
+  std::string console;
+  EXPECT_EQ(run(dir, "0\nshort.kel\n1\nn\nli,fi\n", &console), 2);
+  EXPECT_NE(console.find("cannot read record 2"), std::string::npos) << console;
+  EXPECT_NE(console.find("stream 55, file \"short.kel\""), std::string::npos) << console;
+}
+
+TEST(Units, NamesAndFactors) {
+  EXPECT_STREQ(unitName(1), " in.");
+  EXPECT_STREQ(unitName(2), " ft.");
+  EXPECT_STREQ(unitName(3), " cm ");
+  EXPECT_STREQ(unitName(4), " m. ");
+  EXPECT_EQ(unitFactor(2), 0.08333333f);
+  EXPECT_EQ(unitFactor(4), 0.0254f);
+}
+
+TEST(Units, Excitation) {
+  float re = 0, im = 0;
+  excitationOf(0.0f, 90.0f, re, im);
+  EXPECT_EQ(re, std::cos(90.0f * 0.017453292f));
+  EXPECT_LT(std::fabs(re), 1e-7f);
+  EXPECT_EQ(im, 1.0f);
+  excitationOf(-6.0205999f, 180.0f, re, im);
+  EXPECT_NEAR(re, -0.5f, 1e-6f);
+  EXPECT_NEAR(ampDbOf(re, im), -6.0206f, 1e-4f);
+  EXPECT_NEAR(std::fabs(phaseDegOf(re, im)), 180.0f, 1e-4f);  // sin(180 d) is a hair below 0 in single precision
+  EXPECT_EQ(ampDbOf(0, 0), -INFINITY);
+  Mat3 m = orientationOf(0, 0, 0);
+  EXPECT_EQ(m, identity3());
+}
+
+}  // namespace
