@@ -1,0 +1,66 @@
+#include "numeric/ran1.hpp"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace kaldo {
+
+namespace {
+
+constexpr std::int32_t M1 = 259200;
+constexpr std::int32_t IA1 = 7141;
+constexpr std::int32_t IC1 = 54773;
+constexpr std::int32_t M2 = 134456;
+constexpr std::int32_t IA2 = 8121;
+constexpr std::int32_t IC2 = 28411;
+constexpr std::int32_t M3 = 243000;
+constexpr std::int32_t IA3 = 4561;
+constexpr std::int32_t IC3 = 51349;
+constexpr float RM1 = 1.0f / 259200.0f;
+constexpr float RM2 = 1.0f / 134456.0f;
+
+// Every product below stays inside 32-bit signed range (largest: 7141 * 259199
+// + 54773).  The C++ remainder takes the sign of the dividend.
+std::int32_t step1(std::int32_t x) { return (IA1 * x + IC1) % M1; }
+std::int32_t step2(std::int32_t x) { return (IA2 * x + IC2) % M2; }
+std::int32_t step3(std::int32_t x) { return (IA3 * x + IC3) % M3; }
+
+float combine(std::int32_t ix1, std::int32_t ix2) {
+    return (static_cast<float>(ix1) + static_cast<float>(ix2) * RM2) * RM1;
+}
+
+}  // namespace
+
+float RAN1(Ran1State& state, int& IDUM) {
+    if (IDUM < 0 || state.first) {
+        state.first = false;
+        // IC1 - IDUM is formed in 64 bits so that no seed can overflow; the
+        // remainder is below M1 in magnitude and fits again.
+        state.IX1 = static_cast<std::int32_t>((static_cast<std::int64_t>(IC1) - IDUM) % M1);
+        state.IX1 = step1(state.IX1);
+        state.IX2 = state.IX1 % M2;
+        state.IX1 = step1(state.IX1);
+        state.IX3 = state.IX1 % M3;
+        for (float& r : state.R) {
+            state.IX1 = step1(state.IX1);
+            state.IX2 = step2(state.IX2);
+            r = combine(state.IX1, state.IX2);
+        }
+        IDUM = 1;
+    }
+
+    state.IX1 = step1(state.IX1);
+    state.IX2 = step2(state.IX2);
+    state.IX3 = step3(state.IX3);
+    int j = 1 + (97 * state.IX3) / M3;
+    // A first call with a seed above IC1 leaves negative states, for which the
+    // index would fall below the table; keep it inside R(1..97).
+    if (j < 1) j = 1;
+    if (j > 97) j = 97;
+    const auto jj = static_cast<std::size_t>(j - 1);
+    const float value = state.R[jj];
+    state.R[jj] = combine(state.IX1, state.IX2);
+    return value;
+}
+
+}  // namespace kaldo
