@@ -1,0 +1,26 @@
+#pragma once
+// Gauss-Legendre quadrature from a fixed table of orders.
+#include <span>
+
+#include "numeric/param_func.hpp"
+
+namespace kaldo {
+
+// RESULT = integral of FUNC from A to B by the Gauss-Legendre rule of order N.
+// The abscissa goes into P[0] before each evaluation.  Supported orders:
+// 3, 4, 5, 6, 7, 8, 9, 10, 12, 16, 32; any other N gives RESULT = 0 without
+// evaluating FUNC.  An order-n rule integrates polynomials of degree <= 2n - 1
+// exactly (to single precision).
+void GLINT(float A, float B, float* P, ParamFunc FUNC, int N, float& RESULT);
+
+// The positive nodes (ascending) and their weights of a supported order; for an odd
+// order, centre is the weight of the node 0, otherwise 0.  Returns false for an
+// order that is not in the table.
+struct GaussRule {
+    std::span<const float> nodes;
+    std::span<const float> weights;
+    float centre = 0.0f;
+};
+bool gauss_rule(int N, GaussRule& rule);
+
+}  // namespace kaldo
