@@ -59,18 +59,64 @@ std::string formatI(long long value, int w, int m) {
   return rightAlign(digits, w);
 }
 
+namespace {
+
+// |a| rounded to d decimals (half away from zero), as digits with the point in
+// place, computed exactly in integers.  False when a is too large for that.
+bool fixedDigits(double a, int d, std::string& s) {
+  if (d < 0 || d > 18) return false;
+  u128 q = 0;
+  if (a != 0.0) {
+    int exp2 = 0;
+    double frac = std::frexp(a, &exp2);
+    auto m = static_cast<unsigned long long>(std::ldexp(frac, 53));
+    int e = exp2 - 53;
+    u128 p = m;
+    for (int i = 0; i < d; ++i) p *= 10u;  // below 2^113
+    if (e >= 0) {
+      if (e > 14) return false;
+      q = p << e;
+    } else {
+      int k = -e;
+      if (k < 114) {
+        q = p >> k;
+        u128 rem = p & ((static_cast<u128>(1) << k) - 1);
+        if (rem >= (static_cast<u128>(1) << (k - 1))) ++q;
+      }
+    }
+  }
+  char digits[48];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + static_cast<int>(q % 10u));
+    q /= 10u;
+  } while (q != 0);
+  while (n < d + 1) digits[n++] = '0';
+  s.clear();
+  for (int i = n - 1; i >= 0; --i) {
+    s += digits[i];
+    if (i == d && d > 0) s += '.';
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string formatF(double value, int w, int d, int scale) {
   if (!std::isfinite(value)) return nonFinite(value, w);
   double v = value;
   if (scale != 0) v = value * std::pow(10.0, scale);
   bool negative = std::signbit(v);
   double a = std::fabs(v);
-  // Ties are rounded away from zero; everything else is rounded to nearest.
-  if (exactTie(a, d)) a = std::nextafter(a, INFINITY);
-  char buf[400];
-  int n = std::snprintf(buf, sizeof buf, "%.*f", d, a);
-  if (n < 0 || n >= static_cast<int>(sizeof buf)) return stars(w);
-  std::string s(buf, static_cast<size_t>(n));
+  std::string s;
+  if (!fixedDigits(a, d, s)) {
+    // Ties are rounded away from zero; everything else is rounded to nearest.
+    if (exactTie(a, d)) a = std::nextafter(a, INFINITY);
+    char buf[400];
+    int n = std::snprintf(buf, sizeof buf, "%.*f", d, a);
+    if (n < 0 || n >= static_cast<int>(sizeof buf)) return stars(w);
+    s.assign(buf, static_cast<size_t>(n));
+  }
   if (d == 0) s += '.';
   std::string full = (negative ? "-" : "") + s;
   if (static_cast<int>(full.size()) > w && s.size() >= 2 && s[0] == '0' && s[1] == '.') {

@@ -284,13 +284,24 @@ void changeFrequency(Ctx& c) {
   writeHeader(c);  // the stored positions now belong to the new frequency
 }
 
+// True when name is one of the files kaldo writes for itself in the run's
+// directory (an element file of that name would be overwritten or deleted).
+bool reservedName(const Ctx& c, const std::string& name) {
+  std::error_code ec;
+  auto p = std::filesystem::weakly_canonical(c.files.resolve(name), ec);
+  for (const char* own : {"kaldo.out", "KALDOT", "kaldo.ttp", "kaldo.tmp"}) {
+    if (p == std::filesystem::weakly_canonical(c.files.resolve(own), ec)) return true;
+  }
+  return false;
+}
+
 void singleFeed(Ctx& c) {
   c.io.prompt(" Enter new KALDO file ");
   std::string name = trimRight(c.io.readText(51));
   std::error_code ec;
   std::filesystem::path path = c.files.resolve(name);
-  if (std::filesystem::equivalent(path, c.files.unit(ELEMENT_FILE).path(), ec)) {
-    c.io.line(" The copy cannot be the element file itself: nothing written");
+  if (std::filesystem::equivalent(path, c.files.unit(ELEMENT_FILE).path(), ec) || reservedName(c, name)) {
+    c.io.line(" The copy cannot be the element file or one of kaldo's own files: nothing written");
     return;
   }
   int n = tokenCount(c.run.tokens[3]);
@@ -324,8 +335,12 @@ bool exitFile(Ctx& c) {
 
 void fileDialogue(Ctx& c) {
   RunState& s = c.run;
-  c.io.prompt(" Enter File Name ");
-  s.fileName = c.io.readText(51);
+  while (true) {
+    c.io.prompt(" Enter File Name ");
+    s.fileName = c.io.readText(51);
+    if (!reservedName(c, trimRight(s.fileName))) break;
+    c.io.line(" That name belongs to one of kaldo's own files; choose another");
+  }
   while (true) {
     c.io.prompt(" Enter units: 1 in., 2 ft, 3 cm, 4 m ");
     c.io.read(s.lengthUnit);

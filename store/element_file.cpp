@@ -11,9 +11,20 @@
 
 namespace kaldo {
 
+namespace {
+constexpr int WINDOW_RECORDS = 1024;
+}
+
 RecordFile::RecordFile(RecordFile&& o) noexcept
-    : fd_(o.fd_), unit_(o.unit_), name_(std::move(o.name_)), path_(std::move(o.path_)) {
+    : fd_(o.fd_),
+      unit_(o.unit_),
+      name_(std::move(o.name_)),
+      path_(std::move(o.path_)),
+      window_(std::move(o.window_)),
+      first_(o.first_),
+      count_(o.count_) {
   o.fd_ = -1;
+  o.count_ = 0;
 }
 
 RecordFile& RecordFile::operator=(RecordFile&& o) noexcept {
@@ -23,7 +34,11 @@ RecordFile& RecordFile::operator=(RecordFile&& o) noexcept {
     unit_ = o.unit_;
     name_ = std::move(o.name_);
     path_ = std::move(o.path_);
+    window_ = std::move(o.window_);
+    first_ = o.first_;
+    count_ = o.count_;
     o.fd_ = -1;
+    o.count_ = 0;
   }
   return *this;
 }
@@ -35,6 +50,7 @@ RecordFile::~RecordFile() {
 void RecordFile::open(int unit, const std::string& name, const std::filesystem::path& path, OpenMode mode) {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  count_ = 0;
   unit_ = unit;
   name_ = name;
   path_ = path;
@@ -57,12 +73,22 @@ void RecordFile::open(int unit, const std::string& name, const std::filesystem::
   fd_ = fd;
 }
 
+bool RecordFile::fill(int r) const {
+  if (window_.size() != WINDOW_RECORDS) window_.resize(WINDOW_RECORDS);
+  off_t at = static_cast<off_t>(r - 1) * RECORD_BYTES;
+  ssize_t n = ::pread(fd_, window_.data(), sizeof(Record) * WINDOW_RECORDS, at);
+  first_ = r;
+  count_ = n > 0 ? static_cast<int>(n / RECORD_BYTES) : 0;
+  return count_ > 0;
+}
+
 void RecordFile::read(int r, Record& buf) const {
   if (fd_ < 0) fatal("read from a stream that is not open", unit_, name_);
   if (r < 1) fatal("read of record " + std::to_string(r), unit_, name_);
-  off_t at = static_cast<off_t>(r - 1) * RECORD_BYTES;
-  ssize_t n = ::pread(fd_, &buf, RECORD_BYTES, at);
-  if (n != RECORD_BYTES) fatal("cannot read record " + std::to_string(r) + " (beyond the end of the file)", unit_, name_);
+  if (r < first_ || r >= first_ + count_) {
+    if (!fill(r)) fatal("cannot read record " + std::to_string(r) + " (beyond the end of the file)", unit_, name_);
+  }
+  buf = window_[static_cast<size_t>(r - first_)];
 }
 
 void RecordFile::write(int r, const Record& buf) {
@@ -71,6 +97,7 @@ void RecordFile::write(int r, const Record& buf) {
   off_t at = static_cast<off_t>(r - 1) * RECORD_BYTES;
   ssize_t n = ::pwrite(fd_, &buf, RECORD_BYTES, at);
   if (n != RECORD_BYTES) fatal("cannot write record " + std::to_string(r), unit_, name_);
+  if (r >= first_ && r < first_ + count_) window_[static_cast<size_t>(r - first_)] = buf;
 }
 
 long RecordFile::records() const {
@@ -84,6 +111,7 @@ void RecordFile::close(bool keep) {
   if (fd_ < 0) return;
   ::close(fd_);
   fd_ = -1;
+  count_ = 0;
   if (!keep) ::unlink(path_.c_str());
 }
 

@@ -1,9 +1,13 @@
 #pragma once
 // Direct-access files of 68-byte records, addressed by record number (1-based),
 // each attached to a stream number.
+//
+// Every write goes to the file at once.  Reads are served from a window of
+// records read ahead in one transfer; writes keep the window up to date.
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "store/record.hpp"
 
@@ -49,10 +53,16 @@ class RecordFile {
   const std::filesystem::path& path() const { return path_; }
 
  private:
+  bool fill(int r) const;
+
   int fd_ = -1;
   int unit_ = 0;
   std::string name_;
   std::filesystem::path path_;
+  // Read-ahead window: records first_ .. first_ + count_ - 1.
+  mutable std::vector<Record> window_;
+  mutable int first_ = 0;
+  mutable int count_ = 0;
 };
 
 // The record files of a run, by stream number.  Names are opened relative to
