@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 #include <cmath>
 #include <cstddef>
 
@@ -107,26 +108,54 @@ bool POZER(std::span<const std::complex<double>> Z, int K,
         C[0] = 1.0;
         return true;
     }
-    // Complex products are written out (ac - bd, ad + bc): the same values as the
-    // library operator for finite numbers, without its slow infinity recovery.
-    for (int k = 0; k < K; ++k) C[usize(k)] = 0.0;
-    C[0] = -Z[0];
-    C[1] = 1.0;
-    for (int j = 2; j <= K; ++j) {
-        const double zr = Z[usize(j - 1)].real();
-        const double zi = Z[usize(j - 1)].imag();
-        C[usize(j)] = 1.0;
-        for (int k = j; k >= 2; --k) {
-            const std::complex<double> ck = C[usize(k - 1)];
-            const std::complex<double> prev = C[usize(k - 2)];
-            const double pr = zr * ck.real() - zi * ck.imag();
-            const double pi = zr * ck.imag() + zi * ck.real();
-            C[usize(k - 1)] = {prev.real() - pr, prev.imag() - pi};
+    // The coefficients are kept as separate real and imaginary parts and the
+    // complex products written out (ac - bd, ad + bc): the values of the complex
+    // operator for finite numbers, in a loop the compiler keeps in registers.
+    const std::size_t n = usize(K) + 1;
+    std::vector<double> re(n, 0.0);
+    std::vector<double> im(n, 0.0);
+    re[0] = -Z[0].real();
+    im[0] = -Z[0].imag();
+    re[1] = 1.0;
+    for (std::size_t j = 2; j <= usize(K); ++j) {
+        const double zr = Z[j - 1].real();
+        const double zi = Z[j - 1].imag();
+        re[j] = 1.0;
+        for (std::size_t k = j; k >= 2; --k) {
+            const double cr = re[k - 1];
+            const double ci = im[k - 1];
+            re[k - 1] = re[k - 2] - (zr * cr - zi * ci);
+            im[k - 1] = im[k - 2] - (zr * ci + zi * cr);
         }
-        const std::complex<double> c1 = C[0];
-        C[0] = {-(zr * c1.real() - zi * c1.imag()), -(zr * c1.imag() + zi * c1.real())};
+        const double cr = re[0];
+        const double ci = im[0];
+        re[0] = -(zr * cr - zi * ci);
+        im[0] = -(zr * ci + zi * cr);
     }
+    for (std::size_t k = 0; k < n; ++k) C[k] = {re[k], im[k]};
     return true;
+}
+
+}  // namespace kaldo
+
+namespace kaldo {
+
+void spread_roots(std::span<std::complex<double>> Z) {
+    std::vector<std::complex<double>> sorted(Z.begin(), Z.end());
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const std::complex<double>& a, const std::complex<double>& b) {
+                         return std::arg(a) < std::arg(b);
+                     });
+    unsigned bits = 0;
+    while ((std::size_t{1} << bits) < sorted.size()) ++bits;
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < (std::size_t{1} << bits); ++i) {
+        std::size_t r = 0;
+        for (unsigned b = 0; b < bits; ++b) {
+            if ((i >> b) & 1u) r |= std::size_t{1} << (bits - 1 - b);
+        }
+        if (r < sorted.size()) Z[out++] = sorted[r];
+    }
 }
 
 }  // namespace kaldo

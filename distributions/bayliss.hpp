@@ -38,4 +38,14 @@ bool BAYPS(int N, TaylorBlock& P, std::span<const float> X, std::span<float> A,
 bool POZER(std::span<const std::complex<double>> Z, int K,
            std::span<std::complex<double>> C);
 
+// Reorders roots for POZER without changing the polynomial they define.  POZER
+// multiplies the factors in the order given; when many roots lie close together
+// at the start of the list (for example the nulls of an array taken outwards
+// from boresight) the running products grow like 4^k and the double-precision
+// coefficients are lost beyond some sixty elements, overflowing beyond about a
+// thousand.  Taking the roots by angle in bit-reversed order keeps every running
+// product spread round the circle and the coefficients accurate to about 1e-6
+// for 16384 roots on the unit circle.
+void spread_roots(std::span<std::complex<double>> Z);
+
 }  // namespace kaldo

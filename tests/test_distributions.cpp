@@ -256,6 +256,29 @@ TaylorSetup bayliss(float sll, int nbar) {
     return t;
 }
 
+TEST(Bayliss, ThirtyDbZeros) {
+    // At 30 dB the fits give A = 1.64126 and xi = 2.07086, 2.62754, 3.43144,
+    // 4.32758; from nbar = 6 on, zeros 5.. follow (nbar + 0.5) sqrt((A^2 + n^2) /
+    // (A^2 + nbar^2)).
+    struct Case {
+        int nbar;
+        std::vector<float> zn;
+    };
+    const Case cases[] = {
+        {2, {2.00104f}},
+        {5, {2.16433f, 2.74613f, 3.58631f, 4.52290f}},
+        {6, {2.16393f, 2.74563f, 3.58566f, 4.52208f, 5.49900f}},
+        {8, {2.15540f, 2.73480f, 3.57152f, 4.50424f, 5.47731f, 6.47436f, 7.48334f}},
+    };
+    for (const Case& c : cases) {
+        std::vector<float> zn(c.zn.size());
+        ASSERT_TRUE(BAYZO(-30.0f, c.nbar, zn));  // the sign of the level is ignored
+        for (std::size_t i = 0; i < zn.size(); ++i) {
+            EXPECT_NEAR(zn[i], c.zn[i], 2e-5f) << c.nbar << " zero " << i + 1;
+        }
+    }
+}
+
 TEST(Bayliss, NbarOneIsTheSineDistribution) {
     TaylorSetup t = bayliss(30.0f, 1);
     EXPECT_FLOAT_EQ(t.P[2], 0.125f);
@@ -374,6 +397,24 @@ TEST(Pozer, UniformArrayNullsGiveEqualWeights) {
         EXPECT_NEAR(c.real(), 1.0, 1e-12);
         EXPECT_NEAR(c.imag(), 0.0, 1e-12);
     }
+}
+
+TEST(Pozer, SpreadRootsKeepLargeArraysAccurate) {
+    // The nulls of a 2048-element uniform array taken outwards from boresight, in
+    // conjugate pairs, then -1: spread first, the product is still the uniform
+    // polynomial.
+    const int n = 2048;
+    std::vector<cd> roots;
+    for (int j = 1; j <= (n - 1) / 2; ++j) {
+        roots.push_back(std::polar(1.0, 2.0 * kPi * j / n));
+        roots.push_back(std::polar(1.0, -2.0 * kPi * j / n));
+    }
+    roots.push_back(-1.0);
+    spread_roots(roots);
+    ASSERT_EQ(roots.size(), static_cast<std::size_t>(n - 1));
+    std::vector<cd> C(n);
+    ASSERT_TRUE(POZER(roots, n - 1, C));
+    for (const cd& c : C) EXPECT_NEAR(std::abs(c - 1.0), 0.0, 1e-8);
 }
 
 TEST(Pozer, RefusesShortArrays) {
