@@ -48,7 +48,6 @@ private:
     int n_;
     int m_;           // number of distinct row distances (M or M + 1)
     bool odd_;
-    double scale_;    // 16/N^2 (even) or 4/N^2 (odd)
     // tw_[p * m_ + q]: the weighted pattern samples (w(p) w(q) T for odd N).
     std::vector<double> tw_;
     // cs_[d * m_ + p]: the transform cosines for row distance index d and sample p.
@@ -57,7 +56,9 @@ private:
 };
 
 // Weight of element (I, J) of an N x N grid (see ChebSquareGrid), returned in
-// single precision.
+// single precision.  The order is N - 1; the square-grid generator passes
+// x0 = cosh(acosh(R) / (N - 1)).  Each call sets up the whole grid's tables, so a
+// caller weighting every element of a large grid uses one ChebSquareGrid.
 float CHEBSC(int I, int J, int N, double x0);
 
 }  // namespace kaldo
