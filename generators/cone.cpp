@@ -63,7 +63,7 @@ void CONAR(Ctx& c, int base, int& count, Record& tmpl, float ampDb, float phaseD
   }
 
   auto radiusOf = [&](int i) { return r0 + static_cast<float>(i - 1) * d * std::cos(a); };
-  auto zOf = [&](int i) { return -(static_cast<float>(i - 1) * d * std::sin(a)); };
+  auto zOf = [&](int i) { return 0.0f - static_cast<float>(i - 1) * d * std::sin(a); };  // ring 1 at Z = +0
 
   if (!(d > 0)) {
     shapes::refuse(c, done, " Spacing must be above zero: no elements added");

@@ -20,19 +20,20 @@ struct VertexAngles {
   float theta;
   float phiDeg;
 };
+constexpr float LOWER = shapes::PI - UPPER;  // polar angle of the lower ring
 constexpr VertexAngles VERTICES[12] = {
     {0, 0},
-    {UPPER, 0},           {UPPER, 72},          {UPPER, 144},         {UPPER, 216},         {UPPER, 288},
-    {shapes::PI - UPPER, 324}, {shapes::PI - UPPER, 36}, {shapes::PI - UPPER, 108}, {shapes::PI - UPPER, 180},
-    {shapes::PI - UPPER, 252},
+    {UPPER, 0},   {UPPER, 72},  {UPPER, 144},  {UPPER, 216},  {UPPER, 288},
+    {LOWER, 324}, {LOWER, 36},  {LOWER, 108},  {LOWER, 180},  {LOWER, 252},
     {shapes::PI, 0},
 };
 
 // The twenty faces as ordered vertex triples (1-based vertex numbers).
 constexpr std::array<int, 3> FACES[20] = {
-    {1, 2, 3},  {1, 3, 4},  {1, 4, 5},   {1, 5, 6},   {1, 6, 2},   {2, 7, 8},   {3, 8, 9},
-    {4, 9, 10}, {5, 10, 11}, {6, 11, 7}, {8, 2, 3},   {9, 3, 4},   {10, 4, 5},  {11, 5, 6},
-    {7, 6, 2},  {12, 7, 8}, {12, 8, 9},  {12, 9, 10}, {12, 10, 11}, {12, 11, 7},
+    {1, 2, 3},  {1, 3, 4},  {1, 4, 5},  {1, 5, 6},   {1, 6, 2},
+    {2, 7, 8},  {3, 8, 9},  {4, 9, 10}, {5, 10, 11}, {6, 11, 7},
+    {8, 2, 3},  {9, 3, 4},  {10, 4, 5}, {11, 5, 6},  {7, 6, 2},
+    {12, 7, 8}, {12, 8, 9}, {12, 9, 10}, {12, 10, 11}, {12, 11, 7},
 };
 
 struct Layout {

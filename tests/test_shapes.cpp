@@ -224,6 +224,14 @@ TEST(CapArray, RadiusBelowTheSpacingOrNoEdgeAngleLeavesTheCentreAlone) {
   }
 }
 
+TEST(CapArray, SphericalCapEndsAtTheOppositePole) {
+  // Past the opposite pole the rings would wrap round the sphere again.
+  Result whole = generate({Gen::CAPAR, "2\n0.5\n0\n1\n180\n"});
+  Result beyond = generate({Gen::CAPAR, "2\n0.5\n0\n1\n400\n"});
+  ASSERT_GT(whole.count, 20);
+  EXPECT_EQ(beyond.count, whole.count);
+}
+
 TEST(CapArray, UnknownTypeAsksSpacingAndAngleThenAddsNothing) {
   Result r = generate({Gen::CAPAR, "4\n1\n0\n", 1, 5});
   EXPECT_EQ(r.console,
@@ -371,13 +379,16 @@ TEST(SphericalArray, ExtentBelowTheStepLeavesThePole) {
 }
 
 TEST(SphericalArray, WholeSphereEndsAtTheOppositePole) {
-  Result r = generate({Gen::SPHAR, "1\n6\n2\n20\n180\n0\n"});
+  // Order 3, step 40: cos(beta) = sin^2(theta) cos 120 + cos^2(theta) gives sides of
+  // 67.7, 117.1, 97.2 and 34.5 degrees for the rings at 40, 80, 120 and 160, so
+  // 2, 3, 2 and 1 points per sector.  A ring at 200 degrees would wrap round and
+  // cover the sphere a second time.
+  Result r = generate({Gen::SPHAR, "1\n3\n2\n40\n180\n0\n"});
   ASSERT_EQ(r.done, 1);
-  EXPECT_GT(r.count, 37);
+  EXPECT_EQ(r.count, 1 + 3 * (2 + 3 + 2 + 1));
   float deepest = 0;
   for (const Record& e : r.recs) deepest = std::max(deepest, deg(e.e2));
-  EXPECT_GT(deepest, 150);
-  EXPECT_LE(deepest, 180);
+  EXPECT_NEAR(deepest, 160, 1e-3f);
 }
 
 TEST(SphericalArray, RadiusIsReturnedInInches) {
