@@ -264,7 +264,7 @@ TEST(EllipticalArray, EqualArcLengthsAndOutwardNormals) {
     EXPECT_NEAR(x * x / (a * a) + y * y / (b * b), 1.0, 1e-5) << what;
     double t = std::atan2(y / b, x / a);
     if (t < -1e-6) t += 2 * std::numbers::pi;
-    EXPECT_NEAR(arcLength(a, b, t), (i - 1) * perimeter / N, 1e-4 * perimeter) << what;
+    EXPECT_NEAR(arcLength(a, b, t), (i - 1) * perimeter / N, 1e-5 * perimeter) << what;
     expectSameAngle(r.e1, static_cast<float>(std::atan2(y / (b * b), x / (a * a))), 1e-5f, what);
   }
 }
