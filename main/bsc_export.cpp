@@ -1,4 +1,5 @@
 // li,fi,ri and li,fi,si: the BSC command file of the whole array.
+#include <filesystem>
 #include <fstream>
 
 #include "geometry/rotations.hpp"
@@ -19,6 +20,21 @@ std::string quotedPattern(const std::string& name) {
   std::string q = "\"" + trimRight(name) + "\"";
   q.resize(70, ' ');
   return q;
+}
+
+// True when a deck of that name would overwrite the element file, the command
+// file being read or one of the files kaldo keeps for itself.
+bool ownFile(Ctx& c, const std::filesystem::path& out) {
+  std::error_code ec;
+  if (std::filesystem::equivalent(out, c.files.unit(ELEMENT_FILE).path(), ec)) return true;
+  if (c.io.fromCommandFile() &&
+      std::filesystem::equivalent(out, c.files.resolve(c.io.input(COMMAND_FILE).name()), ec))
+    return true;
+  auto p = std::filesystem::weakly_canonical(out, ec);
+  for (const char* own : {"kaldo.out", "KALDOT", "kaldo.ttp", "kaldo.tmp"}) {
+    if (p == std::filesystem::weakly_canonical(c.files.resolve(own), ec)) return true;
+  }
+  return false;
 }
 
 void write(std::ofstream& out, const std::string& outName, std::string_view layout, std::initializer_list<FmtArg> args) {
@@ -65,7 +81,12 @@ void exportBSC(Ctx& c, bool sources) {
   } else {
     pattern = quotedPattern(pattern);
   }
-  std::ofstream out(c.files.resolve(outName), std::ios::out | std::ios::trunc);
+  std::filesystem::path outPath = c.files.resolve(outName);
+  if (ownFile(c, outPath)) {
+    io.line(" The BSC file cannot be the element file or one of kaldo's own files: nothing written");
+    return;
+  }
+  std::ofstream out(outPath, std::ios::out | std::ios::trunc);
   if (!out) fatal("cannot open the BSC command file", BSC_FILE, outName);
   if (sources) {
     io.prompt(" Enter step angle: start, increment, # (0 coupling)");

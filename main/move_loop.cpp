@@ -130,7 +130,7 @@ void merge(Ctx& c) {
     c.io.prompt(" Enter Start element, number of elements in subarray ");
     c.io.read(start, m);
     // A sub-array that does not lie inside the element file: the batch is dropped.
-    if (start < 1 || m < 1 || start + m - 1 > s.N) return;
+    if (start < 1 || m < 1 || static_cast<long long>(start) + m - 1 > s.N) return;
   }
   if (s.count > 0 && static_cast<long long>(s.count) * m > MAX_ELEMENTS - s.N) {
     c.io.put("(' The element file can hold at most ',I5,' elements: nothing merged')", {MAX_ELEMENTS});
