@@ -67,6 +67,16 @@ void Dialogue::putOn(int unit, std::string_view layout, const std::vector<FmtArg
     put(layout, args);
 }
 
+void Dialogue::putOn(int unit, const CompiledLayout& layout, const std::vector<FmtArg>& args) {
+  std::string s = layout.format(args);
+  if (unit == LISTING) {
+    listing_.write(s.data(), static_cast<std::streamsize>(s.size()));
+    if (!listing_) fatal("cannot write the listing file", LISTING, listingName_);
+  } else {
+    text(s);
+  }
+}
+
 void Dialogue::openCommandFile(const std::string& name, const std::filesystem::path& path) {
   auto in = std::make_unique<std::ifstream>(path);
   if (!*in) fatal("cannot open the command file", COMMAND_FILE, name);

@@ -58,6 +58,7 @@ class Dialogue {
   void list(std::string_view layout, std::initializer_list<FmtArg> args) { list(layout, std::vector<FmtArg>(args)); }
   // Formatted output on stream 6 or 66.
   void putOn(int unit, std::string_view layout, const std::vector<FmtArg>& args = {});
+  void putOn(int unit, const CompiledLayout& layout, const std::vector<FmtArg>& args);
 
   // ---- the command file (stream 50)
   void openCommandFile(const std::string& name, const std::filesystem::path& path);

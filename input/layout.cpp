@@ -471,4 +471,20 @@ std::string formatLayout(std::string_view layout, const std::vector<FmtArg>& arg
   return w.run(items);
 }
 
+struct CompiledLayout::Items {
+  std::vector<Item> items;
+};
+
+CompiledLayout::CompiledLayout(std::string_view layout) : items_(std::make_unique<Items>()) {
+  Parser p(layout);
+  items_->items = p.parseTop();
+}
+
+CompiledLayout::~CompiledLayout() = default;
+
+std::string CompiledLayout::format(const std::vector<FmtArg>& args) const {
+  Writer w(args);
+  return w.run(items_->items);
+}
+
 }  // namespace kaldo

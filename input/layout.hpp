@@ -11,6 +11,7 @@
 // ends its line at the next data descriptor; when values remain at the end of
 // the layout, it starts a new line and resumes at its last top-level group.
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -39,6 +40,21 @@ std::string formatLayout(std::string_view layout, const std::vector<FmtArg>& arg
 inline std::string formatLayout(std::string_view layout, std::initializer_list<FmtArg> args) {
   return formatLayout(layout, std::vector<FmtArg>(args));
 }
+
+// A layout parsed once, for loops that write the same layout many times.
+class CompiledLayout {
+ public:
+  explicit CompiledLayout(std::string_view layout);
+  ~CompiledLayout();
+  CompiledLayout(const CompiledLayout&) = delete;
+  CompiledLayout& operator=(const CompiledLayout&) = delete;
+  std::string format(const std::vector<FmtArg>& args) const;
+  std::string format(std::initializer_list<FmtArg> args) const { return format(std::vector<FmtArg>(args)); }
+
+ private:
+  struct Items;
+  std::unique_ptr<Items> items_;
+};
 
 // Single fields, as the layout items write them.
 std::string formatI(long long value, int w, int m = 0);

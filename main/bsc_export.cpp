@@ -37,8 +37,9 @@ bool ownFile(Ctx& c, const std::filesystem::path& out) {
   return false;
 }
 
-void write(std::ofstream& out, const std::string& outName, std::string_view layout, std::initializer_list<FmtArg> args) {
-  std::string s = formatLayout(layout, args);
+void write(std::ofstream& out, const std::string& outName, const CompiledLayout& layout,
+           std::initializer_list<FmtArg> args) {
+  std::string s = layout.format(args);
   out.write(s.data(), static_cast<std::streamsize>(s.size()));
   if (!out) fatal("cannot write the BSC command file", BSC_FILE, outName);
 }
@@ -101,6 +102,18 @@ void exportBSC(Ctx& c, bool sources) {
   for (float& a : angles) a = a * DEG;
   Mat3 rarr;
   EULER(angles, axes, rarr);
+  // The deck's layouts, parsed once for the whole array.
+  const CompiledLayout sourceEntry("('NS:',/,'SI:',/,3F11.5,/,4F11.4)");
+  const CompiledLayout receiverEntry("('NR:',/,'RI:',/,3F11.5,/,4F11.4)");
+  const CompiledLayout ten("('10')");
+  const CompiledLayout patternLine("(A70)");
+  const CompiledLayout typeLine("(I3)");
+  const CompiledLayout vfLines("('VF:',/,4F9.3)");
+  const CompiledLayout conicStep("(' T ',2F9.4,I5)");
+  const CompiledLayout greatCircleStep("(' F ',2F9.4,I5)");
+  const CompiledLayout scanLine("(2F9.4,I5)");
+  const CompiledLayout couplingLines("('PR:',/,' 1., 1.')");
+  const CompiledLayout xqLine("('XQ:')");
   Record& r = c.run.buf;
   for (int n = 1; n <= c.run.N; ++n) {
     c.files.read(ELEMENT_FILE, n + 1, r);
@@ -115,20 +128,20 @@ void exportBSC(Ctx& c, bool sources) {
     Vec3 q = MTMULT(p, rarr);
     for (int i = 0; i < 3; ++i) q[static_cast<size_t>(i)] += shift[static_cast<size_t>(i)];
     if (sources)
-      write(out, outName, "('NS:',/,'SI:',/,3F11.5,/,4F11.4)", {q[0], q[1], q[2], thz, phz, thx, phx});
+      write(out, outName, sourceEntry, {q[0], q[1], q[2], thz, phz, thx, phx});
     else
-      write(out, outName, "('NR:',/,'RI:',/,3F11.5,/,4F11.4)", {q[0], q[1], q[2], thz, phz, thx, phx});
-    if (version == 4) write(out, outName, "('10')", {});
-    write(out, outName, "(A70)", {pattern});
-    if (version == 3) write(out, outName, "(I3)", {type});
+      write(out, outName, receiverEntry, {q[0], q[1], q[2], thz, phz, thx, phx});
+    if (version == 4) write(out, outName, ten, {});
+    write(out, outName, patternLine, {pattern});
+    if (version == 3) write(out, outName, typeLine, {type});
     if (sources && b.stepCount > 0) {
-      write(out, outName, "('VF:',/,4F9.3)", {thz, phz, thx, phx});
-      if (b.contour == 1) write(out, outName, "(' T ',2F9.4,I5)", {b.stepStart, b.stepInc, b.stepCount});
-      if (b.contour == 2) write(out, outName, "(' F ',2F9.4,I5)", {b.stepStart, b.stepInc, b.stepCount});
-      write(out, outName, "(2F9.4,I5)", {b.scanStart, b.scanInc, b.scanCount});
+      write(out, outName, vfLines, {thz, phz, thx, phx});
+      if (b.contour == 1) write(out, outName, conicStep, {b.stepStart, b.stepInc, b.stepCount});
+      if (b.contour == 2) write(out, outName, greatCircleStep, {b.stepStart, b.stepInc, b.stepCount});
+      write(out, outName, scanLine, {b.scanStart, b.scanInc, b.scanCount});
     }
-    if (sources && b.stepCount == 0) write(out, outName, "('PR:',/,' 1., 1.')", {});
-    write(out, outName, "('XQ:')", {});
+    if (sources && b.stepCount == 0) write(out, outName, couplingLines, {});
+    write(out, outName, xqLine, {});
   }
   out.close();
   if (!out) fatal("cannot write the BSC command file", BSC_FILE, outName);

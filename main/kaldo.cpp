@@ -76,9 +76,10 @@ void listFile(Ctx& c, int unit) {
              "' Phase',5X,' Euler Angles')",
              {c.run.fileName});
   Record& r = c.run.buf;
+  const CompiledLayout entry("(I5,1X,3F10.3,2X,F7.2,1X,F7.2,3(1X,F7.2))");
   for (int n = 1; n <= c.run.N; ++n) {
     c.files.read(ELEMENT_FILE, n + 1, r);
-    c.io.putOn(unit, "(I5,1X,3F10.3,2X,F7.2,1X,F7.2,3(1X,F7.2))",
+    c.io.putOn(unit, entry,
                {n, shown(c, r.X), shown(c, r.Y), shown(c, r.Z), ampDbOf(r.Are, r.Aim), phaseDegOf(r.Are, r.Aim),
                 r.e1 / DEG, r.e2 / DEG, r.e3 / DEG});
   }
