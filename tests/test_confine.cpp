@@ -1,5 +1,6 @@
 // The confinement commands ci, re, po and co,sp on a batch written straight into
-// the working file, and the polygon and sorting routines they use.
+// the working file, and the polygon and sorting routines they use.  Whole runs,
+// with the merge that follows, are the confine_*.dlg fixtures.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,7 +18,6 @@
 #include "confine/spline_boundary.hpp"
 #include "input/fatal.hpp"
 #include "main/context.hpp"
-#include "main/kaldo.hpp"
 #include "store/units.hpp"
 #include "tests/dialogue_harness.hpp"
 
@@ -587,41 +587,6 @@ TEST(Confine, ScratchFileGoneAfterAFatalStop) {
   Batch b("fatal", "3 3\n", {{1, 1}});  // the keyboard ends in the middle of the answer
   EXPECT_THROW(b.run(CIRCU), FatalError);
   EXPECT_FALSE(b.scratchLeft());
-}
-
-// ------------------------------------------------------------ with the merge
-
-// Through the move loop: only the elements that remain are merged.
-TEST(Confine, OnlyTheRemainingElementsAreMerged) {
-  Batch b("merge", "ci\n2 2 0\ny\nex\n0\n", {{1, 0, 1, 0}, {5, 0, 0.5f, 0}, {0, -2, 0.5f, 0}, {3, 3, 0.5f, 0}});
-  b.c.run.freq = 2;
-  b.c.run.k = wavenumber(2);
-  b.c.files.open(ELEMENT_FILE, "m.kel", OpenMode::New);
-  b.c.run.fileOpen = true;
-  b.c.run.count = b.count;
-  b.c.run.workUnit = KALDO_TTP;
-  moveLoop(b.c);
-  b.c.io.flush();
-  EXPECT_EQ(b.con.str(),
-            " move:  Maximum Radius =      5.000\n"
-            " Enter Normalizing Ellipse Radii, Angle of 1st Radius     2 Elements in array, OK? "
-            " move:  Enter Final New Z axis Rotation of Antennas (array) ");
-  ASSERT_EQ(b.c.run.N, 2);
-  const float k = wavenumber(2);
-  const std::pair<int, El> merged[] = {{1, {1, 0}}, {3, {0, -2}}};  // batch elements 1 and 3
-  for (int i = 0; i < 2; ++i) {
-    Record r;
-    b.c.files.read(ELEMENT_FILE, i + 2, r);
-    const auto& [n, e] = merged[i];
-    EXPECT_EQ(r.X, e.x * k) << i;
-    EXPECT_EQ(r.Y, e.y * k) << i;
-    EXPECT_EQ(r.Z, 0.25f * static_cast<float>(n) * k) << i;
-    EXPECT_EQ(r.Are, 1.0f) << i;  // the first element's excitation
-    EXPECT_EQ(r.Aim, 0.0f) << i;
-  }
-  EXPECT_EQ(b.c.files.unit(ELEMENT_FILE).records(), 3);
-  EXPECT_FALSE(b.scratchLeft());
-  EXPECT_FALSE(fs::exists(b.dir / "kaldo.ttp"));
 }
 
 }  // namespace
