@@ -1,8 +1,185 @@
-// Not built yet: the command is ignored like an unrecognised line.
+// Confinement to a polygon read from a file, and the polygon routines it uses.
+#include "confine/polygon.hpp"
+
+#include <array>
+#include <cmath>
+#include <fstream>
+#include <memory>
+
 #include "confine/confine.hpp"
+#include "confine/scheme.hpp"
+#include "geometry/rotations.hpp"
+#include "geometry/vecta.hpp"
+#include "store/units.hpp"
 
 namespace kaldo {
 
-void POLYCUT(Ctx&, int, int&, int, int) {}
+namespace {
+constexpr float PI = 3.1415927f;
+constexpr int POLYGON_FILE = 15;
+
+Vec3 vertex(std::span<const float> v, int i) {
+  auto j = static_cast<size_t>(3 * i);
+  return {v[j], v[j + 1], v[j + 2]};
+}
+
+Vec3 minus(const Vec3& a, const Vec3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+}  // namespace
+
+void POLYNM(std::span<const float> v, Vec3& n) {
+  Vec3 v2 = vertex(v, 1);
+  Vec3 p;
+  CROSS(minus(vertex(v, 2), v2), minus(vertex(v, 0), v2), p);
+  float len = std::sqrt(DOT(p, p));
+  if (!(len > 0.0f) || !std::isfinite(len)) {
+    n = {0.0f, 0.0f, 0.0f};
+    return;
+  }
+  n = {p[0] / len, p[1] / len, p[2] / len};
+}
+
+void POLBKP(std::span<const float> v, int count, const Vec3& t, const Mat3& r, std::span<float> block) {
+  block[0] = static_cast<float>(count);
+  Vec3 n;
+  POLYNM(v, n);
+  Vec3 rn = MTMULT(n, r);
+  for (size_t j = 0; j < 3; ++j) block[1 + j] = rn[j];
+  for (int i = 0; i < count; ++i) {
+    Vec3 p = MTMULT(vertex(v, i), r);
+    auto at = static_cast<size_t>(4 + 3 * i);
+    for (size_t j = 0; j < 3; ++j) block[at + j] = p[j] + t[j];
+  }
+}
+
+void PINTS(const Vec3& p0, const Vec3& d, const Vec3& q, const Vec3& nrm, float& s, Vec3& x, int& flag) {
+  float nd = DOT(nrm, d);
+  if (nd == 0.0f) {
+    flag = -1;
+    return;
+  }
+  flag = 1;
+  s = (DOT(nrm, q) - DOT(nrm, p0)) / nd;
+  x = {p0[0] + s * d[0], p0[1] + s * d[1], p0[2] + s * d[2]};
+}
+
+int POLYIN(const Vec3& x, std::span<const float> v, int count, const Vec3& nrm) {
+  float sum = 0.0f;
+  for (int i = 0; i < count; ++i) {
+    Vec3 a = minus(vertex(v, i), x);
+    Vec3 b = minus(vertex(v, i + 1 < count ? i + 1 : 0), x);
+    Vec3 axb;
+    CROSS(a, b, axb);
+    sum = sum + std::atan2(DOT(axb, nrm), DOT(a, b));
+  }
+  return std::fabs(sum) < PI ? -1 : 1;
+}
+
+float POLBKF(std::span<const float> block, const Vec3& p0, const Vec3& d) {
+  int count = static_cast<int>(block[0]);
+  Vec3 nrm{block[1], block[2], block[3]};
+  std::span<const float> v = block.subspan(4);
+  float s = 0;
+  Vec3 x{};
+  int flag = 0;
+  PINTS(p0, d, vertex(v, 0), nrm, s, x, flag);
+  if (flag == -1 || s < 0.0f) return 0.0f;
+  if (POLYIN(x, v, count, nrm) == -1) return 0.0f;
+  return 1.0f;
+}
+
+void POLYCUT(Ctx& c, int base, int& count, int unit, int lengthUnit) {
+  using confine::Row;
+  confine::ScratchFile scratch(c);
+  const float F = unitFactor(lengthUnit);
+  float refRe = 0, refIm = 0;
+  float xmin = 500000.0f, xmax = -500000.0f, ymin = 500000.0f, ymax = -500000.0f;
+  confine::copyBatch(c, base, count, unit, [&](int k, const Record& r) {
+    if (k == 1) {
+      refRe = r.Are;
+      refIm = r.Aim;
+    }
+    if (r.X < xmin) xmin = r.X;
+    if (r.X > xmax) xmax = r.X;
+    if (r.Y < ymin) ymin = r.Y;
+    if (r.Y > ymax) ymax = r.Y;
+  });
+  c.io.put("(' X range: ',1P,E13.5,2X,E13.5,/,' Y range: ',1P,E13.5,2X,E13.5)",
+           {xmin * F, xmax * F, ymin * F, ymax * F});
+  for (const char* s : {"", " Polygon defined by vertices listed in file:", " Number of vertices arranged CCW in X-Y plane",
+                        "", " Number", " X-axis, Y-axis vertex, etc.", ""})
+    c.io.line(s);
+  c.io.prompt(" Enter Polygon file ");
+  const std::string name = trimRight(c.io.readText(40));
+  auto stream = std::make_unique<std::ifstream>(c.files.resolve(name));
+  if (!*stream) {
+    confine::refuse(c, "Cannot open polygon file " + name);
+    return;
+  }
+  TextInput poly(POLYGON_FILE, name, std::move(stream));
+  const std::string what = "Polygon file " + name + ": ";
+
+  std::array<float, 3 * MAX_POLYGON_VERTICES> v{};
+  std::array<float, 3 * MAX_POLYGON_VERTICES> scaled{};
+  std::array<float, polygonBlockSize(MAX_POLYGON_VERTICES)> block{};
+  std::vector<unsigned char> removed;
+  ConfineState& st = c.confine;
+  while (true) {
+    // The file is read again from its start at every trial.
+    int n = 0;
+    if (confine::readRow(poly, {listItem(n)}) != Row::Ok) {
+      confine::refuse(c, what + "cannot read the number of vertices");
+      return;
+    }
+    if (n < 3 || n > MAX_POLYGON_VERTICES) {
+      confine::refuse(c, what + std::to_string(n) + " vertices, 3 to 36 are needed");
+      return;
+    }
+    xmin = 500000.0f, xmax = -500000.0f, ymin = 500000.0f, ymax = -500000.0f;
+    for (int i = 0; i < n; ++i) {
+      float x = 0, y = 0;
+      if (confine::readRow(poly, {listItem(x), listItem(y)}) != Row::Ok) {
+        confine::refuse(c, what + "cannot read vertex " + std::to_string(i + 1));
+        return;
+      }
+      if (x < xmin) xmin = x;
+      if (x > xmax) xmax = x;
+      if (y < ymin) ymin = y;
+      if (y > ymax) ymax = y;
+      auto j = static_cast<size_t>(3 * i);
+      v[j] = x / F;
+      v[j + 1] = y / F;
+      v[j + 2] = 0.0f;
+    }
+    poly.rewind();
+    Vec3 nrm;
+    POLYNM(v, nrm);
+    if (nrm[0] == 0.0f && nrm[1] == 0.0f && nrm[2] == 0.0f) {
+      confine::refuse(c, what + "the first three vertices lie in one line");
+      return;
+    }
+
+    c.io.put("(' Polygon ranges',/,' X range: ',1P,E13.5,2X,E13.5,/,' Y range: ',1P,E13.5,2X,E13.5)",
+             {xmin, xmax, ymin, ymax});
+    c.io.prompt(" Enter scale factor ");
+    c.io.read(st.polygonScale);
+    const float scale = st.polygonScale;
+    for (int i = 0; i < n; ++i) {
+      auto j = static_cast<size_t>(3 * i);
+      scaled[j] = v[j] * scale;
+      scaled[j + 1] = v[j + 1] * scale;
+      scaled[j + 2] = 0.0f;
+    }
+    POLBKP(scaled, n, Vec3{0.0f, 0.0f, 0.0f}, identity3(), block);
+
+    const Vec3 up{0.0f, 0.0f, 1.0f};
+    int kept = confine::decide(c, count, removed, [&](int, const Record& r) {
+      return POLBKF(block, Vec3{r.X, r.Y, 0.0f}, up) != 0.0f;
+    });
+    if (confine::accepted(c, kept)) {
+      confine::pack(c, base, count, unit, removed, &refRe, &refIm);
+      return;
+    }
+  }
+}
 
 }  // namespace kaldo

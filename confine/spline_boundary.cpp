@@ -1,8 +1,215 @@
-// Not built yet: the command is ignored like an unrecognised line.
+// Confinement by a spline curve of Y along X read from a table file.
+#include "confine/spline_boundary.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <fstream>
+#include <memory>
+
 #include "confine/confine.hpp"
+#include "confine/scheme.hpp"
+#include "numeric/spline.hpp"
+#include "store/units.hpp"
 
 namespace kaldo {
 
-void CONSPL(Ctx&, int, int&, int, int) {}
+void SORT2(int n, std::span<float> a, std::span<float> b) {
+  if (n < 2 || a.size() < static_cast<size_t>(n) || b.size() < static_cast<size_t>(n)) return;
+  // 1-based heap indices over the 0-based spans.
+  auto A = [&](int i) -> float& { return a[static_cast<size_t>(i - 1)]; };
+  auto B = [&](int i) -> float& { return b[static_cast<size_t>(i - 1)]; };
+  int l = n / 2 + 1;
+  int ir = n;
+  while (true) {
+    float ra, rb;
+    if (l > 1) {
+      l = l - 1;
+      ra = A(l);
+      rb = B(l);
+    } else {
+      ra = A(ir);
+      rb = B(ir);
+      A(ir) = A(1);
+      B(ir) = B(1);
+      ir = ir - 1;
+      if (ir == 1) {
+        A(1) = ra;
+        B(1) = rb;
+        return;
+      }
+    }
+    int i = l;
+    int j = l + l;
+    while (j <= ir) {
+      if (j < ir && A(j) < A(j + 1)) j = j + 1;
+      if (ra < A(j)) {
+        A(i) = A(j);
+        B(i) = B(j);
+        i = j;
+        j = j + j;
+      } else {
+        j = ir + 1;
+      }
+    }
+    A(i) = ra;
+    B(i) = rb;
+  }
+}
+
+namespace {
+constexpr int TABLE_FILE = 36;
+constexpr int MAX_ROWS = 501;
+constexpr int MAX_COLUMNS = 20;
+
+// The first X that two points share, in ascending x; false when there is none.
+bool sharedX(std::span<const float> sortedX, float& x) {
+  for (size_t i = 1; i < sortedX.size(); ++i) {
+    if (!(sortedX[i - 1] < sortedX[i])) {
+      x = sortedX[i];
+      return true;
+    }
+  }
+  return false;
+}
+}  // namespace
+
+void CONSPL(Ctx& c, int base, int& count, int unit, int lengthUnit) {
+  using confine::Row;
+  confine::ScratchFile scratch(c);
+  const float F = unitFactor(lengthUnit);
+  ConfineState& st = c.confine;
+  std::array<float, MAX_ROWS> x{}, y{}, bs{}, cs{}, ds{};
+  std::array<float, MAX_COLUMNS> row{};
+  std::vector<unsigned char> removed;
+  while (true) {
+    // Every trial starts from the unchanged working file.
+    float rmax = 0;
+    float xmin = 5000.0f, xmax = -5000.0f, ymin = 5000.0f, ymax = -5000.0f;
+    confine::copyBatch(c, base, count, unit, [&](int, const Record& r) {
+      float rad = std::sqrt(r.X * r.X + r.Y * r.Y);
+      if (rad > rmax) rmax = rad;
+      if (r.X < xmin) xmin = r.X;
+      if (r.X > xmax) xmax = r.X;
+      if (r.Y < ymin) ymin = r.Y;
+      if (r.Y > ymax) ymax = r.Y;
+    });
+    c.io.put(
+        "(' Maximum Radius = ',1P,E13.5,/,' X-axis  Min: ',E13.5,'  Max: ',E13.5,/,"
+        "' Y-axis  Min: ',E13.5,'  Max: ',E13.5,/,/,' Spline of Y points along X-axis',/,"
+        "' X, Y values with points counted',/,' Enter file with table of X and Y ',$)",
+        {rmax * F, xmin * F, xmax * F, ymin * F, ymax * F});
+    const std::string name = trimRight(c.io.readText(40));
+    const std::string what = "Table file " + name + ": ";
+    int n = 0;
+    float xmint = 5000.0f, xmaxt = -5000.0f, ymint = 5000.0f, ymaxt = -5000.0f;
+    {
+      auto stream = std::make_unique<std::ifstream>(c.files.resolve(name));
+      if (!*stream) {
+        confine::refuse(c, "Cannot open table file " + name);
+        return;
+      }
+      TextInput table(TABLE_FILE, name, std::move(stream));
+      c.io.prompt(" Enter columns with X, Y data ");
+      c.io.read(st.columnX, st.columnY);
+      const int cx = st.columnX, cy = st.columnY;
+      if (cx < 1 || cx > MAX_COLUMNS || cy < 1 || cy > MAX_COLUMNS) {
+        confine::refuse(c, "The columns must be 1 to 20");
+        return;
+      }
+      std::vector<ListItem> items;
+      for (int i = 0; i < std::max(cx, cy); ++i) items.push_back(listItem(row[static_cast<size_t>(i)]));
+      while (true) {
+        Row got = confine::readRow(table, items);
+        if (got == Row::End) break;
+        if (got == Row::Bad) {
+          confine::refuse(c, what + "cannot read " + std::to_string(items.size()) + " numbers from row " +
+                                 std::to_string(n + 1));
+          return;
+        }
+        if (n == MAX_ROWS) {
+          confine::refuse(c, what + "more than 501 rows");
+          return;
+        }
+        float xv = row[static_cast<size_t>(cx - 1)];
+        float yv = row[static_cast<size_t>(cy - 1)];
+        x[static_cast<size_t>(n)] = xv;
+        y[static_cast<size_t>(n)] = yv;
+        n = n + 1;
+        if (xv < xmint) xmint = xv;
+        if (xv > xmaxt) xmaxt = xv;
+        if (yv < ymint) ymint = yv;
+        if (yv > ymaxt) ymaxt = yv;
+      }
+    }  // the table file is closed once read
+    const auto un = static_cast<size_t>(n);
+    if (n < 2) {
+      confine::refuse(c, what + std::to_string(n) + (n == 1 ? " row" : " rows") + ", at least 2 are needed");
+      return;
+    }
+    {
+      std::vector<float> sorted(x.begin(), x.begin() + n);
+      std::sort(sorted.begin(), sorted.end());
+      float same = 0;
+      if (sharedX(sorted, same)) {
+        confine::refuse(c, what + "two rows have X = " + freeFormatValue(same));
+        return;
+      }
+    }
+
+    c.io.put("(' File X-axis Max: ',1P,E13.5,' Min: ',E13.5,/,'      Y-axis Max: ',E13.5,' Min: ',E13.5)",
+             {xmaxt, xmint, ymaxt, ymint});
+    c.io.prompt(" Enter X-axis shift, Y boundary increase ");
+    c.io.read(st.shiftX, st.increaseY);
+    const float shift = st.shiftX / F;
+    const float increase = st.increaseY / F;
+    for (size_t i = 0; i < un; ++i) {
+      x[i] = x[i] + shift;
+      y[i] = y[i] + increase;
+    }
+    const float xlo = xmint + shift;
+    const float xhi = xmaxt + shift;
+    SORT2(n, x, y);
+    float same = 0;
+    if (sharedX(std::span<const float>(x.data(), un), same)) {
+      confine::refuse(c, what + "two rows have X = " + freeFormatValue(same) + " once shifted");
+      return;
+    }
+    SPLIN(x, y, n, bs, cs, ds);
+
+    c.io.prompt(" Enter size of array element X,Y ");
+    c.io.read(st.sizeX, st.sizeY);
+    const float dx = st.sizeX / F;
+    const float dy = st.sizeY / F;
+    c.io.prompt(" Remove elements: +1 above, -1 below spline curve ");
+    c.io.read(st.side);
+    const int side = st.side;
+
+    // True when the test point (u, v) removes the element.
+    auto crosses = [&](float u, float v) {
+      if (u < xlo || u > xhi) return true;
+      if (side != 1 && side != -1) return false;
+      float s = 0, slope = 0;
+      SPEVL(x, y, bs, cs, ds, n, u, s, slope);
+      return side == 1 ? v > s : v < s;
+    };
+    int kept = confine::decide(c, count, removed, [&](int, const Record& r) {
+      bool out;
+      if (dx > 0.0f || dy > 0.0f) {
+        float hx = dx / 2.0f, hy = dy / 2.0f;
+        out = crosses(r.X + hx, r.Y + hy) || crosses(r.X - hx, r.Y + hy) || crosses(r.X + hx, r.Y - hy) ||
+              crosses(r.X - hx, r.Y - hy);
+      } else {
+        out = crosses(r.X, r.Y);
+      }
+      // An element already without excitation counts as removed.
+      return !out && std::sqrt(r.Are * r.Are + r.Aim * r.Aim) != 0.0f;
+    });
+    if (confine::accepted(c, kept)) {
+      confine::pack(c, base, count, unit, removed);
+      return;
+    }
+  }
+}
 
 }  // namespace kaldo
