@@ -7,11 +7,43 @@ namespace kaldo {
 Dialogue::Dialogue(std::istream& keyboard, std::ostream& console)
     : keyboard_(KEYBOARD, "keyboard", keyboard), console_(&console) {}
 
-void Dialogue::text(std::string_view s) { console_->write(s.data(), static_cast<std::streamsize>(s.size())); }
+void Dialogue::text(std::string_view s) {
+  if (!editor_) {
+    console_->write(s.data(), static_cast<std::streamsize>(s.size()));
+    return;
+  }
+  // Whole lines go out; the last partial line waits, since it may be the
+  // prompt of the next keyboard read.
+  pending_.append(s);
+  size_t nl = pending_.rfind('\n');
+  if (nl == std::string::npos) return;
+  console_->write(pending_.data(), static_cast<std::streamsize>(nl + 1));
+  pending_.erase(0, nl + 1);
+}
+
+void Dialogue::writePending() {
+  if (pending_.empty()) return;
+  console_->write(pending_.data(), static_cast<std::streamsize>(pending_.size()));
+  pending_.clear();
+}
+
+void Dialogue::attachLineEditor(LineEditor* editor) {
+  editor_ = editor;
+  if (!editor) {
+    keyboard_.setSource({});
+    return;
+  }
+  keyboard_.setSource([this](std::string& l) {
+    std::string prompt = std::move(pending_);
+    pending_.clear();
+    console_->flush();
+    return editor_->readLine(prompt, l);
+  });
+}
 
 void Dialogue::line(std::string_view s) {
   text(s);
-  console_->put('\n');
+  text("\n");
 }
 
 void Dialogue::put(std::string_view layout, const std::vector<FmtArg>& args) { text(formatLayout(layout, args)); }
@@ -50,6 +82,7 @@ TextInput& Dialogue::input(int unit) {
 }
 
 void Dialogue::flush() {
+  writePending();
   console_->flush();
   if (listing_.is_open()) listing_.flush();
 }

@@ -20,6 +20,7 @@
 
 #include "input/freeformat.hpp"
 #include "input/layout.hpp"
+#include "input/line_editor.hpp"
 
 namespace kaldo {
 
@@ -42,7 +43,14 @@ class Dialogue {
   void put(std::string_view layout, const std::vector<FmtArg>& args = {});
   void put(std::string_view layout, std::initializer_list<FmtArg> args) { put(layout, std::vector<FmtArg>(args)); }
   void prompt(std::string_view s) { text(s); }
-  std::ostream& console() { return *console_; }
+  std::ostream& console() {
+    writePending();
+    return *console_;
+  }
+
+  // Keyboard lines from now on come from a terminal's line editor, which shows
+  // the prompt pending on the console itself.
+  void attachLineEditor(LineEditor* editor);
 
   // ---- listing file (stream 66, "kaldo.out")
   void openListing(const std::filesystem::path& path);
@@ -92,6 +100,7 @@ class Dialogue {
 
  private:
   enum Echo { NoEcho, EchoFree, EchoLayout };
+  void writePending();
   void readItems(int unit, Echo echo, std::string_view layout, const std::vector<ListItem>& items);
 
   TextInput keyboard_;
@@ -99,6 +108,8 @@ class Dialogue {
   std::unique_ptr<TextInput> commandFile_;
   std::ofstream listing_;
   std::string listingName_;
+  LineEditor* editor_ = nullptr;
+  std::string pending_;  // with a line editor: the console text after the last line end
 };
 
 // Removes trailing blanks.

@@ -10,7 +10,11 @@
 namespace kaldo {
 
 bool TextInput::getLine(std::string& line) {
-  if (!std::getline(*in_, line)) return false;
+  if (source_) {
+    if (!source_(line)) return false;
+  } else if (!std::getline(*in_, line)) {
+    return false;
+  }
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return true;
 }

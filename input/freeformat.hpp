@@ -7,6 +7,7 @@
 // dropped.  "r*c" stands for r copies of c and "r*" for r null values; a slash
 // ends the read early.  A complex value is written (re,im).
 #include <complex>
+#include <functional>
 #include <istream>
 #include <memory>
 #include <string>
@@ -27,6 +28,9 @@ class TextInput {
   bool getLine(std::string& line);
   // Back to the first line (files only).
   void rewind();
+  // Lines come from this function instead of the stream (a terminal's line
+  // editor); an empty function restores the stream.
+  void setSource(std::function<bool(std::string&)> source) { source_ = std::move(source); }
 
   int unit() const { return unit_; }
   const std::string& name() const { return name_; }
@@ -37,6 +41,7 @@ class TextInput {
   std::string name_;
   std::unique_ptr<std::istream> owned_;
   std::istream* in_;
+  std::function<bool(std::string&)> source_;
 };
 
 // One variable to be read.

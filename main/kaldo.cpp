@@ -409,8 +409,10 @@ bool directiveLoop(Ctx& c) {
   }
 }
 
-int runKaldo(std::istream& keyboard, std::ostream& console, std::ostream& errors, const std::filesystem::path& dir) {
+int runKaldo(std::istream& keyboard, std::ostream& console, std::ostream& errors, const std::filesystem::path& dir,
+             LineEditor* editor) {
   Ctx c(keyboard, console, dir);
+  c.io.attachLineEditor(editor);
   try {
     int seed = -1;
     RAN1(c.ran, seed);  // the generator's start state; the value is not used

@@ -9,7 +9,10 @@ namespace kaldo {
 // Runs kaldo with the given keyboard and console, opening every file relative
 // to dir.  Fatal failures are reported on errors.  Returns the exit status:
 // 0 after a normal end, non-zero after a fatal stop.
-int runKaldo(std::istream& keyboard, std::ostream& console, std::ostream& errors, const std::filesystem::path& dir);
+// With a line editor, lines typed at the terminal are read through it.
+class LineEditor;
+int runKaldo(std::istream& keyboard, std::ostream& console, std::ostream& errors, const std::filesystem::path& dir,
+             LineEditor* editor = nullptr);
 
 struct Ctx;
 // The pieces of the run, for the tests.

@@ -2,9 +2,11 @@
 #include <filesystem>
 #include <iostream>
 
+#include "input/line_editor.hpp"
 #include "main/kaldo.hpp"
 
 int main() {
   std::ios::sync_with_stdio(false);
-  return kaldo::runKaldo(std::cin, std::cout, std::cerr, std::filesystem::current_path());
+  auto editor = kaldo::terminalLineEditor();
+  return kaldo::runKaldo(std::cin, std::cout, std::cerr, std::filesystem::current_path(), editor.get());
 }

@@ -8,6 +8,7 @@
 #include "input/freeformat.hpp"
 #include "input/layout.hpp"
 #include "input/sinp2.hpp"
+#include "tests/dialogue_harness.hpp"
 
 using namespace kaldo;
 
@@ -292,10 +293,7 @@ TEST(Nyes, EchoesTwentyCharactersFromTheCommandFile) {
   std::istringstream kb;
   std::ostringstream con;
   Dialogue io(kb, con);
-  std::istringstream file;
-  // a command file given as a stream
-  auto dir = std::filesystem::temp_directory_path() / "kaldo-nyes-test";
-  std::filesystem::create_directories(dir);
+  auto dir = kaldo::testing::freshDirectory("nyes");
   {
     std::ofstream f(dir / "a.txt");
     f << "yes please\n";
@@ -313,8 +311,7 @@ TEST(Dialogue, FixedWidthTextIsEchoedInItsWidth) {
   std::istringstream kb;
   std::ostringstream con;
   Dialogue io(kb, con);
-  auto dir = std::filesystem::temp_directory_path() / "kaldo-text-test";
-  std::filesystem::create_directories(dir);
+  auto dir = kaldo::testing::freshDirectory("text");
   {
     std::ofstream f(dir / "a.txt");
     f << "short\n" << std::string(60, 'x') << "\n";

@@ -1,0 +1,51 @@
+#pragma once
+// Small pieces shared by the triangular, cap, cone, spherical and icosahedron
+// generators.
+#include <cmath>
+#include <string_view>
+
+#include "main/context.hpp"
+#include "store/record.hpp"
+#include "store/units.hpp"
+
+namespace kaldo::shapes {
+
+// pi as these generators hold it in single precision.
+constexpr float PI = 3.1415927f;
+
+// The largest count of grid positions along one line, or of elements in one
+// ring, that a layout may ask for.  Far beyond anything an element file can
+// hold; it keeps every count a plain int and every running radius growing (a
+// radius advanced by a step of less than 2^-24 of itself would stand still).
+constexpr float MAX_LINE_COUNT = 16777216.0f;
+
+// True when v (a count before truncation) can be taken as a line or ring count.
+inline bool countFits(float v) { return std::fabs(v) < MAX_LINE_COUNT; }
+
+// The first record of a batch: a copy of the template with the batch's
+// excitation.
+inline Record startRecord(const Record& tmpl, float ampDb, float phaseDeg) {
+  Record r = tmpl;
+  excitationOf(ampDb, phaseDeg, r.Are, r.Aim);
+  return r;
+}
+
+// A typed length in inches.
+inline float inches(float typed, int lengthUnit) { return typed / unitFactor(lengthUnit); }
+
+// Sets the orientation words of r from three Euler angles (Z, new Y, new Z).
+inline void orient(Record& r, float e1, float e2, float e3) {
+  r.e1 = e1;
+  r.e2 = e2;
+  r.e3 = e3;
+  r.M = orientationOf(e1, e2, e3);
+}
+
+// A layout that cannot be made: the reason on the console, and the directive
+// ends as one that was not carried out.
+inline void refuse(Ctx& c, int& done, std::string_view why) {
+  c.io.line(why);
+  done = 0;
+}
+
+}  // namespace kaldo::shapes

@@ -1,0 +1,101 @@
+// kaldo at a real terminal (run inside tmux where tmux is installed): a
+// directive is typed, recalled with the up-arrow, edited and carried out; the
+// history is kept between runs in the home directory.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "tests/dialogue_harness.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool haveTmux() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
+
+std::string shell(const std::string& cmd) {
+  std::string out;
+  FILE* p = ::popen(cmd.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  ::pclose(p);
+  return out;
+}
+
+class Terminal {
+ public:
+  Terminal(const fs::path& dir, const std::string& name) : dir_(dir), name_(name) {
+    std::string cmd = "tmux -L kaldo-test new-session -d -s " + name_ + " -x 120 -y 40 \"cd '" + dir_.string() +
+                      "' && HOME='" + dir_.string() + "' '" + KALDO_BINARY + "'; echo EXIT=\\$?; sleep 60\"";
+    started_ = std::system(cmd.c_str()) == 0;
+  }
+  ~Terminal() { std::system(("tmux -L kaldo-test kill-session -t " + name_ + " 2>/dev/null").c_str()); }
+  bool started() const { return started_; }
+  void keys(const std::string& k) {
+    std::system(("tmux -L kaldo-test send-keys -t " + name_ + " " + k).c_str());
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  }
+  void type(const std::string& text) { keys("'" + text + "' Enter"); }
+  std::string screen() { return shell("tmux -L kaldo-test capture-pane -p -t " + name_); }
+  // Waits until the screen shows the text.
+  bool waitFor(const std::string& text) {
+    for (int i = 0; i < 50; ++i) {
+      if (screen().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+
+ private:
+  fs::path dir_;
+  std::string name_;
+  bool started_ = false;
+};
+
+TEST(Terminal, UpArrowRecallsAndEditsADirective) {
+  if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+  fs::path dir = kaldo::testing::freshDirectory("tty");
+  {
+    Terminal t(dir, "first");
+    ASSERT_TRUE(t.started());
+    ASSERT_TRUE(t.waitFor("Enter input 0 keyboard, 1 file"));
+    for (const char* a : {"0", "t.kel", "1", "y", "1", "ad,el,1", "1 2 3", "0 0", "0 0 0"}) t.type(a);
+    ASSERT_TRUE(t.waitFor(" kaldo:"));
+    t.type("li,7");       // clamped to the last element: element 1
+    ASSERT_TRUE(t.waitFor("Element No:      1"));
+    t.keys("Up");         // recalls li,7
+    t.keys("BSpace");     // li,
+    t.type("fi");         // li,fi: the whole file
+    t.type("ex");
+    t.type("n");
+    ASSERT_TRUE(t.waitFor("EXIT=0")) << t.screen();
+    std::string s = t.screen();
+    EXPECT_NE(s.find(" kaldo: li,fi"), std::string::npos) << s;
+    EXPECT_NE(s.find("    1      1.000     2.000     3.000"), std::string::npos) << s;
+  }
+  std::string history = kaldo::testing::readFile(dir / ".kaldo_history");
+  EXPECT_NE(history.find("li,7"), std::string::npos) << history;
+  EXPECT_NE(history.find("li,fi"), std::string::npos) << history;
+  {
+    // A second run starts with the history of the first.
+    Terminal t(dir, "second");
+    ASSERT_TRUE(t.started());
+    ASSERT_TRUE(t.waitFor("Enter input 0 keyboard, 1 file"));
+    t.keys("Up");  // the last line of the first run: its answer n
+    EXPECT_TRUE(t.waitFor("Enter input 0 keyboard, 1 file n")) << t.screen();
+    t.keys("BSpace");
+    for (const char* a : {"0", "t.kel", "1", "n", "ex", "n"}) t.type(a);
+    ASSERT_TRUE(t.waitFor("EXIT=0")) << t.screen();
+    EXPECT_NE(t.screen().find(" Number of Elements:      1"), std::string::npos);
+  }
+  fs::remove_all(dir);
+}
+
+}  // namespace
