@@ -1,9 +1,225 @@
-// Not built yet: the command is ignored like an unrecognised line.
+// Projection of a flat batch onto a cylindrical helix (pr,he) or an elliptical
+// helix (pr,ep).
+//
+// The array's X axis follows the helix at the pitch angle typed: the coordinate
+// along the helix goes around the cylinder (by arc length on the ellipse), the
+// one across it along the axis.
+#include "transforms/helix_projection.hpp"
+
+#include <cmath>
+
+#include "geometry/rotations.hpp"
+#include "geometry/vecta.hpp"
+#include "main/context.hpp"
+#include "numeric/glint.hpp"
+#include "store/units.hpp"
+#include "transforms/projection_pass.hpp"
 #include "transforms/transforms.hpp"
 
 namespace kaldo {
 
-void CHEXPR(Ctx&, int, int&, int, int) {}
-void EHEXPR(Ctx&, int, int&, int, int) {}
+namespace {
+
+// The helix commands convert degrees with this factor, one unit of the last
+// place below DEG.
+constexpr float HELIX_DEG = 0.01745329f;
+constexpr float FULL_TURN = 6.283185f;
+
+// Integrand of the ellipse arc length: P[0] = t, P[1] = (b/a)^2.
+float FELP(float* P) {
+  const float c = std::cos(P[0]);
+  const float s = std::sin(P[0]);
+  return std::sqrt(P[1] * c * c + s * s);
+}
+
+// Answers shared by both helix commands, asked after the radii.
+struct HelixAnswers {
+  float p = 0, point = 0, zr = 0, psi0 = 0, theta = 0, phi = 0, z0 = 0;
+};
+
+void askPitchAndPointing(Dialogue& io, HelixAnswers& h) {
+  io.prompt(" Enter Helix Pitch Angle of X-axis ");
+  io.read(h.p);
+  io.prompt(" Pointing of Element w.r.t. Axis (90 outward) ");
+  io.read(h.point);
+  io.prompt(" Enter Z-axis rotation of element w.r.t. Helix ");
+  io.read(h.zr);
+}
+
+void askAxis(Dialogue& io, HelixAnswers& h, int lengthUnit) {
+  io.prompt(" Enter Orientation of Cylinder Axis: Theta, Phi ");
+  io.read(h.theta, h.phi);
+  io.put("(' Enter Initial Z axis position on Cylinder',A4,' ',$)", {unitName(lengthUnit)});
+  io.read(h.z0);
+}
+
+// The set-up both commands share once the answers are in: angles to radians,
+// z0 to inches, the element's own rotation including the pitch, the cylinder
+// frame (its row 3 is the cylinder axis).
+struct HelixFrame {
+  float cosP, sinP, point, ze, psi0, z0;
+  Mat3 cyl;
+};
+
+HelixFrame helixFrame(const HelixAnswers& h, int lengthUnit) {
+  HelixFrame f{};
+  const float p = h.p * HELIX_DEG;
+  f.point = h.point * HELIX_DEG;
+  f.ze = h.zr * HELIX_DEG + p;
+  f.psi0 = h.psi0 * HELIX_DEG;
+  const float theta = h.theta * HELIX_DEG;
+  const float phi = h.phi * HELIX_DEG;
+  f.z0 = h.z0 / unitFactor(lengthUnit);
+  f.cosP = std::cos(p);
+  f.sinP = std::sin(p);
+  EULER(Vec3{phi, theta, -phi}, {3, 2, 3}, f.cyl);
+  return f;
+}
+
+}  // namespace
+
+void ellipseArcTable(float a, float b, EllipseArcTable& T) {
+  const float ratio = b / a;
+  float P[2] = {0.0f, ratio * ratio};
+  for (int j = 0; j < 91; ++j) {
+    float res = 0;
+    GLINT(0.0f, static_cast<float>(j) * HELIX_DEG, P, FELP, 16, res);
+    T[static_cast<size_t>(j)] = a * res;
+  }
+}
+
+float ELLANG(float s, const EllipseArcTable& T) {
+  const float q = T[90];
+  const float perimeter = 4.0f * q;
+  const float sm = std::fmod(s, perimeter);
+  float sign = 1.0f;
+  float sa = sm;
+  if (sm < 0.0f) {
+    sign = -1.0f;
+    sa = -sm;
+  }
+  int quadrant = 4;
+  float r = 4.0f * q - sa;
+  if (sa <= q) {
+    quadrant = 1;
+    r = sa;
+  } else if (sa <= 2.0f * q) {
+    quadrant = 2;
+    r = 2.0f * q - sa;
+  } else if (sa <= 3.0f * q) {
+    quadrant = 3;
+    r = sa - 2.0f * q;
+  }
+  // k: the first entry, 1-based, not below r.
+  int k = 92;
+  for (int i = 1; i <= 91; ++i) {
+    if (r <= T[static_cast<size_t>(i - 1)]) {
+      k = i;
+      break;
+    }
+  }
+  if (k > 89) k = 89;
+  const float xt[3] = {T[static_cast<size_t>(k - 1)], T[static_cast<size_t>(k)], T[static_cast<size_t>(k + 1)]};
+  const float yt[3] = {static_cast<float>(k - 1), static_cast<float>(k), static_cast<float>(k + 1)};
+  float angle = ALGIP(r, xt, yt, 3);
+  if (quadrant == 2)
+    angle = 180.0f - angle;
+  else if (quadrant == 3)
+    angle = angle + 180.0f;
+  else if (quadrant == 4)
+    angle = 360.0f - angle;
+  return sign * angle * DEG;
+}
+
+void CHEXPR(Ctx& c, int base, int& count, int unit, int lengthUnit) {
+  Dialogue& io = c.io;
+  io.line(" Projection of Array from X-Y plane to Helix Cylindrical Helix");
+  io.put("(' Enter Radius of Cylinder',A4,' ',$)", {unitName(lengthUnit)});
+  float rc = 0;
+  io.read(rc);
+  HelixAnswers h;
+  askPitchAndPointing(io, h);
+  io.prompt(" Enter Rotation of Center of array around cylinder ");
+  io.read(h.psi0);
+  askAxis(io, h, lengthUnit);
+
+  rc = rc / unitFactor(lengthUnit);
+  // u / rc below; a negative radius would also turn every element inward.
+  if (!(rc > 0.0f)) {
+    io.line(" The radius of the cylinder must be above 0: nothing projected");
+    return;
+  }
+  const HelixFrame f = helixFrame(h, lengthUnit);
+
+  changeBatch(c, base, count, unit, [&](Record& r) -> const char* {
+    const float u = r.X * f.cosP - r.Y * f.sinP;
+    const float w = r.X * f.sinP + r.Y * f.cosP;
+    const float psi = u / rc + f.psi0;
+    const Vec3 v{rc * std::cos(psi), rc * std::sin(psi), w + f.z0};
+    const Vec3 p = MTMULT(v, f.cyl);
+    Mat3 t;
+    EULER(Vec3{std::fmod(psi, FULL_TURN), f.point, f.ze}, {3, 2, 3}, t);
+    r.X = p[0];
+    r.Y = p[1];
+    r.Z = p[2];
+    r.M = MTMULT(t, f.cyl);
+    return nullptr;
+  });
+}
+
+void EHEXPR(Ctx& c, int base, int& count, int unit, int lengthUnit) {
+  Dialogue& io = c.io;
+  io.line(" Projection of Array from X-Y plane to Elliptical Helix");
+  io.put("(' Enter Radius along Major, Minor Axes',A4,' ',$)", {unitName(lengthUnit)});
+  float a = 0, b = 0;
+  io.read(a, b);
+  a = a / unitFactor(lengthUnit);
+  b = b / unitFactor(lengthUnit);
+  // The table divides by a, the normal by b^2, and the arc-length folding needs
+  // a quarter perimeter above 0.
+  const bool radiiOk = a > 0.0f && b > 0.0f;
+  EllipseArcTable T{};
+  if (radiiOk) ellipseArcTable(a, b, T);
+  io.prompt(" Enter Phi Direction of Major Axis ");
+  float phim = 0;
+  io.read(phim);
+  HelixAnswers h;
+  askPitchAndPointing(io, h);
+  io.prompt(" Enter Rotation of Center of array from X-axis ");
+  io.read(h.psi0);
+  askAxis(io, h, lengthUnit);
+
+  if (!radiiOk) {
+    io.line(" The radii of the ellipse must be above 0: nothing projected");
+    return;
+  }
+  const HelixFrame f = helixFrame(h, lengthUnit);
+  const float m = phim * HELIX_DEG;
+  const float ratio = b / a;
+  float P[2] = {0.0f, ratio * ratio};
+  float s0 = 0;
+  GLINT(0.0f, m, P, FELP, 32, s0);
+  s0 = a * s0;
+  const float cosM = std::cos(m);
+  const float sinM = std::sin(m);
+
+  changeBatch(c, base, count, unit, [&](Record& r) -> const char* {
+    const float u = r.X * f.cosP - r.Y * f.sinP;
+    const float w = r.X * f.sinP + r.Y * f.cosP;
+    const float t = ELLANG(u - s0, T) - f.psi0;
+    const float xe = a * std::cos(t);
+    const float ye = b * std::sin(t);
+    const float psin = std::atan2(2.0f * ye / (b * b), 2.0f * xe / (a * a));
+    const Vec3 v{xe * cosM - ye * sinM, xe * sinM + ye * cosM, w + f.z0};
+    const Vec3 p = MTMULT(v, f.cyl);
+    Mat3 te;
+    EULER(Vec3{m + psin, f.point, f.ze}, {3, 2, 3}, te);
+    r.X = p[0];
+    r.Y = p[1];
+    r.Z = p[2];
+    r.M = MTMULT(te, f.cyl);
+    return nullptr;
+  });
+}
 
 }  // namespace kaldo
