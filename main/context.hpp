@@ -36,6 +36,7 @@ struct RunState {
   int done = 0;
   float ampDb = 0, phaseDeg = 0;
   int projection = 0;        // 1 after a projection in the move loop
+  int projectionRefused = 0; // set by a projection that refused its input: the batch stays flat
   float sphereRadius = 0;    // returned by the spherical generators, kept, unused
 };
 

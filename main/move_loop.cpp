@@ -83,8 +83,9 @@ void dispatch(Ctx& c, const MoveCommand (&table)[K], const Tokens& t) {
   for (const MoveCommand& m : table) {
     if (!t.is(1, m.w1)) continue;
     if (m.w2 && !t.is(2, m.w2)) continue;
+    c.run.projectionRefused = 0;
     m.run(c, c.run);
-    if (m.projects) c.run.projection = 1;
+    if (m.projects && !c.run.projectionRefused) c.run.projection = 1;
   }
 }
 

@@ -72,11 +72,13 @@ void BULLET(Ctx& c, int base, int& count, int unit, int lengthUnit) {
   // The profile must fit together before any element is looked at.
   if (!(rt > 0.0f && rb > 0.0f)) {
     io.line(" The radii of the top and bottom circles must be above 0: nothing projected");
+    c.run.projectionRefused = 1;
     return;
   }
   float t1 = 0;
   if (!(rtr >= 0.0f) || !arcsine(rtr / rt, t1)) {
     io.line(" The transition radius must lie between 0 and the top circle's radius: nothing projected");
+    c.run.projectionRefused = 1;
     return;
   }
   const float xc = db / 2.0f - rb;
@@ -85,10 +87,11 @@ void BULLET(Ctx& c, int base, int& count, int unit, int lengthUnit) {
   float t2 = 0;
   if (!arcsine((dz - rt * (1.0f - std::cos(t1))) / rb, t2)) {
     io.line(" The lower circle does not reach the end of the top circle: nothing projected");
+    c.run.projectionRefused = 1;
     return;
   }
 
-  changeBatch(c, base, count, unit, [&](Record& r) -> const char* {
+  bool changed = changeBatch(c, base, count, unit, [&](Record& r) -> const char* {
     const float phi = std::atan2(r.Y, r.X);
     const float rad = std::sqrt(r.X * r.X + r.Y * r.Y);
     float th = 0, z = 0;
@@ -125,6 +128,7 @@ void BULLET(Ctx& c, int base, int& count, int unit, int lengthUnit) {
     EULER(Vec3{r.e1, r.e2, r.e3}, {3, 2, 3}, r.M);
     return nullptr;
   });
+  if (!changed) c.run.projectionRefused = 1;  // refused: the batch is still flat
 }
 
 }  // namespace kaldo

@@ -59,7 +59,7 @@ void CONEPR(Ctx& c, int base, int& count, int unit, int lengthUnit) {
   const float cosCa = std::cos(ca);
   const float sinCa = std::sin(ca);
 
-  changeBatch(c, base, count, unit, [&](Record& r) -> const char* {
+  bool changed = changeBatch(c, base, count, unit, [&](Record& r) -> const char* {
     const float sy = sinCa * r.Y;
     const float zc = cosCa * r.Y;
     const float rad = rc - sy;
@@ -77,6 +77,7 @@ void CONEPR(Ctx& c, int base, int& count, int unit, int lengthUnit) {
     r.M = MTMULT(t, cone);
     return nullptr;
   });
+  if (!changed) c.run.projectionRefused = 1;  // refused: the batch is still flat
 }
 
 }  // namespace kaldo

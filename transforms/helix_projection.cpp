@@ -147,11 +147,12 @@ void CHEXPR(Ctx& c, int base, int& count, int unit, int lengthUnit) {
   // u / rc below; a negative radius would also turn every element inward.
   if (!(rc > 0.0f)) {
     io.line(" The radius of the cylinder must be above 0: nothing projected");
+    c.run.projectionRefused = 1;
     return;
   }
   const HelixFrame f = helixFrame(h, lengthUnit);
 
-  changeBatch(c, base, count, unit, [&](Record& r) -> const char* {
+  bool changed = changeBatch(c, base, count, unit, [&](Record& r) -> const char* {
     const float u = r.X * f.cosP - r.Y * f.sinP;
     const float w = r.X * f.sinP + r.Y * f.cosP;
     const float psi = u / rc + f.psi0;
@@ -165,6 +166,7 @@ void CHEXPR(Ctx& c, int base, int& count, int unit, int lengthUnit) {
     r.M = MTMULT(t, f.cyl);
     return nullptr;
   });
+  if (!changed) c.run.projectionRefused = 1;  // refused: the batch is still flat
 }
 
 void EHEXPR(Ctx& c, int base, int& count, int unit, int lengthUnit) {
@@ -191,6 +193,7 @@ void EHEXPR(Ctx& c, int base, int& count, int unit, int lengthUnit) {
 
   if (!radiiOk) {
     io.line(" The radii of the ellipse must be above 0: nothing projected");
+    c.run.projectionRefused = 1;
     return;
   }
   const HelixFrame f = helixFrame(h, lengthUnit);
@@ -203,7 +206,7 @@ void EHEXPR(Ctx& c, int base, int& count, int unit, int lengthUnit) {
   const float cosM = std::cos(m);
   const float sinM = std::sin(m);
 
-  changeBatch(c, base, count, unit, [&](Record& r) -> const char* {
+  bool changed = changeBatch(c, base, count, unit, [&](Record& r) -> const char* {
     const float u = r.X * f.cosP - r.Y * f.sinP;
     const float w = r.X * f.sinP + r.Y * f.cosP;
     const float t = ELLANG(u - s0, T) - f.psi0;
@@ -220,6 +223,7 @@ void EHEXPR(Ctx& c, int base, int& count, int unit, int lengthUnit) {
     r.M = MTMULT(te, f.cyl);
     return nullptr;
   });
+  if (!changed) c.run.projectionRefused = 1;  // refused: the batch is still flat
 }
 
 }  // namespace kaldo
