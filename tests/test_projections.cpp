@@ -809,12 +809,6 @@ TEST(MoveLoop, SpaceFeedIsOfferedBeforeAndAfterProjection) {
 // After a projection, ro with any second word rotates about an axis.
 TEST(MoveLoop, RoPlRotatesAboutAnAxisAfterProjection) {
   const std::string ready = " Array must orientated in X-Y plane before it is Rotated, ready? ";
-  {
-    Session probe("n\n");
-    probe.batch({flat(0, 0)});
-    probe.run([](Ctx& c, int base, int& count, int unit, int) { PLROT(c, base, count, unit); });
-    if (probe.con.str().empty()) GTEST_SKIP() << "the axis rotation is not in this build yet";
-  }
   Session s("pr,co\ny\n10\n0\n0\n0 0\nro,pl\nn\nex\n0\n");
   s.openElementFile(10.0f);
   s.batch({flat(0, 0)});
