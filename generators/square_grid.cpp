@@ -89,12 +89,13 @@ void SQCAR(Ctx& c, int base, int& count, Record& tmpl, float ampDb, float phaseD
 
   const std::vector<float> w = gridWeights(ns, x0);
   const int total = ns * ns;
-  const float half = static_cast<float>(ns - 1) / 2.0f;
+  const float offX = static_cast<float>(ns - 1) * dx / 2.0f;
+  const float offY = static_cast<float>(ns - 1) * dy / 2.0f;
   for (int i = 1; i <= ns; ++i) {
     for (int j = 1; j <= ns; ++j) {
       const int k = (i - 1) * ns + j;
-      r.X = static_cast<float>(i - 1) * dx - half * dx;
-      r.Y = static_cast<float>(j - 1) * dy - half * dy;
+      r.X = static_cast<float>(i - 1) * dx - offX;
+      r.Y = static_cast<float>(j - 1) * dy - offY;
       r.Z = 0.0f;
       if (thin) {
         r.Are = baseRe;
