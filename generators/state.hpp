@@ -3,6 +3,11 @@
 // persist from one call to the next within a run.
 namespace kaldo {
 
-struct GeneratorState {};
+struct GeneratorState {
+  // Seed variable of the square grid's density thinning: the answer to its last
+  // " Elements in array, OK? " (1 yes, -1 no, 0 neither), handed to RAN1, so that
+  // the first draw after a refusal restarts the random sequence.
+  int sqcarSeed = 0;
+};
 
 }  // namespace kaldo
