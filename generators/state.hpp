@@ -3,6 +3,11 @@
 // persist from one call to the next within a run.
 namespace kaldo {
 
-struct GeneratorState {};
+struct GeneratorState {
+  // Seed variable of the circular-distribution thinning ("ta"): 0 at first, then
+  // the yes/no answer to its last OK question, so that a refused trial answered
+  // no (-1) restarts the random sequence at the next draw.
+  int ctaydsSeed = 0;
+};
 
 }  // namespace kaldo
