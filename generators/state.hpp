@@ -8,6 +8,11 @@ struct GeneratorState {
   // " Elements in array, OK? " (1 yes, -1 no, 0 neither), handed to RAN1, so that
   // the first draw after a refusal restarts the random sequence.
   int sqcarSeed = 0;
+
+  // Seed variable of the circular-distribution thinning ("ta"): 0 at first, then
+  // the yes/no answer to its last OK question, so that a refused trial answered
+  // no (-1) restarts the random sequence at the next draw.
+  int ctaydsSeed = 0;
 };
 
 }  // namespace kaldo

@@ -1,6 +1,8 @@
 #pragma once
 // Working values of the main program's own commands (export, amplitude
 // post-processing) that persist from one call to the next within a run.
+#include <vector>
+
 namespace kaldo {
 
 // Step, scan and contour values of the last source export.
@@ -12,6 +14,11 @@ struct BscState {
   int contour = 0;
 };
 
-struct AmplitudeState {};
+// The quantisation levels of the last "qa" that set them up, in dB and in the
+// order given, and the number of elements put on each since then.
+struct AmplitudeState {
+  std::vector<float> levels;
+  std::vector<int> counts;
+};
 
 }  // namespace kaldo
