@@ -135,20 +135,19 @@ void CTAYDS(Ctx& c, int base, int& count, int unit, int lengthUnit) {
   // Positions and which excitations are zero, for the mirror-image search.
   std::vector<float> xs(n), ys(n);
   std::vector<char> zero(n);
+  // Every element's excitation before the command, for a refused trial.
+  std::vector<float> are(n), aim(n);
   float rmax = 0.0f;
-  float a1re = 0.0f, a1im = 0.0f;
   for (int i = 1; i <= count; ++i) {
     c.files.read(unit, base + i + 1, r);
     const auto k = static_cast<size_t>(i - 1);
     xs[k] = r.X;
     ys[k] = r.Y;
+    are[k] = r.Are;
+    aim[k] = r.Aim;
     zero[k] = isZero(r);
     const float d = std::sqrt(r.X * r.X + r.Y * r.Y);
     if (d > rmax) rmax = d;
-    if (i == 1) {
-      a1re = r.Are;
-      a1im = r.Aim;
-    }
   }
 
   c.io.put("(' Circular Taylor Distribution Sampling',/,' Enter Sidelobe Level (dB) ',$)");
@@ -245,12 +244,15 @@ void CTAYDS(Ctx& c, int base, int& count, int unit, int lengthUnit) {
     NYES(c.io, ok);
     seed = ok;
     if (ok == 1) break;
+    // A refused trial gives every element back its own excitation (a batch
+    // with a phase taper or a zero first element is restored as it was).
     for (int i = 1; i <= count; ++i) {
+      const auto e = static_cast<size_t>(i - 1);
       c.files.read(unit, base + i + 1, r);
-      r.Are = a1re;
-      r.Aim = a1im;
+      r.Are = are[e];
+      r.Aim = aim[e];
       c.files.write(unit, base + i + 1, r);
-      zero[static_cast<size_t>(i - 1)] = a1re == 0.0f && a1im == 0.0f;
+      zero[e] = are[e] == 0.0f && aim[e] == 0.0f;
     }
   }
 

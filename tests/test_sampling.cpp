@@ -298,12 +298,34 @@ TEST(Ctayds, DrawsAfterARefusedTrial) {
     std::vector<float> got;
     for (const Record& r : s.batch()) {
       got.push_back(r.X);
-      EXPECT_EQ(r.Are, 0.5f);  // restored from element 1
+      EXPECT_EQ(r.Are, 0.5f);  // restored
     }
     EXPECT_EQ(got, want);
     char shown[80];
     std::snprintf(shown, sizeof shown, "%5d Elements in array, OK? ", firstKept);
     EXPECT_NE(s.console().find(shown), std::string::npos) << s.console();
+  }
+}
+
+// A refused trial gives every element back its own excitation: a batch with a
+// phase taper, or whose first element is off, comes back as it was and not as
+// copies of element 1.
+TEST(Ctayds, RefusedTrialRestoresEachElementsOwnExcitation) {
+  std::vector<Record> line;
+  for (int i = 0; i < 8; ++i) {
+    float re = 0, im = 0;
+    excitationOf(-static_cast<float>(i), 20.0f * static_cast<float>(i), re, im);
+    if (i == 0) re = im = 0;  // the first element is off
+    line.push_back(element(static_cast<float>(i), 0, re, im));
+  }
+  // k = 0: every element drawn goes; refused, then k very large: every one stays.
+  Session s("30\n1\n50 50 0\nyes\nno\n0\nno\n1e30\nyes\n", line);
+  s.ta();
+  std::vector<Record> after = s.batch();
+  ASSERT_EQ(after.size(), 7u);  // only the element that was off leaves
+  for (size_t i = 0; i < after.size(); ++i) {
+    EXPECT_EQ(after[i].Are, line[i + 1].Are) << i;
+    EXPECT_EQ(after[i].Aim, line[i + 1].Aim) << i;
   }
 }
 
