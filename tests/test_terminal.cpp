@@ -73,6 +73,10 @@ TEST(Terminal, UpArrowRecallsAndEditsADirective) {
     t.keys("Up");         // recalls li,7
     t.keys("BSpace");     // li,
     t.type("fi");         // li,fi: the whole file
+    // CTRL D, CTRL S and CTRL T go into the line (the title editor's commands):
+    // neither the end of the input nor a pause of the terminal.
+    t.keys("x C-d C-s C-t Enter");
+    ASSERT_TRUE(t.waitFor(" ??")) << t.screen();
     t.type("ex");
     t.type("n");
     ASSERT_TRUE(t.waitFor("EXIT=0")) << t.screen();
@@ -83,6 +87,7 @@ TEST(Terminal, UpArrowRecallsAndEditsADirective) {
   std::string history = kaldo::testing::readFile(dir / ".kaldo_history");
   EXPECT_NE(history.find("li,7"), std::string::npos) << history;
   EXPECT_NE(history.find("li,fi"), std::string::npos) << history;
+  EXPECT_NE(history.find("x\\^D\\^S\\^T"), std::string::npos) << history;  // stored escaped
   {
     // A second run starts with the history of the first.
     Terminal t(dir, "second");
