@@ -14,8 +14,7 @@
 #include "main/context.hpp"
 #include "numeric/glint.hpp"
 #include "numeric/spline.hpp"
-#include "plot/graph.hpp"
-#include "plot/hpgl.hpp"
+#include "plot/plothpfa.hpp"
 #include "store/units.hpp"
 
 namespace kaldo {

@@ -13,8 +13,7 @@
 #include <vector>
 
 #include "main/context.hpp"
-#include "plot/graph.hpp"
-#include "plot/hpgl.hpp"
+#include "plot/plothpfa.hpp"
 #include "tests/dialogue_harness.hpp"
 
 namespace fs = std::filesystem;
@@ -85,9 +84,11 @@ std::string viewerComplaint(const fs::path& plot) {
   int rc = std::system(cmd.c_str());
   std::string out = readFile(log);
   if (rc != 0) return "hp2xx exit status " + std::to_string(rc) + ":\n" + out;
-  if (out.find("HPGL command(s) ignored: 0") == std::string::npos ||
-      out.find("Unexpected event(s):  0") == std::string::npos)
-    return "hp2xx complained:\n" + out;
+  bool clean = out.find("HPGL command(s) ignored: 0") != std::string::npos &&
+               out.find("Unexpected event(s):  0") != std::string::npos;
+  for (const char* bad : {"rror", "arning", "nexpected end"})
+    if (out.find(bad) != std::string::npos) clean = false;
+  if (!clean) return "hp2xx complained:\n" + out;
   if (!fs::exists(png) || fs::file_size(png) == 0) return "hp2xx made no picture:\n" + out;
   return "";
 }
@@ -205,5 +206,9 @@ TEST(Graph, PlotFilesRenderInAnHpglViewer) {
     }
   }
   EXPECT_GT(checked, 0);
+
+  // The verdict itself: a label left open is a complaint.
+  kaldo::testing::writeFile(dir / "open-label.plt", "IN;\nPU;PA  1524,  1219;\nLBno end\nPD;PA  9144,  1219;\n");
+  EXPECT_NE(viewerComplaint(dir / "open-label.plt"), "");
   fs::remove_all(dir);
 }

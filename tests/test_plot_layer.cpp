@@ -10,8 +10,7 @@
 #include <vector>
 
 #include "main/context.hpp"
-#include "plot/graph.hpp"
-#include "plot/hpgl.hpp"
+#include "plot/plothpfa.hpp"
 #include "tests/dialogue_harness.hpp"
 
 namespace fs = std::filesystem;
@@ -286,4 +285,39 @@ TEST(PlotLayer, AxisTitleAndLegendRecords) {
   EXPECT_EQ(l[18], "\x03");
   EXPECT_EQ(l[19], "PU;PA 11685,  5588;");
   EXPECT_EQ(l[20], "SI 0.313, 0.625;");  // the kept size again
+}
+
+TEST(PlotLayer, TraceHeldInsideTheAxes) {
+  PlotRun r;
+  r.open();
+  r.page();
+  const std::vector<float> x = {0.0f, 1.0f, 2.0f}, y = {0.0f, 5.0f, -1.0f};
+  RAPLC(r.p, x, y, 3, 0.0f, 0.0f, 2.0f, 1.0f, 0, 1);  // y beyond 0..1 runs along the frame
+  EXPECT_EQ(r.text(),
+            "IN;\n"
+            "PU;PA  1524,  1270;\n"
+            "PD;PA  5334,  6350;\n"
+            "PD;PA  9144,  1270;\n");
+  EXPECT_FLOAT_EQ(r.p.PLOTIF.scaleX, 3.75f);
+  EXPECT_FLOAT_EQ(r.p.PLOTIF.scaleY, 5.0f);
+  RAPLC(r.p, x, y, 3, 0.0f, 0.0f, 2.0f, 1.0f, 0, 0);  // pattern 0: nothing drawn
+  EXPECT_EQ(countOf(r.text(), "\n"), 4);
+}
+
+TEST(PlotLayer, TraceKeepsOrResamplesTheData) {
+  // Up to N (steps + 1) = 7001 the data points are kept (steps + 1 moves per
+  // interval); beyond, trunc(7000 / (steps + 1) + 1) points are resampled.
+  struct Case {
+    int n, steps, moves;
+  };
+  const Case cases[] = {{7001, 0, 7000}, {7002, 0, 7000}, {100, 2, 297}, {2, 7000, 0}};
+  for (const Case& cs : cases) {
+    PlotRun r;
+    r.open();
+    r.page();
+    std::vector<float> x(static_cast<size_t>(cs.n)), y(static_cast<size_t>(cs.n), 0.5f);
+    for (int i = 0; i < cs.n; ++i) x[static_cast<size_t>(i)] = static_cast<float>(i);
+    RAPLC(r.p, x, y, cs.n, 0.0f, 0.0f, static_cast<float>(cs.n - 1), 1.0f, cs.steps, 1);
+    EXPECT_EQ(countOf(r.text(), "PD;"), cs.moves) << cs.n << " " << cs.steps;
+  }
 }

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "main/context.hpp"
-#include "plot/title.hpp"
+#include "plot/plothpfa.hpp"
 #include "tests/dialogue_harness.hpp"
 
 namespace fs = std::filesystem;
