@@ -1,8 +1,262 @@
-// Not built yet: the directive ends as a generator that did not finish.
+// The ring-filled array (ad,ri): rings evenly spread between two radii, or
+// placed where the integral of the circular Taylor distribution reaches the
+// middle of each ring's share, with an optional plot of the construction.
+#include "generators/ring_filled.hpp"
+
+#include <array>
+#include <cmath>
+#include <span>
+#include <vector>
+
+#include "distributions/circular_taylor.hpp"
 #include "generators/generators.hpp"
+#include "input/sinp2.hpp"
+#include "main/context.hpp"
+#include "numeric/glint.hpp"
+#include "numeric/spline.hpp"
+#include "plot/plothpfa.hpp"
+#include "store/units.hpp"
 
 namespace kaldo {
 
-void RINAR(Ctx&, int, int&, Record&, float, float, int&, int, int) {}
+namespace {
+
+constexpr float PI = 3.1415927f;
+constexpr int TABLE = 101;  // points of the ring-law table
+
+// The ring law of the Taylor spacing: rho_j = (j - 1)/100 against the integral
+// C_j of the integrand from 0, and the spline of rho against C.
+struct RingLaw {
+  std::array<float, TABLE> rho{}, C{}, B{}, Cc{}, D{};
+  float rhoAt(float c) const {
+    float s = 0, ds = 0;
+    SPEVL(C, rho, B, Cc, D, TABLE, c, s, ds);
+    return s;
+  }
+};
+
+bool buildLaw(float* Q, RingLaw& law) {
+  law.rho[0] = 0.0f;
+  law.C[0] = 0.0f;
+  for (int j = 1; j < TABLE; ++j) {
+    law.rho[static_cast<size_t>(j)] = static_cast<float>(j) / 100.0f;
+    GLINT(0.0f, law.rho[static_cast<size_t>(j)], Q, TCYIN, 32, law.C[static_cast<size_t>(j)]);
+  }
+  // The inverse spline needs a strictly growing, finite integral.
+  for (int j = 1; j < TABLE; ++j) {
+    float a = law.C[static_cast<size_t>(j - 1)], b = law.C[static_cast<size_t>(j)];
+    if (!std::isfinite(b) || !(b > a)) return false;
+  }
+  return SPLIN(law.C, law.rho, TABLE, law.B, law.Cc, law.D);
+}
+
+// Reads a value until ok(value) holds, with a message between the tries.
+template <class T, class Ok>
+void askUntil(Ctx& c, const char* layout, std::initializer_list<FmtArg> args, T& v, Ok ok, const char* why) {
+  while (true) {
+    c.io.put(layout, args);
+    c.io.read(v);
+    if (ok(v)) return;
+    c.io.line(why);
+  }
+}
+
+// The plot of the construction: the graph of C against the radius and, for
+// every ring boundary, dashed lines across to the curve and down to the axis.
+void plotMethod(Ctx& c, const RingLaw& law, float R2, float F, int NR, float delta) {
+  std::vector<float> x(TABLE), y(TABLE);
+  for (size_t j = 0; j < TABLE; ++j) {
+    x[j] = R2 * law.rho[j] * F;
+    y[j] = law.C[j];
+  }
+  RCPLT(c, x, y, TABLE, c.io.INPUTL);
+  PlotState& p = c.plot;
+  PPEN(p, 1);
+  p.PLOTIF.dashLength = 0.05f;
+  const Plotif& f = p.PLOTIF;
+  const GraphState& g = p.graph;
+  auto page = [&](float u, float v, float& px, float& py) {
+    px = pageX(f, PLIMIT(u, g.xs, g.xe, f.scaleX));
+    py = pageY(f, PLIMIT(v, g.ys, g.ye, f.scaleY));
+  };
+  float ax = 0, ay = 0, bx = 0, by = 0, ex = 0, ey = 0;
+  for (int i = 1; i <= NR; ++i) {
+    float cc = static_cast<float>(i) * delta;
+    float rc = R2 * law.rhoAt(cc) * F;
+    page(0.0f, cc, ax, ay);
+    page(rc, cc, bx, by);
+    page(rc, 0.0f, ex, ey);
+    MOVEPP(p, -1, ax, ay, 3);
+    MOVEPP(p, 1, bx, by, 3);
+    MOVEPP(p, -1, bx, by, 3);
+    MOVEPP(p, 1, ex, ey, 3);
+  }
+  MOVEPP(p, -1, ex, ey, 3);
+}
+
+}  // namespace
+
+float TCYIN(float* Q) {
+  float g = 0;
+  TCYDS(static_cast<int>(Q[1]), std::span<const float>(Q + 2, 21), Q[0], g, kJ1Zeros);
+  if (Q[23] == 1.0f) return g * (Q[24] + (Q[25] - Q[24]) * Q[0]);
+  if (Q[23] == 2.0f) return g * (Q[24] + (Q[25] - Q[24]) * (Q[0] * Q[0]));
+  return g;
+}
+
+void RINAR(Ctx& c, int base, int& count, Record& tmpl, float ampDb, float phaseDeg, int& done, int unit,
+           int lengthUnit) {
+  const float F = unitFactor(lengthUnit);
+  const char* un = unitName(lengthUnit);
+
+  float R1 = 0, R2 = 0;
+  c.io.put("(' Filled Ring Array in X-Y Plane',/,' Enter Initial, Final Radius',A4,' ',$)", {un});
+  while (true) {
+    c.io.read(R1, R2);
+    if (R1 >= 0.0f && R2 > R1) break;
+    c.io.line(" The final radius must be above the initial one, and the initial one not below 0");
+    c.io.put("(' Enter Initial, Final Radius',A4,' ',$)", {un});
+  }
+  R1 = R1 / F;
+  R2 = R2 / F;
+  float phi0 = 0;
+  c.io.put("(' Enter Start Rotation Angle ',$)");
+  c.io.read(phi0);
+  int NR = 0;
+  askUntil(c, "(' Enter number of rings ',$)", {}, NR, [](int n) { return n >= 1 && n <= MAX_ELEMENTS; },
+           " The number of rings must be 1 to 32767");
+  float d = 0;
+  askUntil(c, "(' Enter spacing between elements in rings',A4,' ',$)", {un}, d, [](float v) { return v > 0.0f; },
+           " The spacing must be above 0");
+  d = d / F;
+  int sym = 0;
+  c.io.put("(' Enter phi symmetry 1 none, 2 way, 4 way ',$)");
+  c.io.read(sym);
+  int law = 0;
+  askUntil(c, "(' Enter spacing: 1 uniform, 2 Uneven Taylor ',$)", {}, law, [](int v) { return v == 1 || v == 2; },
+           " The spacing must be 1 (uniform) or 2 (Uneven Taylor)");
+
+  Record rec = tmpl;
+  rec.Z = 0.0f;
+  const float a = std::pow(10.0f, ampDb / 20.0f), ph = phaseDeg * PI / 180.0f;
+  rec.Are = a * std::cos(ph);
+  rec.Aim = a * std::sin(ph);
+
+  // Ring radii.
+  std::vector<float> r(static_cast<size_t>(NR));
+  RingLaw table;
+  float delta = 0;
+  bool adjust = false;
+  int fn = 0;
+  float d1 = 0, d2 = 0;
+  if (law == 1) {
+    float dr = (R2 - R1) / static_cast<float>(NR);
+    for (int i = 1; i <= NR; ++i) r[static_cast<size_t>(i - 1)] = R1 + (static_cast<float>(i) - 0.5f) * dr;
+  } else {
+    float SLL = 0;
+    int nbar = 0;
+    c.io.put("(' Circular Taylor Distribution Sampling',/,' Enter Sidelobe Level (dB) ',$)");
+    c.io.read(SLL);
+    SLL = std::fabs(SLL);
+    c.io.put("(' Enter Number of First Unchanged Zero of',' Uniform Distribution ',$)");
+    c.io.read(nbar);
+    if (nbar > kCircMaxNbar || nbar < 1) return;
+    std::array<float, TCYIN_BLOCK> Q{};
+    std::array<float, kCircMaxNbar> U{};
+    if (!TCYZO(SLL, nbar, U, kJ1Zeros) || !TCYAC(nbar, U, std::span<float>(Q.data() + 2, 21), kJ1Zeros)) return;
+    Q[1] = static_cast<float>(nbar);
+    Q[23] = 0.0f;
+    c.io.put("(' Adjust for non-uniform spacing in rings? ',$)");
+    int ans = 0;
+    adjust = NYES(c.io, ans) == 1;
+    if (adjust) {
+      while (true) {
+        c.io.put("(' Enter inner, outer ring spacings',A4,' ',$)", {un});
+        c.io.read(d1, d2);
+        if (d1 > 0.0f && d2 > 0.0f) break;
+        c.io.line(" The spacings must be above 0");
+      }
+      d1 = d1 / F;
+      d2 = d2 / F;
+      askUntil(c, "(' Enter function 1 linear, 2 quadratic ',$)", {}, fn, [](int v) { return v == 1 || v == 2; },
+               " The function must be 1 (linear) or 2 (quadratic)");
+      Q[24] = d1;
+      Q[25] = d2;
+      Q[23] = static_cast<float>(fn);
+    }
+    if (!buildLaw(Q.data(), table)) {
+      c.io.line(" The ring law cannot be computed for these values: no rings made");
+      return;
+    }
+    delta = table.C[TABLE - 1] / static_cast<float>(NR);
+    for (int i = 1; i <= NR; ++i) r[static_cast<size_t>(i - 1)] = R2 * table.rhoAt((static_cast<float>(i) - 0.5f) * delta);
+  }
+
+  // Spacing and element count of every ring, checked before anything is written.
+  std::vector<float> s(static_cast<size_t>(NR));
+  std::vector<int> np(static_cast<size_t>(NR));
+  long long total = 0;
+  for (int i = 1; i <= NR; ++i) {
+    const size_t k = static_cast<size_t>(i - 1);
+    float sp = d;
+    if (adjust) {
+      float t = r[k] / (R2 - R1);
+      sp = fn == 1 ? d1 + (d2 - d1) * t : d1 + (d2 - d1) * (t * t);
+    }
+    float q = 2.0f * PI * r[k] / sp + 0.5f;
+    if (!std::isfinite(r[k]) || !(sp > 0.0f) || !std::isfinite(q)) {
+      c.io.line(" The ring law cannot be computed for these values: no rings made");
+      return;
+    }
+    if (q > 4.0f * MAX_ELEMENTS) {  // far more than the file holds
+      total = MAX_ELEMENTS + 1LL;
+      break;
+    }
+    int n = std::max(static_cast<int>(std::floor(q)), 0);
+    if (sym == 4)
+      n = 4 * (n / 4) + 4;
+    else if (sym == 2)
+      n = 2 * (n / 2) + 2;
+    s[k] = sp;
+    np[k] = n;
+    total += n;
+  }
+  if (total > MAX_ELEMENTS) {
+    c.io.put("(' The element file can hold at most ',I5,' elements: no rings made')", {MAX_ELEMENTS});
+    return;
+  }
+
+  if (law == 1) {
+    c.io.list("(/,' Ring   Radius   NP  Spacing')");
+    for (int i = 1; i <= NR; ++i) c.io.list("(I4,F10.4,I5,F9.4)", {i, r[static_cast<size_t>(i - 1)] * F});
+  } else {
+    c.io.put("(' Generate plot of method? ',$)");
+    int ans = 0;
+    if (NYES(c.io, ans) == 1) plotMethod(c, table, R2, F, NR, delta);
+  }
+
+  // Rings.
+  count = 0;
+  c.io.list("(/,' Ring   Radius   NP  Spacing')");
+  c.io.put("(/,' Ring   Radius   NP  Spacing')");
+  const float phiStart = phi0 * PI / 180.0f;
+  for (int i = 1; i <= NR; ++i) {
+    const size_t k = static_cast<size_t>(i - 1);
+    const int n = np[k];
+    c.io.list("(I4,F10.4,I5,F9.4)", {i, r[k] * F, n, s[k] * F});
+    c.io.put("(I4,F10.4,I5,F9.4)", {i, r[k] * F, n, s[k] * F});
+    const float dphi = n > 0 ? 2.0f * PI / static_cast<float>(n) : 0.0f;
+    for (int j = 1; j <= n; ++j) {
+      float phi = static_cast<float>(j - 1) * dphi + phiStart;
+      rec.X = r[k] * std::cos(phi);
+      rec.Y = r[k] * std::sin(phi);
+      rec.e1 = phi;
+      c.files.write(unit, base + count + j + 1, rec);
+    }
+    count = count + n;
+  }
+  c.io.put("(' Number of elements = ',I5)", {count});
+  done = 1;
+}
 
 }  // namespace kaldo

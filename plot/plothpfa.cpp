@@ -1,0 +1,843 @@
+// The plotting module: HP-GL output, the rectangular graph and the title editor.
+#include "plot/plothpfa.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "input/fatal.hpp"
+#include "input/layout.hpp"
+#include "input/sinp2.hpp"
+#include "main/context.hpp"
+#include "numeric/spline.hpp"
+
+namespace kaldo {
+
+// ======== HP-GL output
+namespace {
+
+// What the ('PU;PA',I6,',',I6,';') field can show.
+constexpr long long FIELD_MIN = -99999;
+constexpr long long FIELD_MAX = 999999;
+
+// Plotter coordinate of t thousandths of an inch.
+int plotterCoordinate(int origin, int t, float s) {
+  float u = static_cast<float>(t) / s;
+  u = std::clamp(u, -2.0e6f, 2.0e6f);
+  long long v = origin + static_cast<long long>(std::trunc(u));
+  return static_cast<int>(std::clamp(v, FIELD_MIN, FIELD_MAX));
+}
+
+// trunc(1000 x) for a finite x, held inside the range of an int.
+int thousandths(float x) {
+  float t = std::clamp(1000.0f * x, -1.0e9f, 1.0e9f);
+  return static_cast<int>(std::trunc(t));
+}
+
+}  // namespace
+
+void plotRecord(PlotState& p, std::string_view text) {
+  if (p.stream != PLOT_FILE || !p.file.is_open()) return;
+  p.file.write(text.data(), static_cast<std::streamsize>(text.size()));
+  if (!p.file) fatal("cannot write the plot file", PLOT_FILE, p.fileName);
+}
+
+void plotFree(PlotState& p, std::string_view text) {
+  std::string s = " ";
+  s += text;
+  s += '\n';
+  plotRecord(p, s);
+}
+
+void plotEtx(PlotState& p) { plotFree(p, "\x03"); }
+
+std::string labelChars(std::string_view text) {
+  std::string s(text);
+  for (char& ch : s) {
+    auto u = static_cast<unsigned char>(ch);
+    if (u < 32 || u == 127) ch = ' ';
+  }
+  return s;
+}
+
+float pageX(const Plotif& f, float v) { return (v - f.startX) * f.scaleX + f.originX; }
+float pageY(const Plotif& f, float v) { return (v - f.startY) * f.scaleY + f.originY; }
+
+void PINITF(Ctx& c, int /*device*/, std::string_view fileName) {
+  PlotState& p = c.plot;
+  p.PLOTIF.plotStream = PLOT_FILE;
+  if (p.file.is_open()) {
+    p.file.close();  // the earlier plot file stays on disk
+    if (!p.file) fatal("cannot close the plot file", PLOT_FILE, p.fileName);
+  }
+  p.fileName = trimRight(fileName);
+  p.file.clear();
+  p.file.open(c.files.resolve(p.fileName), std::ios::out | std::ios::trunc);
+  if (!p.file) {
+    p.stream = 0;
+    fatal("cannot open the plot file", PLOT_FILE, p.fileName);
+  }
+  SPLOT(p, -3, 0, 0, 10160, 10160);
+}
+
+void SPLOT(PlotState& p, int code, int a, int b, int c, int d) {
+  if (code == -3) {
+    p.stream = PLOT_FILE;
+    plotRecord(p, formatLayout("('IN;')"));
+    p.p1x = a;
+    p.p1y = b;
+    p.p2x = c;
+    p.p2y = d;
+    if (c != a) p.sx = 9999.0f / static_cast<float>(c - a);
+    if (d != b) p.sy = 9999.0f / static_cast<float>(d - b);
+    return;
+  }
+  if (code != 1 || p.stream == 0) return;
+  if (b == 0) {
+    if (c >= 0 && c <= 9) plotRecord(p, formatLayout("('SP',I1,';')", {c}));
+    return;
+  }
+  int X = plotterCoordinate(p.p1x, c, p.sx);
+  int Y = plotterCoordinate(p.p1y, d, p.sy);
+  if (a == -1)
+    plotRecord(p, formatLayout("('PU;PA',I6,',',I6,';')", {X, Y}));
+  else if (a == 1)
+    plotRecord(p, formatLayout("('PD;PA',I6,',',I6,';')", {X, Y}));
+}
+
+void PPEN(PlotState& p, int n) { SPLOT(p, 1, 0, 0, n, 0); }
+
+void MOVEAP(PlotState& p, int pen, float x, float y) {
+  if (!std::isfinite(x) || !std::isfinite(y)) return;
+  SPLOT(p, 1, pen, 1, thousandths(x), thousandths(y));
+}
+
+int dashPen(int k, int L) {
+  switch (L) {
+    case 2:
+      return k == 1 ? -1 : 1;
+    case 3:
+      return k == 2 ? -1 : 1;
+    case 4:
+      return k == 3 ? -1 : 1;
+    case 5:
+    case 6:
+      return (k == 2 || k == 4) ? -1 : 1;
+    case 7:
+      return (k == 2 || k == 4 || k == 6) ? -1 : 1;
+    default:
+      if (L >= 8) return (k == 4 || k == 6) ? -1 : 1;
+      return 1;  // 1, and a pattern of 0 or less: solid
+  }
+}
+
+void MOVEPP(PlotState& p, int pen, float x, float y, int L) {
+  if (L < 1) L = 1;
+  if (pen == -1) {
+    p.xl = x;
+    p.yl = y;
+    MOVEAP(p, -1, x, y);
+    p.k = -1;
+    return;
+  }
+  float dl = p.PLOTIF.dashLength;
+  if (dl > 0.0f) {
+    float dx = x - p.xl, dy = y - p.yl;
+    float d2 = dx * dx + dy * dy;
+    float d = d2 > 0.0f ? std::sqrt(d2) : 0.0f;
+    if (!(d >= 1e-6f) || !std::isfinite(d)) return;
+    if (d / dl > 1.0e6f) {  // far beyond any page: one pattern step, not millions
+      p.xl = x;
+      p.yl = y;
+      p.k = (p.k + 1) % L;
+      MOVEAP(p, dashPen(p.k, L), x, y);
+      return;
+    }
+    float stepX = dx * dl / d, stepY = dy * dl / d;
+    float r = d;
+    while (r >= dl) {
+      p.xl = p.xl + stepX;
+      p.yl = p.yl + stepY;
+      p.k = (p.k + 1) % L;
+      MOVEAP(p, dashPen(p.k, L), p.xl, p.yl);
+      r = r - dl;
+    }
+    return;
+  }
+  p.xl = x;
+  p.yl = y;
+  p.k = (p.k + 1) % L;
+  MOVEAP(p, dashPen(p.k, L), x, y);
+}
+
+void LTSIZE(PlotState& p, float w, float h) {
+  p.PLOTIF.charWidth = w;
+  p.PLOTIF.charHeight = h;
+  plotRecord(p, formatLayout("('SI',F6.3,',',F6.3,';')", {w * 2.5f / 1.5f, h * 2.5f / 1.5f}));
+}
+
+float PLIMIT(float v, float a, float b, float s) {
+  if (s > 0.0f) {
+    if (v < a) return a;
+    if (v > b) return b;
+    return v;
+  }
+  if (v > a) return a;
+  if (v < b) return b;
+  return v;
+}
+
+// ======== the rectangular graph
+
+namespace {
+
+// Most label increments an axis may take: beyond it the ticks alone would
+// fill a file of megabytes.
+constexpr float MAX_INCREMENTS = 1000.0f;
+
+// Most interpolation steps between data points: from 7000 on the resampled
+// trace is a single point either way.
+constexpr int MAX_STEPS = 7000;
+
+// A label record: the layout's leading text and the characters of s, one per
+// item of the layout's repeated descriptor.
+std::string labelRecord(std::string_view layout, std::string_view s, size_t cell) {
+  std::vector<std::string> parts;
+  for (size_t i = 0; i < s.size(); i += cell) parts.emplace_back(s.substr(i, cell));
+  std::vector<FmtArg> args(parts.begin(), parts.end());
+  return formatLayout(layout, args);
+}
+
+// The first n characters of a title (n clamped to 0..76) as drawn.
+std::string titleChars(std::string_view title, int n) {
+  n = std::clamp(n, 0, static_cast<int>(std::min<size_t>(title.size(), 76)));
+  return labelChars(title.substr(0, static_cast<size_t>(n)));
+}
+
+// A value in exponent form, at most 12 characters: 1.5E+07, -2E-06.
+std::string exponentLabel(float w) {
+  if (w == 0.0f) return "0";
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.5E", static_cast<double>(w));
+  std::string s(buf);
+  size_t e = s.find('E');
+  std::string mant = s.substr(0, e), exp = s.substr(e);
+  while (!mant.empty() && mant.back() == '0') mant.pop_back();
+  if (!mant.empty() && mant.back() == '.') mant.pop_back();
+  return mant + exp;
+}
+
+void padToCells(std::string& text, int& nc) {
+  if (text.size() % 2 != 0) text += ' ';
+  nc = static_cast<int>(text.size() / 2);
+}
+
+// Integer positions of a label value: trunc(log10 |a|), 0 for |a| <= 1e-6.
+int magnitude(float a) { return std::fabs(a) > 1e-6f ? static_cast<int>(std::trunc(std::log10(std::fabs(a)))) : 0; }
+
+// The label of the tick value v (already multiplied by its factor).
+void tickLabel(float v, int ni, int nd, std::string& text, int& nc) {
+  if (ni > 6 || nd > 5) {  // beyond the (F12.5) field
+    text = exponentLabel(v);
+    padToCells(text, nc);
+    return;
+  }
+  float away = std::pow(10.0f, static_cast<float>(-nd - 1));
+  float w = v < 0.0f ? v - away : v + away;
+  NUMBH(w, text, ni, nd, nc);
+}
+
+// One axis of answers: start, stop and label increment, asked again until the
+// stop differs from the start and the increment leads there in at most
+// MAX_INCREMENTS steps.
+void askAxis(Ctx& c, const char* layout, float lo, float hi, float& s, float& e, float& inc) {
+  while (true) {
+    c.io.put(layout, {lo, hi});
+    c.io.read(s, e, inc);
+    float n = (e - s) / inc;
+    if (std::isfinite(s) && std::isfinite(e) && std::isfinite(inc) && e != s && inc != 0.0f && std::isfinite(n) &&
+        n > 0.0f && n <= MAX_INCREMENTS)
+      return;
+    c.io.line(" The stop must differ from the start and be reached from it in at most 1000 increments");
+  }
+}
+
+// Why a plot file name cannot be used ("" when it can).
+std::string refusedPlotName(Ctx& c, const std::string& name) {
+  if (name.empty()) return " Enter a name for the plot file";
+  std::error_code ec;
+  auto canon = [&](const std::filesystem::path& q) { return std::filesystem::weakly_canonical(q, ec); };
+  auto p = canon(c.files.resolve(name));
+  std::vector<std::filesystem::path> own;
+  for (const char* f : {"kaldo.out", "KALDOT", "kaldo.ttp", "kaldo.tmp"}) own.push_back(c.files.resolve(f));
+  if (c.files.isOpen(ELEMENT_FILE)) own.push_back(c.files.unit(ELEMENT_FILE).path());
+  if (c.io.fromCommandFile()) own.push_back(c.files.resolve(c.io.input(COMMAND_FILE).name()));
+  for (const auto& q : own)
+    if (p == canon(q)) return " That file is one kaldo is using; choose another name";
+  return "";
+}
+
+// Answers of the graph come from the unit its caller names.
+class InputUnitScope {
+ public:
+  InputUnitScope(Dialogue& io, int unit) : io_(io), saved_(io.INPUTL) {
+    if (unit == KEYBOARD || unit == COMMAND_FILE) io.INPUTL = unit;
+  }
+  ~InputUnitScope() { io_.INPUTL = saved_; }
+  InputUnitScope(const InputUnitScope&) = delete;
+  InputUnitScope& operator=(const InputUnitScope&) = delete;
+
+ private:
+  Dialogue& io_;
+  int saved_;
+};
+
+}  // namespace
+
+bool SPLINP(std::span<const float> X, std::span<const float> Y, int N, std::span<float> B, std::span<float> C,
+            std::span<float> D) {
+  return SPLIN(X, Y, N, B, C, D);
+}
+
+void SPEVP(std::span<const float> X, std::span<const float> Y, std::span<const float> B, std::span<const float> C,
+           std::span<const float> D, int N, float U, float& S, float& DS) {
+  SPEVL(X, Y, B, C, D, N, U, S, DS);
+}
+
+void RAPLC(PlotState& p, std::span<const float> X, std::span<const float> Y, int N, float xs, float ys, float xe,
+           float ye, int steps, int pattern) {
+  Plotif& f = p.PLOTIF;
+  N = std::min({N, static_cast<int>(X.size()), static_cast<int>(Y.size())});
+  f.scaleX = (f.endX - f.originX) / (xe - xs);
+  f.scaleY = (f.endY - f.originY) / (ye - ys);
+  f.startX = xs;
+  f.startY = ys;
+  if (N < 1 || pattern < 1) return;
+  steps = std::clamp(steps, 0, MAX_STEPS);
+  const int s1 = steps + 1;
+  auto un = [](int n) { return static_cast<size_t>(std::max(n, 1)); };
+
+  std::vector<float> B(un(N)), C(un(N - 1)), D(un(N - 1));
+  SPLINP(X, Y, N, B, C, D);
+
+  std::vector<float> tx, ty;
+  if (static_cast<long long>(N) * s1 <= 7001) {
+    tx.assign(X.begin(), X.begin() + N);
+    ty.assign(Y.begin(), Y.begin() + N);
+  } else {
+    float lo = std::min(X[0], X[static_cast<size_t>(N - 1)]);
+    float hi = std::max(X[0], X[static_cast<size_t>(N - 1)]);
+    float h = (hi - lo) / 7000.0f * static_cast<float>(s1);
+    int np = static_cast<int>(std::trunc(7000.0f / static_cast<float>(s1) + 1.0f));
+    for (int i = 1; i <= np; ++i) {
+      float u = lo + static_cast<float>(i - 1) * h, v = 0, dv = 0;
+      SPEVP(X, Y, B, C, D, N, u, v, dv);
+      tx.push_back(u);
+      ty.push_back(v);
+    }
+  }
+  const int np = static_cast<int>(tx.size());
+  std::vector<float> B2(un(np)), C2(un(np - 1)), D2(un(np - 1));
+  SPLINP(tx, ty, np, B2, C2, D2);
+
+  auto to = [&](int pen, float u, float v) {
+    float x = pageX(f, PLIMIT(u, xs, xe, f.scaleX));
+    float y = pageY(f, PLIMIT(v, ys, ye, f.scaleY));
+    if (pattern > 1)
+      MOVEPP(p, pen, x, y, pattern);
+    else
+      MOVEAP(p, pen, x, y);
+  };
+  to(-1, X[0], Y[0]);
+  for (int i = 2; i <= np; ++i) {
+    float x0 = tx[static_cast<size_t>(i - 2)];
+    float hi = (tx[static_cast<size_t>(i - 1)] - x0) / static_cast<float>(s1);
+    for (int j = 1; j <= s1; ++j) {
+      float u = x0 + static_cast<float>(j) * hi, v = 0, dv = 0;
+      SPEVP(tx, ty, B2, C2, D2, np, u, v, dv);
+      to(1, u, v);
+    }
+  }
+}
+
+void GRIDL(Ctx& c, float dx, float dy, float xs, float ys, float xe, float ye, int pattern) {
+  PlotState& p = c.plot;
+  const Plotif& f = p.PLOTIF;
+  float x1 = pageX(f, xs), y1 = pageY(f, ys), x2 = pageX(f, xe), y2 = pageY(f, ye);
+  MOVEAP(p, -1, x1, y1);
+  MOVEAP(p, 1, x2, y1);
+  MOVEAP(p, 1, x2, y2);
+  MOVEAP(p, 1, x1, y2);
+  MOVEAP(p, 1, x1, y1);
+  auto passes = [](float v, float d, float end) { return d > 0.0f ? v > end : (d < 0.0f ? v < end : false); };
+  for (int i = 1;; ++i) {
+    float v = xs + static_cast<float>(i) * dx;
+    if (passes(v, dx, xe)) break;
+    if (i > 100) {
+      c.io.line(" Grid Error: more than 100 lines");
+      return;
+    }
+    float x = pageX(f, v);
+    MOVEPP(p, -1, x, y2, pattern);
+    MOVEPP(p, 1, x, y1, pattern);
+  }
+  float last = y1;
+  for (int i = 1;; ++i) {
+    float v = ys + static_cast<float>(i) * dy;
+    if (passes(v, dy, ye)) break;
+    if (i > 100) {
+      c.io.line(" Grid Error: more than 100 lines");
+      return;
+    }
+    last = pageY(f, v);
+    MOVEPP(p, -1, x2, last, pattern);
+    MOVEPP(p, 1, x1, last, pattern);
+  }
+  MOVEAP(p, -1, x2, last);
+}
+
+namespace {
+
+// Ticks of one axis; along X when alongX, else along Y.
+void ticks(PlotState& p, float start, float inc, float stop, bool alongX) {
+  const Plotif& f = p.PLOTIF;
+  const float o = alongX ? f.originX : f.originY;  // along the axis
+  const float base = alongX ? f.originY : f.originX;  // across it
+  const float scale = alongX ? f.scaleX : f.scaleY;
+  auto tick = [&](float at, float len) {
+    if (alongX) {
+      MOVEAP(p, -1, at, base);
+      MOVEAP(p, 1, at, base + len);
+    } else {
+      MOVEAP(p, -1, base, at);
+      MOVEAP(p, 1, base + len, at);
+    }
+  };
+  MOVEAP(p, -1, f.originX, f.originY);
+  if (alongX)
+    MOVEAP(p, 1, f.endX, f.originY);
+  else
+    MOVEAP(p, 1, f.originX, f.endY);
+  float nt = (stop - start) / inc + 1.1f;
+  if (!(nt >= 1.0f)) nt = 0.0f;
+  const int NT = static_cast<int>(std::min(nt, 100001.0f));
+  float last = o;
+  for (int i = 1; i <= NT; ++i) {
+    last = static_cast<float>(i - 1) * inc * scale + o;
+    tick(last, 0.2f);
+  }
+  float lg = std::log10(std::fabs(inc));
+  if (std::isfinite(lg) && NT > 1) {
+    int e = static_cast<int>(std::trunc(lg));
+    if (lg < 0.0f) e = e - 1;
+    float m = std::fabs(inc) / std::pow(10.0f, static_cast<float>(e));
+    int ns = static_cast<int>(std::trunc(m + 0.01f));
+    if (ns <= 1) ns = 10;
+    if (ns < 4) ns = static_cast<int>(std::trunc(2.0f * m + 0.01f));
+    for (int i = 1; i <= (NT - 1) * ns + 1; ++i) {
+      if ((i - 1) % ns == 0) continue;
+      last = static_cast<float>(i - 1) * inc / static_cast<float>(ns) * scale + o;
+      tick(last, 0.1f);
+    }
+  }
+  if (alongX)
+    MOVEAP(p, -1, last, base);
+  else
+    MOVEAP(p, -1, base, last);
+}
+
+}  // namespace
+
+void XSCALE(PlotState& p, float start, float inc, float stop) { ticks(p, start, inc, stop, true); }
+void YSCALE(PlotState& p, float start, float inc, float stop) { ticks(p, start, inc, stop, false); }
+
+void NUMBH(float w, std::string& text, int ni, int nd, int& nc) {
+  std::string f = formatF(w, 12, 5);
+  if (f.find('*') != std::string::npos || ni > 6 || nd > 5) {
+    text = exponentLabel(w);
+    padToCells(text, nc);
+    return;
+  }
+  ni = std::max(ni, 0);
+  nd = std::max(nd, 0);
+  std::string s;
+  if (f.substr(0, 6).find('-') != std::string::npos) s += '-';
+  if (ni == 0) {
+    s += '0';
+  } else {
+    for (int col = 7 - ni; col <= 6; ++col)
+      if (f[static_cast<size_t>(col - 1)] != '-') s += f[static_cast<size_t>(col - 1)];
+  }
+  std::string dec = f.substr(7, static_cast<size_t>(nd));
+  while (!dec.empty() && dec.back() == '0') dec.pop_back();
+  if (!dec.empty()) s += "." + dec;
+  text = s;
+  padToCells(text, nc);
+}
+
+void GRDLB(Ctx& c, float dx, float dy, float xs, float ys, float xe, float ye, float fx, float fy) {
+  PlotState& p = c.plot;
+  const Plotif& f = p.PLOTIF;
+  if (f.plotStream != PLOT_FILE) return;
+  struct Axis {
+    float d, s, e, fac;
+  };
+  auto digits = [](const Axis& a, int& ni, int& nd) {
+    ni = std::max(std::max(magnitude(a.s * a.fac), magnitude(a.e * a.fac)) + 1, 0);
+    nd = std::max(static_cast<int>(std::trunc(1.4f - std::log10(std::fabs(a.d * a.fac)))), 0);
+  };
+  auto ended = [](const Axis& a, int i) {
+    return std::trunc(static_cast<float>(i) * a.d / (a.e - a.s) * 9999.0f) >= 10010.0f;
+  };
+  std::string text;
+  int ni = 0, nd = 0, nc = 0;
+
+  const Axis ax{dx, xs, xe, fx};
+  digits(ax, ni, nd);
+  for (int i = 0; !ended(ax, i); ++i) {
+    if (i == 101) {
+      c.io.line(" Number of X-axis labels exceeds 100");
+      return;
+    }
+    float v = xs + static_cast<float>(i) * dx;
+    tickLabel(v * fx, ni, nd, text, nc);
+    MOVEAP(p, -1, pageX(f, v) - static_cast<float>(nc) * f.charWidth, f.originY - 1.1f * f.charHeight);
+    plotRecord(p, labelRecord("('LB',6A2)", text, 2));
+    plotEtx(p);
+  }
+  plotFree(p, "DI0.,1.");
+
+  const Axis ay{dy, ys, ye, fy};
+  digits(ay, ni, nd);
+  for (int i = 1; !ended(ay, i); ++i) {
+    if (i == 101) {
+      c.io.line(" Number of Y-axis labels exceeds 100");
+      return;
+    }
+    float v = ys + static_cast<float>(i) * dy;
+    tickLabel(v * fy, ni, nd, text, nc);
+    MOVEAP(p, -1, f.originX - 0.3f * f.charHeight,
+           pageY(f, v) - static_cast<float>(nc) * f.charWidth + f.charWidth / 2.0f);
+    plotRecord(p, labelRecord("('LB',6A2)", text, 2));
+    plotEtx(p);
+  }
+  plotFree(p, "DI1.,0.");
+  SPLOT(p, 1, -1, 1, 0, 0);
+}
+
+void XNAME(PlotState& p, std::string_view title, int n) {
+  const Plotif& f = p.PLOTIF;
+  if (f.plotStream != PLOT_FILE) return;
+  std::string s = titleChars(title, n);
+  MOVEAP(p, -1, (f.endX + f.originX) / 2.0f - static_cast<float>(s.size()) * f.charWidth / 2.0f,
+         f.originY - 2.5f * f.charHeight);
+  plotRecord(p, labelRecord("('LB',76A1)", s, 1));
+  plotEtx(p);
+}
+
+void YNAME(PlotState& p, std::string_view title, int n) {
+  const Plotif& f = p.PLOTIF;
+  if (f.plotStream != PLOT_FILE) return;
+  std::string s = titleChars(title, n);
+  MOVEAP(p, -1, f.originX - 1.7f * f.charHeight,
+         (f.originY + f.endY - static_cast<float>(s.size()) * f.charWidth) / 2.0f);
+  plotFree(p, "DI0.,1.");
+  plotRecord(p, labelRecord("('LB',76A1)", s, 1));
+  plotEtx(p);
+  plotFree(p, "DI1.,0.");
+}
+
+void TRACEL(PlotState& p, int t, int pattern, std::string_view upper, std::string_view lower) {
+  Plotif& f = p.PLOTIF;
+  const float keptW = f.charWidth, keptH = f.charHeight;
+  const float w = 2.0f * f.charWidth / 3.0f, h = 2.0f * f.charHeight / 3.0f;
+  LTSIZE(p, w, h);
+  const float x = f.endX + 1.5f * w;
+  const float y = f.endY - 3.0f * h * static_cast<float>(t - 1) - 1.5f * h;
+  MOVEPP(p, -1, x, y, pattern);
+  MOVEPP(p, 1, x + 9.0f * f.dashLength, y, pattern);
+  const float lx = x + 9.0f * f.dashLength + w / 2.0f;
+  auto line = [&](std::string_view label, size_t width, float at) {
+    std::string s = labelChars(label.substr(0, std::min(width, label.size())));
+    s.resize(static_cast<size_t>(std::max(lastNonBlank(s, static_cast<int>(s.size())), 1)), ' ');
+    MOVEAP(p, -1, lx, at);
+    plotRecord(p, labelRecord("('DI1.,0.;LB',20A1)", s, 1));
+    plotRecord(p, formatLayout("(A1)", {"\x03"}));
+  };
+  line(upper, 16, y - h / 2.0f);
+  const float y2 = y - h / 2.0f - h;
+  line(lower, 20, y2);
+  MOVEAP(p, -1, lx, y2);
+  LTSIZE(p, keptW, keptH);
+}
+
+void RCPLT(Ctx& c, std::span<const float> X, std::span<const float> Y, int N, int inputUnit) {
+  InputUnitScope scope(c.io, inputUnit);
+  const int unit = c.io.INPUTL;
+  PlotState& p = c.plot;
+  GraphState& g = p.graph;
+  Plotif& f = p.PLOTIF;
+  N = std::min({N, static_cast<int>(X.size()), static_cast<int>(Y.size())});
+  if (N < 1) {
+    c.io.line(" No points to plot");
+    return;
+  }
+
+  enum class Path { NewLayout, SameLayout, SamePage } path = Path::NewLayout;
+  g.traces = g.traces + 1;
+  g.samePage = 0;
+  if (g.traces > 1) {
+    c.io.prompt(" Plot on Same Page? ");
+    NYES(c.io, g.samePage);
+    if (g.samePage == 1) {
+      path = Path::SamePage;
+    } else {
+      c.io.prompt(" Use same plot layout? ");
+      NYES(c.io, g.sameLayout);
+      if (g.sameLayout == 1) {
+        g.traces = 1;
+        path = Path::SameLayout;
+      }
+    }
+  }
+
+  if (path == Path::NewLayout) {
+    g.traces = 1;
+    auto [xlo, xhi] = std::minmax_element(X.begin(), X.begin() + N);
+    auto [ylo, yhi] = std::minmax_element(Y.begin(), Y.begin() + N);
+    askAxis(c, "(' X axis limits: ',1P,E13.4,E13.4,/,' Enter X axis: start,stop,label increment ',$)", *xlo, *xhi,
+            g.xs, g.xe, g.xinc);
+    askAxis(c, "(' Y axis limits: ',1P,E13.4,E13.4,/,' Enter Y axis: start,stop,label increment ',$)", *ylo, *yhi,
+            g.ys, g.ye, g.yinc);
+  }
+
+  if (path != Path::SamePage) {
+    while (true) {
+      c.io.prompt(" Enter Plot File Name ");
+      g.fileName = c.io.readText(40);
+      std::string why = refusedPlotName(c, trimRight(g.fileName));
+      if (why.empty()) break;
+      c.io.line(why);
+    }
+    int ans = 0;
+    if (path == Path::NewLayout) {
+      c.io.put("(' Enter X axis title')");
+      TITLL(c, g.xTitle, unit);
+      c.io.put("(' Enter Y axis title')");
+      TITLL(c, g.yTitle, unit);
+      c.io.prompt(" Add Title? ");
+      NYES(c.io, ans);
+      g.lowerOn = ans != -1;
+      if (ans == 1) {
+        c.io.put("(' Enter Lower Title')");
+        TITLL(c, g.lowerTitle, unit);
+      }
+      c.io.prompt(" Add Upper Title? ");
+      NYES(c.io, ans);
+      g.upperOn = ans != -1;
+      if (ans == 1) {
+        c.io.put("(' Enter Upper Title')");
+        TITLL(c, g.upperTitle, unit);
+      }
+      f.dashLength = 0.05f;
+    } else {
+      c.io.prompt(" Change lower title? ");
+      if (NYES(c.io, ans) == 1) {
+        c.io.put("(' Enter Lower Title')");
+        TITLL(c, g.lowerTitle, unit);
+        g.lowerOn = true;
+      }
+      c.io.prompt(" Change or add upper title? ");
+      if (NYES(c.io, ans) == 1) {
+        c.io.put("(' Enter upper title ')");
+        TITLL(c, g.upperTitle, unit);
+        g.upperOn = true;
+      }
+    }
+  }
+
+  c.io.prompt(" Enter # of steps between data, Plot Pattern ");
+  c.io.read(g.steps, g.pattern);
+  g.steps = std::clamp(g.steps, 0, MAX_STEPS);
+  if (g.pattern < 1) g.pattern = 1;  // no pattern: solid
+  f.dashLength = g.pattern == 1 ? 0.0f : 0.05f;
+  while (true) {
+    c.io.prompt(" Enter Pen Number ");
+    c.io.read(g.pen);
+    if (g.pen >= 1 && g.pen <= 9) break;
+    c.io.line(" The pen number must be 1 to 9");
+  }
+
+  if (g.traces == 1) {
+    PINITF(c, 2, g.fileName);
+    // The page layout counts on characters of this size; a viewer's own default
+    // differs from the plotter's, so the page states it.
+    LTSIZE(p, f.charWidth, f.charHeight);
+  }
+
+  if (g.traceLabelOn || g.traces == 1) {
+    c.io.prompt(" Label trace? ");
+    NYES(c.io, g.labelTrace);
+    if (g.traces == 1) g.traceLabelOn = g.labelTrace == 1;
+    if (g.labelTrace == 1) {
+      c.io.put("(' Enter upper trace label')");
+      TITLL(c, g.upperLabel, unit);
+      c.io.put("(' Enter lower trace label')");
+      TITLL(c, g.lowerLabel, unit);
+      g.upperCut = g.upperLabel.text.substr(0, 16);
+      g.lowerCut = g.lowerLabel.text.substr(0, 20);
+    }
+  }
+
+  f.originX = 1.5f;
+  f.originY = 1.2f;
+  f.endX = g.traceLabelOn ? 8.7f : 9.0f;
+  f.endY = g.traceLabelOn ? 6.0f : 6.2f;
+  PPEN(p, g.pen);
+
+  RAPLC(p, X, Y, N, g.xs, g.ys, g.xe, g.ye, g.steps, g.pattern);
+
+  if (g.labelTrace == 1) {
+    f.dashLength = 0.05f;
+    TRACEL(p, g.traces, g.pattern, g.upperCut, g.lowerCut);
+  }
+  if (path == Path::SamePage) return;
+
+  PPEN(p, 1);
+  GRIDL(c, g.xinc, g.yinc, g.xs, g.ys, g.xe, g.ye, 1);
+  XSCALE(p, g.xs, g.xinc, g.xe);
+  YSCALE(p, g.ys, g.yinc, g.ye);
+  GRDLB(c, g.xinc, g.yinc, g.xs, g.ys, g.xe, g.ye, 1.0f, 1.0f);
+  XNAME(p, g.xTitle.text, g.xTitle.n);
+  YNAME(p, g.yTitle.text, g.yTitle.n);
+
+  const float bx = f.originX + f.charWidth, by = f.endY + f.charHeight / 3.0f;
+  if (g.lowerOn) {
+    MOVEAP(p, -1, bx, by);
+    plotRecord(p, labelRecord("('LB',76A1)", titleChars(g.lowerTitle.text, g.lowerTitle.n), 1));
+    plotEtx(p);
+  }
+  if (g.upperOn) {
+    const float keptW = f.charWidth, keptH = f.charHeight;
+    LTSIZE(p, 1.5f * keptW, 1.5f * keptH);
+    MOVEAP(p, -1, bx, by + keptH);
+    plotRecord(p, labelRecord("('LB',76A1)", titleChars(g.upperTitle.text, g.upperTitle.n), 1));
+    plotEtx(p);
+    LTSIZE(p, keptW, keptH);
+  }
+}
+
+// ======== titles
+
+namespace {
+
+constexpr char CTRL_D = 4;
+constexpr char CTRL_S = 19;
+constexpr char CTRL_T = 20;
+
+constexpr const char* COMMANDS_1 =
+    "(' Editer Commands',/,2X,' ?  . . . . List Commands',/,2X,' R  . . . . Replace Pending Line with Text',/,2X,"
+    "' P  . . . . Edit Pending Line',/,2X,'   Prompt . Retain Text',/,2X,'   CTRL S . Insert Text',/,2X,"
+    "'   CTRL T . Delete Remaining Text')";
+constexpr const char* COMMANDS_2 =
+    "(2X,'   CTRL D . Delete Character',/,2X,' X  . . . . Change Prompt Character',/,2X,' E  . . . . End Edit')";
+
+std::string field(std::string_view s, int w) {
+  std::string f(s.substr(0, static_cast<size_t>(w)));
+  f.resize(static_cast<size_t>(w), ' ');
+  return f;
+}
+
+// The P command: edits title in place from the edit line (columns 1..L used).
+void editInPlace(const std::string& line, int L, std::string& title, char promptChar) {
+  const std::string old = title;
+  auto ln = [&](int i) { return line[static_cast<size_t>(i - 1)]; };
+  auto at = [&](int j) -> char& { return title[static_cast<size_t>(j - 1)]; };
+  int i = 2, j = 1, d = 0, k = 1;
+  while (true) {
+    k = j;
+    if (i > L) break;
+    char ch = ln(i);
+    if (ch == promptChar) {  // keep the character above
+      ++i;
+      ++j;
+    } else if (ch == CTRL_S) {  // insert the rest of the line, then the old text
+      ++i;
+      for (; i <= L && j <= 76; ++i, ++j) at(j) = ln(i);
+      break;
+    } else if (ch == CTRL_T) {  // delete the rest of the title
+      for (int m = j; m <= 76; ++m) at(m) = ' ';
+      return;
+    } else if (ch == CTRL_D) {  // delete one old character
+      ++i;
+      ++d;
+    } else {  // overtype
+      at(j) = ch;
+      ++i;
+      ++j;
+    }
+  }
+  // Completion: the old text that follows, closed up over the deletions.
+  for (int src = k + d, dst = j; src <= 76 && dst <= 76; ++src, ++dst) at(dst) = old[static_cast<size_t>(src - 1)];
+  if (d > 0)
+    for (int m = std::max(1, 76 - d); m <= 76; ++m) at(m) = ' ';
+}
+
+}  // namespace
+
+int lastNonBlank(std::string_view s, int w) {
+  int n = std::min(w, static_cast<int>(s.size()));
+  while (n > 0 && s[static_cast<size_t>(n - 1)] == ' ') --n;
+  return n;
+}
+
+void EDITC(Dialogue& io, std::string_view lineIn, std::string& title, int& command, char& promptChar) {
+  std::string line = field(lineIn, 78);
+  title.resize(76, ' ');
+  command = 0;
+  int L = lastNonBlank(line, 76);
+  switch (std::toupper(static_cast<unsigned char>(line[0]))) {
+    case '?':
+      io.put(COMMANDS_1);
+      io.put(COMMANDS_2);
+      return;
+    case 'E':
+      command = 5;
+      return;
+    case 'X':
+      promptChar = line[1];
+      return;
+    case 'R':
+      for (int j = 1; j <= 76; ++j) title[static_cast<size_t>(j - 1)] = j <= L - 1 ? line[static_cast<size_t>(j)] : ' ';
+      return;
+    case 'P':
+      editInPlace(line, L, title, promptChar);
+      io.put("(3X,A76)", {title});
+      return;
+    default:
+      command = -1;
+      return;
+  }
+}
+
+void TITLL(Ctx& c, std::string& title, int& n, int inputUnit, int& entered) {
+  title.resize(76, ' ');
+  if (inputUnit == KEYBOARD && entered != 0) {
+    c.io.put("(3X,A76)", {title});
+    int command = 0;
+    do {
+      c.io.put("(1X,A1,'',$)", {std::string(1, c.plot.promptChar)});
+      std::string line = c.io.readTextKeyboard(78);
+      EDITC(c.io, line, title, command, c.plot.promptChar);
+    } while (command != 5);
+  } else {
+    title = field(c.io.readLine(inputUnit), 76);
+    if (inputUnit == COMMAND_FILE) c.io.put("(A76)", {title});
+  }
+  n = lastNonBlank(title, 76);
+  entered = 1;
+}
+
+}  // namespace kaldo

@@ -1,0 +1,214 @@
+// The rectangular graph: its dialogue on the three paths (new layout, a second
+// trace on the same page, a new page with the same layout), the guarded
+// answers, and every plot file checked by an HP-GL viewer where one is
+// installed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "main/context.hpp"
+#include "plot/plothpfa.hpp"
+#include "tests/dialogue_harness.hpp"
+
+namespace fs = std::filesystem;
+using namespace kaldo;
+using kaldo::testing::readFile;
+
+namespace {
+
+const std::vector<float> XS = {0.0f, 1.0f, 2.0f};
+const std::vector<float> YS = {0.0f, 1.0f, 4.0f};
+
+std::string pad76(const std::string& s) {
+  std::string t = s;
+  t.resize(76, ' ');
+  return t;
+}
+
+int countOf(const std::string& s, const std::string& what) {
+  int n = 0;
+  for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
+  return n;
+}
+
+// Three graphs in one run: a labelled first trace on a new layout, a second
+// trace on the same page, then a new page with the same layout.  Returns the
+// console text of each call; the files g.plt and h.plt are left in dir.
+struct ThreeCalls {
+  std::string console[3];
+  std::string firstAfterOne, firstAfterTwo;  // g.plt after the first and second call
+};
+
+ThreeCalls threeCalls(const fs::path& dir) {
+  std::istringstream kb(
+      // call 1: new layout
+      "0 2 1\n0 4 1\ng.plt\nX title\nY title\nyes\nLower page title\nno\n0 1\n2\nyes\nfirst\ntrace one\n"
+      // call 2: same page, a labelled trace; its labels edited at the keyboard
+      "yes\n0 2\n3\nyes\nRsecond\nE\nE\n"
+      // call 3: a new page with the same layout, the lower title edited
+      "no\nyes\nh.plt\nyes\nP///////////new\x14\nE\nno\n0 1\n1\nno\n");
+  std::ostringstream con;
+  Ctx c(kb, con, dir);
+  ThreeCalls out;
+  size_t mark = 0;
+  auto cut = [&](int i) {
+    out.console[i] = con.str().substr(mark);
+    mark = con.str().size();
+  };
+  RCPLT(c, XS, YS, 3, KEYBOARD);
+  cut(0);
+  c.plot.file.flush();
+  out.firstAfterOne = readFile(dir / "g.plt");
+  RCPLT(c, XS, YS, 3, KEYBOARD);
+  cut(1);
+  c.plot.file.flush();
+  out.firstAfterTwo = readFile(dir / "g.plt");
+  RCPLT(c, XS, YS, 3, KEYBOARD);
+  cut(2);
+  return out;  // the context closes h.plt
+}
+
+// hp2xx's verdict on a plot file: "" when it renders it without complaint.
+std::string viewerComplaint(const fs::path& plot) {
+  fs::path png = plot;
+  png += ".png";
+  fs::path log = plot;
+  log += ".log";
+  std::string cmd = "hp2xx -m png -f '" + png.string() + "' '" + plot.string() + "' > '" + log.string() + "' 2>&1";
+  int rc = std::system(cmd.c_str());
+  std::string out = readFile(log);
+  if (rc != 0) return "hp2xx exit status " + std::to_string(rc) + ":\n" + out;
+  bool clean = out.find("HPGL command(s) ignored: 0") != std::string::npos &&
+               out.find("Unexpected event(s):  0") != std::string::npos;
+  for (const char* bad : {"rror", "arning", "nexpected end"})
+    if (out.find(bad) != std::string::npos) clean = false;
+  if (!clean) return "hp2xx complained:\n" + out;
+  if (!fs::exists(png) || fs::file_size(png) == 0) return "hp2xx made no picture:\n" + out;
+  return "";
+}
+
+bool viewerInstalled() { return std::system("command -v hp2xx > /dev/null 2>&1") == 0; }
+
+}  // namespace
+
+TEST(Graph, NewLayoutSamePageAndSameLayout) {
+  fs::path dir = kaldo::testing::freshDirectory("graph");
+  ThreeCalls r = threeCalls(dir);
+
+  EXPECT_EQ(r.console[0],
+            " X axis limits:    0.0000E+00   2.0000E+00\n Enter X axis: start,stop,label increment "
+            " Y axis limits:    0.0000E+00   4.0000E+00\n Enter Y axis: start,stop,label increment "
+            " Enter Plot File Name  Enter X axis title\n Enter Y axis title\n"
+            " Add Title?  Enter Lower Title\n Add Upper Title? "
+            " Enter # of steps between data, Plot Pattern  Enter Pen Number "
+            " Label trace?  Enter upper trace label\n Enter lower trace label\n");
+  // Same page: only the trace style and its legend are asked.
+  EXPECT_EQ(r.console[1], " Plot on Same Page?  Enter # of steps between data, Plot Pattern  Enter Pen Number "
+                          " Label trace?  Enter upper trace label\n   " +
+                              pad76("first") + "\n / / Enter lower trace label\n   " + pad76("trace one") + "\n /");
+  // Same layout: no axes and no axis titles asked; the page titles may change.
+  EXPECT_EQ(r.console[2], " Plot on Same Page?  Use same plot layout?  Enter Plot File Name "
+                          " Change lower title?  Enter Lower Title\n   " +
+                              pad76("Lower page title") + "\n /   " + pad76("Lower page new") +
+                              "\n / Change or add upper title? "
+                              " Enter # of steps between data, Plot Pattern  Enter Pen Number  Label trace? ");
+
+  // The first page: frame, grid and labels once, the legend of trace 1 at the
+  // right of the frame (it ends at 8.7 by 6.0 inches with a legend).
+  const std::string& one = r.firstAfterOne;
+  EXPECT_TRUE(one.starts_with("IN;\nSI 0.190, 0.250;\nSP2;\nPU;PA  1524,  1219;\n"));
+  EXPECT_NE(one.find("PD;PA  8840,  1219;\nPD;PA  8840,  6096;\n"), std::string::npos);  // frame corner (8.7, 6.0)
+  EXPECT_NE(one.find("DI1.,0.;LBfirst\n\x03\n"), std::string::npos);
+  EXPECT_NE(one.find("DI1.,0.;LBtrace one\n\x03\n"), std::string::npos);
+  EXPECT_NE(one.find("LBX title\n \x03\n"), std::string::npos);
+  EXPECT_NE(one.find("LBY title\n \x03\n"), std::string::npos);
+  EXPECT_NE(one.find("LBLower page title\n \x03\n"), std::string::npos);
+  EXPECT_EQ(countOf(one, "LB"), 3 + 4 + 2 + 2 + 1);  // X and Y labels, axis titles, legend, lower title
+
+  // The second trace adds its pen, trace and legend one row lower, nothing else.
+  ASSERT_TRUE(r.firstAfterTwo.starts_with(one));
+  std::string added = r.firstAfterTwo.substr(one.size());
+  EXPECT_TRUE(added.starts_with("SP3;\nPU;PA  1524,  1219;\n"));
+  // Row 2 of the legend: (8.7 + 1.5 w, 6.0 - 3 h - 1.5 h) with w = 0.076, h = 0.1:
+  // (8.814, 5.55); 5.55 comes out just below in single precision, 5549 thousandths.
+  EXPECT_NE(added.find("PU;PA  8955,  5638;\n"), std::string::npos);
+  EXPECT_NE(added.find("DI1.,0.;LBsecond\n\x03\n"), std::string::npos);
+  EXPECT_NE(added.find("DI1.,0.;LBtrace one\n\x03\n"), std::string::npos);
+  EXPECT_EQ(countOf(added, "LB"), 2);
+  EXPECT_EQ(countOf(added, " DI"), 0);
+
+  // The new page keeps the first file and starts its own with the old axes:
+  // no legend now, so the frame ends at 9.0 by 6.2 inches.
+  EXPECT_EQ(readFile(dir / "g.plt"), r.firstAfterTwo);
+  std::string two = readFile(dir / "h.plt");
+  EXPECT_TRUE(two.starts_with("IN;\nSI 0.190, 0.250;\nSP1;\n"));
+  EXPECT_NE(two.find("PD;PA  9144,  1219;\nPD;PA  9144,  6299;\n"), std::string::npos);
+  EXPECT_NE(two.find("LBLower page new\n \x03\n"), std::string::npos);
+  EXPECT_NE(two.find("LBX title\n \x03\n"), std::string::npos);
+  EXPECT_EQ(countOf(two, "LB"), 3 + 4 + 2 + 1);
+  fs::remove_all(dir);
+}
+
+TEST(Graph, GuardedAnswersAreAskedAgain) {
+  fs::path dir = kaldo::testing::freshDirectory("graph-guard");
+  std::istringstream kb(
+      "0 0 1\n0 2 0\n0 2 -1\n0 2 0.001\n2 0 -1\n"  // x: stop = start, no increment, wrong way, too fine, then reversed
+      "0 4 1\n"
+      "\nkaldo.out\ng.plt\n"  // no name, one of kaldo's own files, then a plot file
+      "\n\nno\nno\n"
+      "-2 0\n12\n0\n5\n"  // steps below 0 and pattern 0; pens 12 and 0 refused
+      "no\n");
+  std::ostringstream con;
+  {
+    Ctx c(kb, con, dir);
+    RCPLT(c, XS, YS, 3, KEYBOARD);
+    EXPECT_EQ(c.plot.graph.steps, 0);
+    EXPECT_EQ(c.plot.graph.pattern, 1);  // drawn solid
+    EXPECT_EQ(c.plot.PLOTIF.dashLength, 0.0f);
+    EXPECT_EQ(c.plot.graph.pen, 5);
+    EXPECT_LT(c.plot.PLOTIF.scaleX, 0.0f);  // the reversed X axis
+  }
+  const std::string axisAgain = " The stop must differ from the start and be reached from it in at most 1000 increments\n";
+  EXPECT_EQ(countOf(con.str(), axisAgain), 4);
+  EXPECT_EQ(countOf(con.str(), " Enter a name for the plot file\n"), 1);
+  EXPECT_EQ(countOf(con.str(), " That file is one kaldo is using; choose another name\n"), 1);
+  EXPECT_EQ(countOf(con.str(), " The pen number must be 1 to 9\n"), 2);
+  std::string plot = readFile(dir / "g.plt");
+  EXPECT_TRUE(plot.starts_with("IN;\nSI 0.190, 0.250;\nSP5;\n"));
+  // Labels of the reversed axis run 2, 1, 0 from the left.
+  EXPECT_LT(plot.find("LB2 \n"), plot.find("LB0 \n"));
+  fs::remove_all(dir);
+}
+
+TEST(Graph, PlotFilesRenderInAnHpglViewer) {
+  if (!viewerInstalled()) GTEST_SKIP() << "hp2xx is not installed";
+  fs::path dir = kaldo::testing::freshDirectory("graph-view");
+  threeCalls(dir);
+  for (const char* name : {"g.plt", "h.plt"}) EXPECT_EQ(viewerComplaint(dir / name), "") << name;
+
+  // The plot files that the dialogue fixtures hold.
+  int checked = 0;
+  for (const auto& e : fs::directory_iterator(KALDO_FIXTURE_DIR)) {
+    std::string stem = e.path().stem().string();
+    if (e.path().extension() != ".dlg" || !(stem.starts_with("plot_") || stem.starts_with("ring_filled_"))) continue;
+    for (const auto& s : kaldo::testing::parseFixture(readFile(e.path()))) {
+      if (s.kind != "text" || !s.name.ends_with(".plt")) continue;
+      fs::path f = dir / (stem + "-" + s.name);
+      kaldo::testing::writeFile(f, s.text);
+      EXPECT_EQ(viewerComplaint(f), "") << e.path().filename() << " " << s.name;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 0);
+
+  // The verdict itself: a label left open is a complaint.
+  kaldo::testing::writeFile(dir / "open-label.plt", "IN;\nPU;PA  1524,  1219;\nLBno end\nPD;PA  9144,  1219;\n");
+  EXPECT_NE(viewerComplaint(dir / "open-label.plt"), "");
+  fs::remove_all(dir);
+}
