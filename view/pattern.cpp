@@ -88,9 +88,9 @@ double dbOf(double p, double ref) {
 std::string plotCuts(const std::string& title, const std::string& subtitle, const std::vector<CutFigures>& cuts,
                      double ref, double from, double to, double floorDb) {
   const double left = 80, top = 66, pw = 760, ph = 400;
-  const double legendTop = top + ph + 58;
+  const double legendTop = top + ph + 76;
   const int height = static_cast<int>(legendTop + 22.0 * static_cast<double>(cuts.size()) + 16);
-  const int width = static_cast<int>(left + pw + 90);
+  const int width = static_cast<int>(left + pw + 100);
   auto X = [&](double t) { return left + (t - from) / (to - from) * pw; };
   auto Y = [&](double db) { return top + (0 - std::max(db, floorDb)) / (0 - floorDb) * ph; };
   std::ostringstream s;
@@ -184,7 +184,7 @@ std::string plotCuts(const std::string& title, const std::string& subtitle, cons
       if (inRange(f.sidelobeThetaDeg))
         s << "<circle cx=\"" << num(X(f.sidelobeThetaDeg), 1) << "\" cy=\"" << num(Y(db), 1) << "\" r=\"4\" fill=\"none\" stroke=\""
           << col << "\" stroke-width=\"1.5\"/>\n";
-      s << svgText(left + pw + 4, Y(db) + 4, num(f.sidelobeDb, 1) + " dB", 12, "start", col);
+      s << svgText(left + pw + 4, Y(db) + 4, fmt("%.2f", f.sidelobeDb) + " dB", 12, "start", col);
     }
   }
   // Legend: the figures of each cut.
