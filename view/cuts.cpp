@@ -201,12 +201,41 @@ CutFigures analyseCut(const PreparedArray& array, double phiDeg, double stepDeg,
     const double p = at(k), l = at(k - 1), r = at(k + 1);
     if (p > 0 && p >= l && p > r) maxima.push_back(k);
   }
-  std::vector<double> a, b, lt, lp;
-  for (long k : maxima) {
-    a.push_back(thetaOf(k - 1));
-    b.push_back(thetaOf(k + 1));
+  // Each lobe's top first from the parabola through its three samples (in the
+  // logarithm of the power); the lobes that decide a figure are then refined.
+  const std::size_t nm = maxima.size();
+  std::vector<double> lt(nm), lp(nm);
+  std::vector<bool> refined(nm, false);
+  for (std::size_t i = 0; i < nm; ++i) {
+    const long k = maxima[i];
+    const double p0 = at(k), l = at(k - 1) > 0 ? std::log(at(k - 1)) : std::log(p0) - 50,
+                 c = std::log(p0), r = at(k + 1) > 0 ? std::log(at(k + 1)) : std::log(p0) - 50;
+    const double den = l - 2 * c + r;
+    const double x = den < 0 ? std::clamp(0.5 * (l - r) / den, -0.5, 0.5) : 0.0;
+    lt[i] = thetaOf(k) + x * h;
+    lp[i] = std::exp(c - 0.25 * (l - r) * x);
   }
-  refineExtrema(cut, a, b, +1, lt, lp);
+  auto refine = [&](const std::vector<std::size_t>& which) {
+    std::vector<double> a, b, rt, rp;
+    for (std::size_t i : which) {
+      a.push_back(thetaOf(maxima[i] - 1));
+      b.push_back(thetaOf(maxima[i] + 1));
+    }
+    refineExtrema(cut, a, b, +1, rt, rp);
+    for (std::size_t j = 0; j < which.size(); ++j) {
+      lt[which[j]] = rt[j];
+      lp[which[j]] = rp[j];
+      refined[which[j]] = true;
+    }
+  };
+  {
+    double best = 0;
+    for (double v : lp) best = std::max(best, v);
+    std::vector<std::size_t> which;
+    for (std::size_t i = 0; i < nm; ++i)
+      if (lp[i] >= 0.5 * best) which.push_back(i);
+    refine(which);
+  }
   double top = 0;
   for (double v : lp) top = std::max(top, v);
   // The main beam: of the beams at the top level the one nearest theta = 0.
@@ -259,7 +288,21 @@ CutFigures analyseCut(const PreparedArray& array, double phiDeg, double stepDeg,
     f.beamwidth3dbDeg = ccw(f.halfPowerLeftDeg, f.halfPowerRightDeg);
   }
 
-  // Sidelobes: the other lobes outside the main lobe; equal beams apart.
+  // Sidelobes: the other lobes outside the main lobe; equal beams apart.  Those
+  // within 3 dB of the highest are refined; the levels of the others are the
+  // estimates from their samples.
+  auto outside = [&](std::size_t i) {
+    return i != main && lp[i] < top * equal && !(lobeBounded && ccw(f.nullLeftDeg, wrap180(lt[i])) < f.beamwidthNullDeg);
+  };
+  {
+    double best = 0;
+    for (std::size_t i = 0; i < nm; ++i)
+      if (outside(i)) best = std::max(best, lp[i]);
+    std::vector<std::size_t> which;
+    for (std::size_t i = 0; i < nm; ++i)
+      if (outside(i) && !refined[i] && lp[i] >= 0.5 * best) which.push_back(i);
+    refine(which);
+  }
   double worst = 0;
   for (std::size_t i = 0; i < lp.size(); ++i) {
     if (i == main) continue;
@@ -271,8 +314,13 @@ CutFigures analyseCut(const PreparedArray& array, double phiDeg, double stepDeg,
     if (lobeBounded && ccw(f.nullLeftDeg, th) < f.beamwidthNullDeg) continue;
     const double db = 10 * std::log10(lp[i] / peak);
     f.sidelobes.push_back({th, db});
-    if (lp[i] > worst) {
-      worst = lp[i];
+    // Of sidelobes at one level (the mirror images behind a flat array, say) the
+    // one nearest the peak is reported.
+    const double from = std::fabs(wrap180(th - f.peakThetaDeg));
+    const bool higher = lp[i] > worst * (1 + 1e-4);
+    const bool level = lp[i] >= worst * (1 - 1e-4) && from < std::fabs(wrap180(f.sidelobeThetaDeg - f.peakThetaDeg));
+    if (higher || level) {
+      worst = std::max(worst, lp[i]);
       f.sidelobeDb = db;
       f.sidelobeThetaDeg = th;
     }

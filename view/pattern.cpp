@@ -283,6 +283,24 @@ int runPattern(const Options& o, std::ostream& out) {
   const std::string steerText =
       steered ? "steered to theta " + num(steerT, 3) + ", phi " + num(steerP, 3) : std::string("not steered");
 
+  // The plot is written first, so that it is there even when the printed
+  // table is cut short.
+  if (!plot.empty()) {
+    double fl = floorDb;
+    if (!std::isfinite(fl)) {
+      double low = 0;
+      for (const auto& f : cuts)
+        if (std::isfinite(f.sidelobeDb)) low = std::min(low, f.sidelobeDb + dbOf(f.peakPower, ref));
+      fl = std::clamp(std::floor((low - 20) / 10) * 10, -100.0, -40.0);
+    }
+    std::string sub = std::to_string(set.count) + " elements, " + elementText + ", " + steerText;
+    if (dir.radiates) sub += "; directivity " + fmt("%.2f", dir.dbi) + " dBi";
+    const std::string svg = plotCuts("Pattern of " + set.name, sub, cuts, radiates ? ref : 1.0, from, to, fl);
+    std::ofstream f(plot, std::ios::binary);
+    if (!f) throw InputError{plot + ": cannot write the plot"};
+    f << svg;
+    if (!f) throw InputError{plot + ": cannot write the plot"};
+  }
   if (json) {
     out << "{\"file\": \"" << xmlEscape(set.name) << "\", \"elements\": " << set.count << ", \"element_pattern\": ";
     out << (pattern.isotropic ? std::string("\"isotropic\"") : "\"cos^" + num(pattern.q, 6) + "\"");
@@ -372,23 +390,7 @@ int runPattern(const Options& o, std::ostream& out) {
     }
   }
 
-  if (!plot.empty()) {
-    double fl = floorDb;
-    if (!std::isfinite(fl)) {
-      double low = 0;
-      for (const auto& f : cuts)
-        if (std::isfinite(f.sidelobeDb)) low = std::min(low, f.sidelobeDb + dbOf(f.peakPower, ref));
-      fl = std::clamp(std::floor((low - 20) / 10) * 10, -100.0, -40.0);
-    }
-    std::string sub = std::to_string(set.count) + " elements, " + elementText + ", " + steerText;
-    if (dir.radiates) sub += "; directivity " + fmt("%.2f", dir.dbi) + " dBi";
-    const std::string svg = plotCuts("Pattern of " + set.name, sub, cuts, radiates ? ref : 1.0, from, to, fl);
-    std::ofstream f(plot, std::ios::binary);
-    if (!f) throw InputError{plot + ": cannot write the plot"};
-    f << svg;
-    if (!f) throw InputError{plot + ": cannot write the plot"};
-    if (!json) out << "\nWrote " << plot << "\n";
-  }
+  if (!plot.empty() && !json) out << "\nWrote " << plot << "\n";
   return 0;
 }
 

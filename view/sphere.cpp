@@ -265,7 +265,10 @@ DirectivityResult directivity(const PreparedArray& a, const std::vector<Vec3d>& 
 
   // Past the budget the sampling is thinned evenly in both directions.
   if (best.cost * static_cast<double>(n) > budget) {
-    const double scale = std::sqrt(budget / (best.cost * static_cast<double>(n)));
+    // For isotropic elements the mean then comes from the pair sum and the
+    // samples only seed the search for the peak: fewer do.
+    const double target = a.pattern.isotropic ? budget / 5 : budget;
+    const double scale = std::sqrt(target / (best.cost * static_cast<double>(n)));
     best.nodes = std::max(nodeMin, static_cast<int>(best.nodes * scale));
     best.rho *= scale;
     res.approximate = true;
