@@ -13,12 +13,12 @@ namespace kv = kaldo::view;
 
 namespace {
 
-struct CommandSpec {
+struct CommandOptions {
   std::set<std::string> values;  // options that take a value
   std::set<std::string> flags;   // options that stand alone
 };
 
-const std::map<std::string, CommandSpec>& specs(std::map<std::string, CommandSpec>& m) {
+const std::map<std::string, CommandOptions>& optionTable(std::map<std::string, CommandOptions>& m) {
   m["info"] = {{"--unit"}, {}};
   m["export"] = {{"--unit", "--format"}, {}};
   m["layout"] = {{"--unit", "--view", "-o"}, {"--strokes", "--no-strokes"}};
@@ -27,7 +27,7 @@ const std::map<std::string, CommandSpec>& specs(std::map<std::string, CommandSpe
   return m;
 }
 
-kv::Options parse(const std::vector<std::string>& args, const CommandSpec& spec) {
+kv::Options parse(const std::vector<std::string>& args, const CommandOptions& known) {
   kv::Options o;
   o.command = args[0];
   for (std::size_t i = 1; i < args.size(); ++i) {
@@ -41,13 +41,13 @@ kv::Options parse(const std::vector<std::string>& args, const CommandSpec& spec)
         a = a.substr(0, eq);
         inlineValue = true;
       }
-      if (spec.values.count(a)) {
+      if (known.values.count(a)) {
         if (!inlineValue) {
           if (i + 1 >= args.size()) throw kv::UsageError{"option " + a + " needs a value"};
           value = args[++i];
         }
         o.values[a] = value;
-      } else if (spec.flags.count(a) && !inlineValue) {
+      } else if (known.flags.count(a) && !inlineValue) {
         o.flags.insert(a);
       } else {
         throw kv::UsageError{"unknown option '" + args[i] + "' for " + o.command};
@@ -74,8 +74,8 @@ int main(int argc, char** argv) {
     else std::cout << kv::generalHelp();
     return 0;
   }
-  std::map<std::string, CommandSpec> table;
-  specs(table);
+  std::map<std::string, CommandOptions> table;
+  optionTable(table);
   const auto it = table.find(args[0]);
   if (it == table.end()) {
     std::cerr << "kaldo-view: unknown command '" << args[0] << "' (see kaldo-view --help)\n";
