@@ -1,0 +1,114 @@
+// kaldo-view on a 181 x 181 array (32 761 elements, half-wavelength grid) and
+// on a conformal array of the same count, timed as a user runs it (the whole
+// program, file read included).
+//
+// Figures on the development machine (15 hardware threads), wall-clock time:
+//                              quiet machine   shared, load average about 10
+//   BM_PlanarTwoCuts              ~0.2 s          0.4 s
+//   BM_PlanarDirectivity          ~0.9 s          2.6 s   (116 505 directions)
+//   BM_PlanarDirectivityCos       ~1.0 s          3.0 s
+//   BM_ConformalTwoCuts           ~0.13 s         0.3 s
+//   BM_ConformalDirectivity       ~0.7 s          2.3 s   (137 898 directions)
+// The directivity runs include one cut.  The sphere is sampled as finely as
+// |F|^2 needs to be integrated exactly (to far below 0.05 dB).
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "store/record.hpp"
+#include "store/units.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double PI = 3.141592653589793;
+constexpr int SIDE = 181;
+
+fs::path benchDir() {
+  const fs::path d = fs::temp_directory_path() / "kaldo-bench-view";
+  fs::create_directories(d);
+  return d;
+}
+
+void writeElements(const fs::path& p, const std::vector<kaldo::Record>& el) {
+  std::ofstream f(p, std::ios::binary);
+  const kaldo::Record h = kaldo::encodeHeader(static_cast<int>(el.size()), 10.0f);
+  f.write(reinterpret_cast<const char*>(&h), kaldo::RECORD_BYTES);
+  for (const auto& r : el) f.write(reinterpret_cast<const char*>(&r), kaldo::RECORD_BYTES);
+}
+
+// The flat grid in the X-Y plane, with a cosine-on-a-pedestal taper both ways.
+fs::path planar() {
+  const fs::path p = benchDir() / "planar.kel";
+  if (fs::exists(p)) return p;
+  std::vector<kaldo::Record> el;
+  for (int j = 0; j < SIDE; ++j)
+    for (int i = 0; i < SIDE; ++i) {
+      kaldo::Record r;
+      const double u = (i - 90) / 90.0, v = (j - 90) / 90.0;
+      r.X = static_cast<float>((i - 90) * PI);
+      r.Y = static_cast<float>((j - 90) * PI);
+      r.Are = static_cast<float>((0.3 + 0.7 * std::cos(0.5 * PI * u)) * (0.3 + 0.7 * std::cos(0.5 * PI * v)));
+      r.M = kaldo::identity3();
+      el.push_back(r);
+    }
+  writeElements(p, el);
+  return p;
+}
+
+// 181 columns round a third of a cylinder about Z, 181 rows high, every element
+// pointing outwards.
+fs::path conformal() {
+  const fs::path p = benchDir() / "conformal.kel";
+  if (fs::exists(p)) return p;
+  std::vector<kaldo::Record> el;
+  const double radius = SIDE * PI / (2 * PI / 3);
+  for (int j = 0; j < SIDE; ++j)
+    for (int i = 0; i < SIDE; ++i) {
+      const double a = (i - 90) * PI / radius;
+      kaldo::Record r;
+      r.X = static_cast<float>(radius * std::cos(a));
+      r.Y = static_cast<float>(radius * std::sin(a));
+      r.Z = static_cast<float>((j - 90) * PI);
+      r.Are = 1;
+      r.e1 = static_cast<float>(a);
+      r.e2 = 1.5707963f;
+      r.M = kaldo::orientationOf(r.e1, r.e2, 0);
+      el.push_back(r);
+    }
+  writeElements(p, el);
+  return p;
+}
+
+void run(benchmark::State& state, const fs::path& file, const std::string& args) {
+  const std::string cmd = std::string("'") + KALDO_VIEW_BINARY + "' pattern '" + file.string() + "' --json " + args +
+                          " > '" + (benchDir() / "out.json").string() + "'";
+  for (auto _ : state)
+    if (std::system(cmd.c_str()) != 0) state.SkipWithError("kaldo-view failed");
+}
+
+// Two cuts at 0.1 degree steps, with every lobe's figures.
+void BM_PlanarTwoCuts(benchmark::State& state) { run(state, planar(), "--phi 0,90 --step 0.1 --no-directivity"); }
+// One cut and the directivity, isotropic and cos elements.
+void BM_PlanarDirectivity(benchmark::State& state) { run(state, planar(), "--phi 0"); }
+void BM_PlanarDirectivityCos(benchmark::State& state) { run(state, planar(), "--phi 0 --element cos:1.5"); }
+void BM_ConformalTwoCuts(benchmark::State& state) {
+  run(state, conformal(), "--phi 0,90 --step 0.1 --element cos:1.5 --steer 90,10 --no-directivity");
+}
+void BM_ConformalDirectivity(benchmark::State& state) {
+  run(state, conformal(), "--phi 0 --element cos:1.5 --steer 90,10");
+}
+
+}  // namespace
+
+BENCHMARK(BM_PlanarTwoCuts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_PlanarDirectivity)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_PlanarDirectivityCos)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_ConformalTwoCuts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ConformalDirectivity)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);

@@ -1,0 +1,83 @@
+#pragma once
+// The far-field sum of an array, evaluated for lists of directions on all the
+// machine's cores.
+//
+// Positions in an element file are phase radians, so the field in the direction
+// of the unit vector u is F(u) = sum over n of w_n g_n(u) exp(+j r_n . u), with
+// w_n the excitation (times exp(-j r_n . u0) when the beam is steered to u0) and
+// g_n the element pattern: 1 for isotropic elements, or max(0, p_n . u)^Q with
+// p_n the element's pointing direction (row 3 of its orientation matrix).
+#include <cstddef>
+#include <vector>
+
+#include "store/record.hpp"
+#include "view/parallel.hpp"
+
+namespace kaldo::view {
+
+struct Vec3d {
+  double x = 0, y = 0, z = 0;
+};
+
+inline double dot(const Vec3d& a, const Vec3d& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+// Unit vector of the direction (theta, phi), radians.
+Vec3d directionOf(double theta, double phi);
+
+struct ElementPattern {
+  bool isotropic = true;
+  double q = 0;  // exponent of cos^Q when not isotropic
+};
+
+// The array laid out for summation.  Positions are relative to the centre of the
+// array's bounding box (a shift of the origin changes only the phase of F), and
+// elements with the same pointing direction are kept together so that their
+// element pattern is evaluated once per direction.
+struct PreparedArray {
+  struct Group {
+    std::size_t begin = 0, end = 0;
+    float px = 0, py = 0, pz = 1;  // pointing direction of the group's elements
+  };
+  std::vector<float> x, y, z;  // phase radians about the centre
+  std::vector<float> wr, wi;   // weights, steering included
+  std::vector<Group> groups;
+  ElementPattern pattern;
+  Vec3d centre;         // bounding-box centre, phase radians
+  double sumAbs = 0;    // sum of |w_n|
+  double sumPower = 0;  // sum of |w_n|^2
+  std::size_t size() const { return x.size(); }
+};
+
+// Prepares the elements.  steer, when given, is the unit vector the beam is
+// steered to.
+PreparedArray prepareArray(const std::vector<Record>& elements, const ElementPattern& pattern,
+                           const Vec3d* steer);
+
+// A list of unit vectors.
+struct Directions {
+  std::vector<float> x, y, z;
+  void add(const Vec3d& u) {
+    x.push_back(static_cast<float>(u.x));
+    y.push_back(static_cast<float>(u.y));
+    z.push_back(static_cast<float>(u.z));
+  }
+  std::size_t size() const { return x.size(); }
+  void clear() {
+    x.clear();
+    y.clear();
+    z.clear();
+  }
+};
+
+// |F|^2 in each direction, computed with the given number of threads.
+std::vector<double> arrayPower(const PreparedArray& array, const Directions& dirs, int threads);
+
+// A sensible default thread count: the machine's hardware threads.
+int defaultThreads();
+
+// Sum over all pairs of Re(w_m w_n*) sin(r_mn) / r_mn, m and n over all elements
+// (the pair m = n counting 1): (1 / 4 pi) times the integral of |F|^2 over the
+// sphere for isotropic elements.
+double pairSum(const PreparedArray& array, int threads);
+
+}  // namespace kaldo::view

@@ -1,0 +1,44 @@
+#pragma once
+// The sub-commands of kaldo-view.
+#include <iosfwd>
+#include <map>
+#include <set>
+#include <string>
+
+#include "view/elements.hpp"
+
+namespace kaldo::view {
+
+// A command line cut into the sub-command, the element file and the options.
+struct Options {
+  std::string command;
+  std::string file;
+  std::map<std::string, std::string> values;  // "--unit" -> "cm"
+  std::set<std::string> flags;                // "--json"
+  bool has(const std::string& name) const { return values.count(name) != 0 || flags.count(name) != 0; }
+  std::string get(const std::string& name, const std::string& fallback) const {
+    const auto it = values.find(name);
+    return it == values.end() ? fallback : it->second;
+  }
+};
+
+// A wrong command line: the message says what is wrong.
+struct UsageError {
+  std::string message;
+};
+
+// Each command writes its results to out and returns the exit status; a file
+// that cannot be used throws InputError and a wrong option UsageError.
+int runInfo(const Options& o, std::ostream& out);
+int runExport(const Options& o, std::ostream& out);
+int runLayout(const Options& o, std::ostream& out);
+int runPattern(const Options& o, std::ostream& out);
+
+// The length unit named by --unit (inches when absent).
+Unit unitOption(const Options& o);
+
+// Help texts.
+std::string generalHelp();
+std::string commandHelp(const std::string& command);
+
+}  // namespace kaldo::view

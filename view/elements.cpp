@@ -1,0 +1,125 @@
+#include "view/elements.hpp"
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <limits>
+
+#include "store/units.hpp"
+
+namespace kaldo::view {
+
+namespace {
+
+const char* const WORD_NAMES[17] = {"X",      "Y",      "Z",      "A_re",   "A_im",   "e1",
+                                    "e2",     "e3",     "M(1,1)", "M(2,1)", "M(3,1)", "M(1,2)",
+                                    "M(2,2)", "M(3,2)", "M(1,3)", "M(2,3)", "M(3,3)"};
+
+std::string fail(const std::string& file, const std::string& why) { return file + ": " + why; }
+
+}  // namespace
+
+ElementSet readElementFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw InputError{fail(path, std::string("cannot open: ") + std::strerror(errno))};
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) throw InputError{fail(path, "cannot read the file")};
+
+  ElementSet set;
+  set.name = path;
+  const std::size_t size = bytes.size();
+  if (size == 0)
+    throw InputError{fail(path, "the file is empty; an element file holds at least its 68-byte header record")};
+  if (size % RECORD_BYTES != 0)
+    throw InputError{fail(path, "not an element file: its size (" + std::to_string(size) +
+                                    " bytes) is not a multiple of the 68-byte record")};
+  set.records = static_cast<long>(size / RECORD_BYTES);
+
+  Record header;
+  std::memcpy(&header, bytes.data(), RECORD_BYTES);
+  decodeHeader(header, set.count, set.freq);
+  if (!std::isfinite(set.freq))
+    throw InputError{fail(path, "the frequency word of the header record is not a finite number")};
+  if (set.count < 0)
+    throw InputError{fail(path, "the header element count (" + std::to_string(set.count) + ") is negative")};
+  if (set.count > set.records - 1)
+    throw InputError{fail(path, "the header counts " + std::to_string(set.count) +
+                                    " elements but the file holds only " + std::to_string(set.records - 1) +
+                                    " element records")};
+
+  set.elements.resize(static_cast<std::size_t>(set.count));
+  for (int n = 1; n <= set.count; ++n) {
+    Record& r = set.elements[static_cast<std::size_t>(n - 1)];
+    std::memcpy(&r, bytes.data() + static_cast<std::size_t>(n) * RECORD_BYTES, RECORD_BYTES);
+    float words[17];
+    std::memcpy(words, &r, sizeof words);
+    for (int w = 0; w < 17; ++w)
+      if (!std::isfinite(words[w]))
+        throw InputError{fail(path, "element " + std::to_string(n) + " (record " + std::to_string(n + 1) +
+                                        "): word " + std::to_string(w + 1) + " (" + WORD_NAMES[w] +
+                                        ") is not a finite number")};
+  }
+  return set;
+}
+
+bool parseUnit(const std::string& text, Unit& unit) {
+  if (text == "in") unit = Unit::Inch;
+  else if (text == "ft") unit = Unit::Foot;
+  else if (text == "cm") unit = Unit::Centimetre;
+  else if (text == "m") unit = Unit::Metre;
+  else if (text == "wl") unit = Unit::Wavelength;
+  else return false;
+  return true;
+}
+
+const char* unitLabel(Unit unit) {
+  switch (unit) {
+    case Unit::Inch: return "in";
+    case Unit::Foot: return "ft";
+    case Unit::Centimetre: return "cm";
+    case Unit::Metre: return "m";
+    case Unit::Wavelength: return "wavelengths";
+  }
+  return "in";
+}
+
+double wavenumberOf(const ElementSet& set) {
+  const float k = wavenumber(set.freq);
+  return k > 0 ? static_cast<double>(k) : 0.0;
+}
+
+double coordinateScale(const ElementSet& set, Unit unit) {
+  constexpr double TWO_PI = 6.283185307179586;
+  if (unit == Unit::Wavelength) return 1.0 / TWO_PI;
+  const double k = wavenumberOf(set);
+  if (!(k > 0))
+    throw InputError{fail(set.name, "the frequency in the header (" + std::to_string(set.freq) +
+                                        " GHz) gives no wavelength, so positions cannot be shown in " +
+                                        unitLabel(unit) + "; use --unit wl")};
+  int lu = 1;
+  switch (unit) {
+    case Unit::Inch: lu = 1; break;
+    case Unit::Foot: lu = 2; break;
+    case Unit::Centimetre: lu = 3; break;
+    case Unit::Metre: lu = 4; break;
+    case Unit::Wavelength: break;
+  }
+  return static_cast<double>(unitFactor(lu)) / k;
+}
+
+Direction pointingOf(const Record& r) {
+  return {r.M[mix(3, 1)], r.M[mix(3, 2)], r.M[mix(3, 3)]};
+}
+
+double amplitudeDb(const Record& r) {
+  const double a = std::hypot(static_cast<double>(r.Are), static_cast<double>(r.Aim));
+  if (a == 0) return -std::numeric_limits<double>::infinity();
+  return 20.0 * std::log10(a);
+}
+
+double phaseDeg(const Record& r) {
+  return std::atan2(static_cast<double>(r.Aim), static_cast<double>(r.Are)) / static_cast<double>(DEG);
+}
+
+}  // namespace kaldo::view

@@ -1,0 +1,54 @@
+#pragma once
+// An element file read whole into memory, checked, with the conversions the
+// viewer needs to show its values in a length unit.
+#include <string>
+#include <vector>
+
+#include "store/record.hpp"
+
+namespace kaldo::view {
+
+// A file that cannot be used: the message says why.
+struct InputError {
+  std::string message;
+};
+
+struct ElementSet {
+  std::string name;              // the file name as given
+  float freq = 0;                // design frequency, GHz (header FREQ)
+  int count = 0;                 // element count (header NEL)
+  long records = 0;              // whole records in the file, header included
+  std::vector<Record> elements;  // element n is elements[n - 1]
+};
+
+// Reads and checks an element file.  Throws InputError when the file cannot be
+// read, its size is not a whole number of 68-byte records, the header count is
+// negative or beyond the records present, or a word of the header frequency or of
+// an element record is not a finite number.
+ElementSet readElementFile(const std::string& path);
+
+// Length units of the viewer: kaldo's four and wavelengths.
+enum class Unit { Inch, Foot, Centimetre, Metre, Wavelength };
+
+// Parses "in", "ft", "cm", "m" or "wl"; false for anything else.
+bool parseUnit(const std::string& text, Unit& unit);
+const char* unitLabel(Unit unit);  // "in", "ft", "cm", "m", "wavelengths"
+
+// Wavenumber of the file in radians per inch (0 when the frequency is not positive).
+double wavenumberOf(const ElementSet& set);
+
+// Factor that turns a stored coordinate (phase radians) into the unit.  Throws
+// InputError for a length unit when the file's frequency gives no wavelength.
+double coordinateScale(const ElementSet& set, Unit unit);
+
+// Pointing direction of an element: row 3 of its orientation matrix.
+struct Direction {
+  double x, y, z;
+};
+Direction pointingOf(const Record& r);
+
+// Amplitude in dB (minus infinity for a zero excitation) and phase in degrees.
+double amplitudeDb(const Record& r);
+double phaseDeg(const Record& r);
+
+}  // namespace kaldo::view

@@ -1,0 +1,345 @@
+#include "view/sphere.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace kaldo::view {
+
+namespace {
+
+constexpr double PI = 3.141592653589793;
+
+Vec3d normalised(const Vec3d& v) {
+  const double r = std::sqrt(dot(v, v));
+  return {v.x / r, v.y / r, v.z / r};
+}
+
+Vec3d cross(const Vec3d& a, const Vec3d& b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+// Two unit vectors completing axis to a right-handed frame.
+void frameOf(const Vec3d& axis, Vec3d& e1, Vec3d& e2) {
+  const Vec3d t = std::fabs(axis.x) < 0.9 ? Vec3d{1, 0, 0} : Vec3d{0, 1, 0};
+  e1 = normalised(cross(t, axis));
+  e2 = cross(axis, e1);
+}
+
+// How the rings of the rule cover the sphere.
+enum class Cover {
+  Full,    // all nodes of the rule on [-1, 1]
+  Mirror,  // the nodes with cos(theta) >= 0, the pattern being the same in the mirror direction
+  Upper    // a rule on [0, 1]: nothing is radiated into the lower half
+};
+
+struct Plan {
+  Vec3d axis, e1, e2;
+  Cover cover = Cover::Full;
+  double mirrorFactor = 1;  // weight of a mirrored ring's image
+  int nodes = 0;            // nodes of the rule on its interval
+  double rho = 0;           // largest distance of an element from the axis
+  bool symmetric = false;   // |F| does not depend on the azimuth about the axis
+  double cost = 0;          // directions to sample
+};
+
+double margin(double x) { return 4.0 * std::cbrt(x) + 8.0; }
+
+int ringCount(const Plan& p, double sinTheta, int minimum) {
+  if (p.symmetric) return 1;
+  const double x = 2.0 * p.rho * sinTheta;
+  return std::max(minimum, static_cast<int>(std::ceil(x + margin(x))));
+}
+
+void ruleOf(const Plan& p, std::vector<double>& mu, std::vector<double>& w, int threads) {
+  std::vector<double> nodes, weights;
+  gaussLegendre(p.nodes, nodes, weights, threads);
+  mu.clear();
+  w.clear();
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    switch (p.cover) {
+      case Cover::Full:
+        mu.push_back(nodes[i]);
+        w.push_back(weights[i]);
+        break;
+      case Cover::Mirror:
+        if (nodes[i] < 0) break;
+        mu.push_back(nodes[i]);
+        // A node at the equator is its own image.
+        w.push_back(nodes[i] == 0 ? weights[i] : weights[i] * p.mirrorFactor);
+        break;
+      case Cover::Upper:
+        mu.push_back(0.5 * (nodes[i] + 1));
+        w.push_back(0.5 * weights[i]);
+        break;
+    }
+  }
+}
+
+int minimumRing(const PreparedArray& a) { return a.pattern.isotropic ? 8 : 64; }
+
+}  // namespace
+
+void gaussLegendre(int n, std::vector<double>& nodes, std::vector<double>& weights, int threads) {
+  nodes.assign(static_cast<std::size_t>(n), 0.0);
+  weights.assign(static_cast<std::size_t>(n), 0.0);
+  const std::size_t half = static_cast<std::size_t>((n + 1) / 2);
+  const double dn = n;
+  parallelFor(half, n > 2000 ? threads : 1, [&](std::size_t i) {
+    // Newton's method on P_n from the asymptotic position of the root.
+    const double k = static_cast<double>(i) + 1;
+    double x = (1 - (dn - 1) / (8 * dn * dn * dn)) * std::cos(PI * (4 * k - 1) / (4 * dn + 2));
+    double dp = 1;
+    for (int it = 0; it < 100; ++it) {
+      double p0 = 1, p1 = x;
+      for (int j = 2; j <= n; ++j) {
+        const double p2 = ((2 * j - 1) * x * p1 - (j - 1) * p0) / j;
+        p0 = p1;
+        p1 = p2;
+      }
+      const double pn = n == 0 ? 1 : (n == 1 ? x : p1);
+      const double pm = n == 1 ? 1 : p0;
+      dp = dn * (x * pn - pm) / (x * x - 1);
+      const double dx = pn / dp;
+      x -= dx;
+      if (std::fabs(dx) < 1e-15) break;
+    }
+    {
+      double p0 = 1, p1 = x;
+      for (int j = 2; j <= n; ++j) {
+        const double p2 = ((2 * j - 1) * x * p1 - (j - 1) * p0) / j;
+        p0 = p1;
+        p1 = p2;
+      }
+      dp = dn * (x * (n == 1 ? x : p1) - (n == 1 ? 1 : p0)) / (x * x - 1);
+    }
+    const double w = 2 / ((1 - x * x) * dp * dp);
+    const std::size_t hi = static_cast<std::size_t>(n) - 1 - i;
+    // Ascending order: the largest root first found goes last.
+    nodes[hi] = x;
+    nodes[i] = -x;
+    weights[hi] = weights[i] = w;
+    if (hi == i) nodes[i] = 0;
+  });
+}
+
+void refinePeaks(const PreparedArray& a, std::vector<Vec3d>& dirs, std::vector<double>& power, double step,
+                 int threads) {
+  const std::size_t m = dirs.size();
+  if (m == 0) return;
+  // Each round evaluates a 5 x 5 grid in the tangent plane about every
+  // candidate, moves to the best point and halves the step.
+  std::vector<double> h(m, step);
+  Directions d;
+  for (std::size_t i = 0; i < m; ++i) d.add(dirs[i]);
+  power = arrayPower(a, d, threads);
+  while (true) {
+    double largest = 0;
+    for (double v : h) largest = std::max(largest, v);
+    if (largest < 2e-8) break;
+    d.clear();
+    std::vector<Vec3d> pts;
+    for (std::size_t i = 0; i < m; ++i) {
+      Vec3d e1, e2;
+      frameOf(dirs[i], e1, e2);
+      for (int p = -2; p <= 2; ++p)
+        for (int q = -2; q <= 2; ++q) {
+          const Vec3d v = normalised({dirs[i].x + h[i] * (p * e1.x + q * e2.x), dirs[i].y + h[i] * (p * e1.y + q * e2.y),
+                                      dirs[i].z + h[i] * (p * e1.z + q * e2.z)});
+          pts.push_back(v);
+          d.add(v);
+        }
+    }
+    const auto pw = arrayPower(a, d, threads);
+    for (std::size_t i = 0; i < m; ++i) {
+      std::size_t best = 25 * i + 12;  // the centre
+      for (std::size_t j = 25 * i; j < 25 * i + 25; ++j)
+        if (pw[j] > pw[best]) best = j;
+      if (pw[best] >= power[i]) {
+        dirs[i] = pts[best];
+        power[i] = pw[best];
+      }
+      h[i] *= 0.5;
+    }
+  }
+  // Near the top |F|^2 is too flat for float noise to leave the last steps
+  // meaningful: a parabola through points 1/32 of the first step away along
+  // two tangent directions places the top.
+  const double delta = step / 32;
+  d.clear();
+  std::vector<Vec3d> e1s(m), e2s(m);
+  for (std::size_t i = 0; i < m; ++i) {
+    frameOf(dirs[i], e1s[i], e2s[i]);
+    for (int k = 0; k < 4; ++k) {
+      const Vec3d& e = k < 2 ? e1s[i] : e2s[i];
+      const double sgn = k % 2 == 0 ? -1 : 1;
+      d.add(normalised({dirs[i].x + sgn * delta * e.x, dirs[i].y + sgn * delta * e.y, dirs[i].z + sgn * delta * e.z}));
+    }
+  }
+  const auto side = arrayPower(a, d, threads);
+  Directions v;
+  std::vector<Vec3d> tops(m);
+  for (std::size_t i = 0; i < m; ++i) {
+    double shift[2] = {0, 0};
+    for (int k = 0; k < 2; ++k) {
+      const double lo = side[4 * i + 2 * static_cast<std::size_t>(k)], hi = side[4 * i + 2 * static_cast<std::size_t>(k) + 1];
+      const double den = lo - 2 * power[i] + hi;
+      if (den < 0) shift[k] = std::clamp(0.5 * delta * (lo - hi) / den, -delta, delta);
+    }
+    tops[i] = normalised({dirs[i].x + shift[0] * e1s[i].x + shift[1] * e2s[i].x,
+                          dirs[i].y + shift[0] * e1s[i].y + shift[1] * e2s[i].y,
+                          dirs[i].z + shift[0] * e1s[i].z + shift[1] * e2s[i].z});
+    v.add(tops[i]);
+  }
+  const auto pv = arrayPower(a, v, threads);
+  for (std::size_t i = 0; i < m; ++i)
+    if (pv[i] >= power[i] * (1 - 1e-6)) {
+      dirs[i] = tops[i];
+      power[i] = std::max(power[i], pv[i]);
+    }
+}
+
+DirectivityResult directivity(const PreparedArray& a, const std::vector<Vec3d>& extra, int threads, double budget) {
+  DirectivityResult res;
+  const std::size_t n = a.size();
+  if (n == 0 || a.sumAbs == 0) return res;
+  res.radiates = true;
+
+  // Candidate polar axes: the coordinate axes and, when every element points the
+  // same way and has an element pattern, that direction.
+  std::vector<Vec3d> axes = {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}};
+  const bool onePointing = !a.pattern.isotropic && a.groups.size() == 1;
+  if (onePointing) axes.insert(axes.begin(), normalised({a.groups[0].px, a.groups[0].py, a.groups[0].pz}));
+  double rmax = 0;
+  for (std::size_t i = 0; i < n; ++i)
+    rmax = std::max(rmax, std::sqrt(static_cast<double>(a.x[i]) * a.x[i] + static_cast<double>(a.y[i]) * a.y[i] +
+                                    static_cast<double>(a.z[i]) * a.z[i]));
+  const double degree = 2 * rmax;
+  const int ringMin = minimumRing(a);
+  const int nodeMin = a.pattern.isotropic ? 16 : 96;
+  const double extraDegree = a.pattern.isotropic ? 0 : 2 * a.pattern.q;
+
+  Plan best;
+  best.cost = -1;
+  for (const Vec3d& axis : axes) {
+    Plan p;
+    p.axis = axis;
+    frameOf(axis, p.e1, p.e2);
+    double lo = 1e300, hi = -1e300;
+    for (std::size_t i = 0; i < n; ++i) {
+      const Vec3d r{a.x[i], a.y[i], a.z[i]};
+      const double along = dot(r, axis);
+      lo = std::min(lo, along);
+      hi = std::max(hi, along);
+      p.rho = std::max(p.rho, std::sqrt(std::max(0.0, dot(r, r) - along * along)));
+    }
+    const bool flat = hi - lo < 1e-4;
+    p.symmetric = a.pattern.isotropic && p.rho < 1e-4;
+    const bool pointingAxis = onePointing && &axis == &axes[0];
+    const int full = std::max(nodeMin, static_cast<int>(std::ceil((degree + extraDegree + margin(degree) + 1) / 2)));
+    if (pointingAxis && flat) {
+      p.cover = Cover::Mirror;
+      p.mirrorFactor = 1;
+      p.nodes = full;
+    } else if (pointingAxis) {
+      p.cover = Cover::Upper;
+      p.nodes = full;
+    } else if (flat && a.pattern.isotropic) {
+      p.cover = Cover::Mirror;
+      p.mirrorFactor = 2;
+      p.nodes = full;
+    } else {
+      p.cover = Cover::Full;
+      p.nodes = full;
+    }
+    // Cost: rings times their azimuth counts, the rings being spread evenly in
+    // polar angle on average.
+    const double rings = p.cover == Cover::Mirror ? 0.5 * p.nodes : p.nodes;
+    const double span = p.cover == Cover::Full ? PI : PI / 2;
+    double c = 0;
+    const int steps = 64;
+    for (int s = 0; s < steps; ++s) c += ringCount(p, std::sin(span * (s + 0.5) / steps), ringMin);
+    p.cost = rings * c / steps;
+    if (best.cost < 0 || p.cost < best.cost) best = p;
+  }
+
+  // Past the budget the sampling is thinned evenly in both directions.
+  if (best.cost * static_cast<double>(n) > budget) {
+    // For isotropic elements the mean then comes from the pair sum and the
+    // samples only seed the search for the peak: fewer do.
+    const double target = a.pattern.isotropic ? budget / 5 : budget;
+    const double scale = std::sqrt(target / (best.cost * static_cast<double>(n)));
+    best.nodes = std::max(nodeMin, static_cast<int>(best.nodes * scale));
+    best.rho *= scale;
+    res.approximate = true;
+  }
+
+  std::vector<double> mu, w;
+  ruleOf(best, mu, w, threads);
+  Directions dirs;
+  std::vector<double> weight;
+  std::vector<int> ring;
+  for (std::size_t i = 0; i < mu.size(); ++i) {
+    const double s = std::sqrt(std::max(0.0, 1 - mu[i] * mu[i]));
+    const int m = ringCount(best, s, ringMin);
+    for (int j = 0; j < m; ++j) {
+      const double ph = 2 * PI * j / m;
+      const double cx = s * std::cos(ph), cy = s * std::sin(ph);
+      dirs.add({cx * best.e1.x + cy * best.e2.x + mu[i] * best.axis.x, cx * best.e1.y + cy * best.e2.y + mu[i] * best.axis.y,
+                cx * best.e1.z + cy * best.e2.z + mu[i] * best.axis.z});
+      weight.push_back(w[i] * 2 * PI / m);
+      ring.push_back(static_cast<int>(i));
+    }
+  }
+  res.directions = dirs.size();
+  const auto power = arrayPower(a, dirs, threads);
+  double total = 0;
+  for (std::size_t i = 0; i < power.size(); ++i) total += weight[i] * power[i];
+  res.meanPower = total / (4 * PI);
+  if (res.approximate && a.pattern.isotropic) {
+    res.meanPower = pairSum(a, threads);
+    res.pairs = true;
+    res.approximate = false;
+  }
+
+  // Peak: the best separated samples and the extra directions, refined.
+  const double spacing = PI / std::max(1, best.nodes);
+  std::vector<std::size_t> idx(power.size());
+  std::iota(idx.begin(), idx.end(), 0);
+  const std::size_t top = std::min<std::size_t>(idx.size(), 4096);
+  std::partial_sort(idx.begin(), idx.begin() + static_cast<std::ptrdiff_t>(top), idx.end(),
+                    [&](std::size_t p, std::size_t q) { return power[p] > power[q]; });
+  // The extra directions (peaks of the cuts, the steering direction) come first,
+  // so that among equal maxima (a ring of them about a line array, say) one of
+  // them is reported.
+  std::vector<Vec3d> cand;
+  for (const auto& e : extra) cand.push_back(normalised(e));
+  const double apart = std::cos(std::min(PI, 3 * spacing));
+  for (std::size_t t = 0, found = 0; t < top && found < 6; ++t) {
+    const std::size_t i = idx[t];
+    if (power[i] <= 0) break;
+    const Vec3d u{dirs.x[i], dirs.y[i], dirs.z[i]};
+    bool near = false;
+    for (const auto& c : cand) near = near || dot(c, u) > apart;
+    if (!near) {
+      cand.push_back(normalised(u));
+      ++found;
+    }
+  }
+  std::vector<double> cp;
+  refinePeaks(a, cand, cp, spacing, threads);
+  double highest = 0;
+  for (double v : cp) highest = std::max(highest, v);
+  std::size_t bi = 0;
+  while (bi + 1 < cand.size() && cp[bi] < highest * (1 - 1e-5)) ++bi;
+  if (cand.empty() || cp[bi] <= 0 || res.meanPower <= 0) {
+    res.radiates = false;
+    return res;
+  }
+  res.peak = cand[bi];
+  res.peakPower = cp[bi];
+  res.dbi = 10 * std::log10(res.peakPower / res.meanPower);
+  return res;
+}
+
+}  // namespace kaldo::view

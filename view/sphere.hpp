@@ -1,0 +1,40 @@
+#pragma once
+// Directivity: the peak of |F|^2 over the sphere against its mean over the sphere.
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "view/array_sum.hpp"
+
+namespace kaldo::view {
+
+// Gauss-Legendre nodes and weights on [-1, 1], nodes ascending.
+void gaussLegendre(int n, std::vector<double>& nodes, std::vector<double>& weights, int threads);
+
+struct DirectivityResult {
+  bool radiates = false;       // false for an empty array or all-zero excitations
+  double dbi = 0;              // 10 log10(4 pi |F|max^2 / integral of |F|^2)
+  Vec3d peak;                  // direction of the maximum
+  double peakPower = 0;        // |F|^2 there
+  double meanPower = 0;        // (1 / 4 pi) times the integral of |F|^2
+  std::size_t directions = 0;  // directions sampled on the sphere
+  bool pairs = false;          // mean from the closed-form pair sum (isotropic elements)
+  bool approximate = false;    // the sphere was sampled more coarsely than the array needs
+};
+
+// The integration uses a product rule (Gauss-Legendre in the cosine of the polar
+// angle, equal steps in azimuth) about whichever axis needs the fewest samples,
+// with as many samples as the array's size needs for |F|^2 to be integrated
+// exactly (it is a band-limited function on the sphere for isotropic elements).
+// The peak is searched among the samples and the given extra directions and then
+// refined.  budget bounds elements x directions; past it the sphere is sampled
+// more coarsely, and for isotropic elements the mean then comes from the pair sum.
+DirectivityResult directivity(const PreparedArray& array, const std::vector<Vec3d>& extra, int threads,
+                              double budget);
+
+// Refines local maxima of |F|^2 starting from the given directions with the
+// given initial step (radians); returns the refined directions and their powers.
+void refinePeaks(const PreparedArray& array, std::vector<Vec3d>& dirs, std::vector<double>& power,
+                 double step, int threads);
+
+}  // namespace kaldo::view
