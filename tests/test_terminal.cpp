@@ -44,13 +44,23 @@ class Terminal {
   }
   void type(const std::string& text) { keys("'" + text + "' Enter"); }
   std::string screen() { return shell("tmux -L kaldo-test capture-pane -p -t " + name_); }
-  // Waits until the screen shows the text.
-  bool waitFor(const std::string& text) {
-    for (int i = 0; i < 50; ++i) {
-      if (screen().find(text) != std::string::npos) return true;
+  // Waits (up to 30 s, for loaded machines and sanitizer builds) until the
+  // screen shows the text at least `times` times.
+  bool waitFor(const std::string& text, int times = 1) {
+    for (int i = 0; i < 300; ++i) {
+      std::string s = screen();
+      int n = 0;
+      for (size_t at = s.find(text); at != std::string::npos; at = s.find(text, at + 1)) ++n;
+      if (n >= times) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return false;
+  }
+  // Types the answer once the prompt is on the screen.
+  bool answer(const std::string& prompt, const std::string& text, int times = 1) {
+    if (!waitFor(prompt, times)) return false;
+    type(text);
+    return true;
   }
 
  private:
@@ -65,20 +75,28 @@ TEST(Terminal, UpArrowRecallsAndEditsADirective) {
   {
     Terminal t(dir, "first");
     ASSERT_TRUE(t.started());
-    ASSERT_TRUE(t.waitFor("Enter input 0 keyboard, 1 file"));
-    for (const char* a : {"0", "t.kel", "1", "y", "1", "ad,el,1", "1 2 3", "0 0", "0 0 0"}) t.type(a);
-    ASSERT_TRUE(t.waitFor(" kaldo:"));
-    t.type("li,7");       // clamped to the last element: element 1
+    ASSERT_TRUE(t.answer("Enter input 0 keyboard, 1 file", "0"));
+    ASSERT_TRUE(t.answer("Enter File Name", "t.kel"));
+    ASSERT_TRUE(t.answer("Enter units", "1"));
+    ASSERT_TRUE(t.answer("New File?", "y"));
+    ASSERT_TRUE(t.answer("Enter Frequency (GHz)", "1"));
+    ASSERT_TRUE(t.answer(" kaldo:", "ad,el,1"));
+    ASSERT_TRUE(t.answer("Enter Position X, Y, Z", "1 2 3"));
+    ASSERT_TRUE(t.answer("Enter Ampl(dB), Phase", "0 0"));
+    ASSERT_TRUE(t.answer("Enter Euler Angles", "0 0 0"));
+    ASSERT_TRUE(t.answer(" kaldo:", "li,7", 2));  // clamped to the last element: element 1
     ASSERT_TRUE(t.waitFor("Element No:      1"));
-    t.keys("Up");         // recalls li,7
-    t.keys("BSpace");     // li,
-    t.type("fi");         // li,fi: the whole file
+    ASSERT_TRUE(t.waitFor(" kaldo:", 3));
+    t.keys("Up");      // recalls li,7
+    t.keys("BSpace");  // li,
+    t.type("fi");      // li,fi: the whole file
+    ASSERT_TRUE(t.waitFor(" kaldo:", 4));
     // CTRL D, CTRL S and CTRL T go into the line (the title editor's commands):
     // neither the end of the input nor a pause of the terminal.
     t.keys("x C-d C-s C-t Enter");
     ASSERT_TRUE(t.waitFor(" ??")) << t.screen();
-    t.type("ex");
-    t.type("n");
+    ASSERT_TRUE(t.answer(" kaldo:", "ex", 5));
+    ASSERT_TRUE(t.answer("Another file?", "n"));
     ASSERT_TRUE(t.waitFor("EXIT=0")) << t.screen();
     std::string s = t.screen();
     EXPECT_NE(s.find(" kaldo: li,fi"), std::string::npos) << s;
@@ -96,7 +114,12 @@ TEST(Terminal, UpArrowRecallsAndEditsADirective) {
     t.keys("Up");  // the last line of the first run: its answer n
     EXPECT_TRUE(t.waitFor("Enter input 0 keyboard, 1 file n")) << t.screen();
     t.keys("BSpace");
-    for (const char* a : {"0", "t.kel", "1", "n", "ex", "n"}) t.type(a);
+    t.type("0");
+    ASSERT_TRUE(t.answer("Enter File Name", "t.kel"));
+    ASSERT_TRUE(t.answer("Enter units", "1"));
+    ASSERT_TRUE(t.answer("New File?", "n"));
+    ASSERT_TRUE(t.answer(" kaldo:", "ex"));
+    ASSERT_TRUE(t.answer("Another file?", "n"));
     ASSERT_TRUE(t.waitFor("EXIT=0")) << t.screen();
     EXPECT_NE(t.screen().find(" Number of Elements:      1"), std::string::npos);
   }
