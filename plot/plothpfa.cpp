@@ -781,8 +781,9 @@ void editInPlace(const std::string& line, int L, std::string& title, char prompt
   }
   // Completion: the old text that follows, closed up over the deletions.
   for (int src = k + d, dst = j; src <= 76 && dst <= 76; ++src, ++dst) at(dst) = old[static_cast<size_t>(src - 1)];
+  // The d columns freed at the end of the title become blanks.
   if (d > 0)
-    for (int m = std::max(1, 76 - d); m <= 76; ++m) at(m) = ' ';
+    for (int m = std::max(1, 77 - d); m <= 76; ++m) at(m) = ' ';
 }
 
 }  // namespace

@@ -50,6 +50,9 @@ TEST(TitleEditor, EditLines) {
       {"e", "ABCDEF", '/', "ABCDEF", 5, '/'},
       {"", "ABCDEF", '/', "ABCDEF", -1, '/'},                // not a command: nothing changes
       {"Q//x", "ABCDEF", '/', "ABCDEF", -1, '/'},
+      // a full-width title keeps its last character after a deletion
+      {"P\x04", "0123456789012345678901234567890123456789012345678901234567890123456789012345", '/',
+       "123456789012345678901234567890123456789012345678901234567890123456789012345", 0, '/'},
   };
   for (const Case& cs : cases) {
     std::istringstream kb;
