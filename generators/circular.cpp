@@ -6,8 +6,6 @@
 // Euler angle, its in-plane direction (the azimuth of the ring, the outward
 // normal of the ellipse, the polar angle of the hexagon element), which the
 // tilt command uses.  The rest of each record is the template.
-#include "generators/circular.hpp"
-
 #include <cmath>
 #include <numbers>
 
@@ -15,7 +13,7 @@
 #include "geometry/rotations.hpp"
 #include "geometry/vecta.hpp"
 #include "main/context.hpp"
-#include "numeric/glint.hpp"
+#include "numeric/ellipse_arc.hpp"
 #include "store/units.hpp"
 
 namespace kaldo {
@@ -77,35 +75,6 @@ void CIARC(Ctx& c, int base, int& count, Record& tmpl, float ampDb, float phaseD
   done = 1;
 }
 
-float FELP(float* P) {
-  float cs = std::cos(P[0]);
-  float sn = std::sin(P[0]);
-  return std::sqrt(P[1] * (cs * cs) + sn * sn);
-}
-
-void ellipseArcTable(float r, float (&T)[ELLIPSE_TABLE]) {
-  T[0] = 0.0f;
-  float P[2] = {0.0f, r};
-  for (int j = 2; j <= ELLIPSE_TABLE; ++j) {
-    float upper = static_cast<float>(j - 1) * DEG;
-    GLINT(0.0f, upper, P, FELP, 16, T[j - 1]);
-  }
-}
-
-float ellipseAngleOf(float u, const float (&T)[ELLIPSE_TABLE]) {
-  int k = ELLIPSE_TABLE + 1;
-  for (int j = 1; j <= ELLIPSE_TABLE; ++j) {
-    if (u <= T[j - 1]) {
-      k = j;
-      break;
-    }
-  }
-  if (k > ELLIPSE_TABLE - 2) k = ELLIPSE_TABLE - 2;
-  // Table values are the abscissae, the angles k - 1, k, k + 1 the ordinates.
-  const float angles[3] = {static_cast<float>(k - 1), static_cast<float>(k), static_cast<float>(k + 1)};
-  return ALGIP(u, &T[k - 1], angles, 3);
-}
-
 void ELPAR(Ctx& c, int base, int& count, Record& tmpl, float ampDb, float phaseDeg, int& done, int unit,
            int lengthUnit) {
   c.io.put("(' Elliptical Array in X-Y Plane',/,' Enter Major, Minor Diameter',A4,' ',$)", {unitName(lengthUnit)});
@@ -125,31 +94,13 @@ void ELPAR(Ctx& c, int base, int& count, Record& tmpl, float ampDb, float phaseD
   float b = B / 2.0f;
   Record rec = excitedCopy(tmpl, ampDb, phaseDeg);
 
-  float T[ELLIPSE_TABLE];
-  ellipseArcTable(r, T);
-  const float Q = T[ELLIPSE_TABLE - 1];
+  EllipseArcTable T;
+  ellipseArcTable(r, DEG, 1.0f, T);
+  const float Q = T[90];
   const float step = 4.0f * Q / static_cast<float>(count);
   for (int i = 1; i <= count; ++i) {
-    float s = static_cast<float>(i - 1) * step;
-    int quadrant = 0;
-    float u = 0;
-    if (s <= Q) {
-      quadrant = 1;
-      u = s;
-    } else if (s <= 2.0f * Q) {
-      quadrant = 2;
-      u = 2.0f * Q - s;
-    } else if (s <= 3.0f * Q) {
-      quadrant = 3;
-      u = s - 2.0f * Q;
-    } else {
-      quadrant = 4;
-      u = 4.0f * Q - s;
-    }
-    float theta = ellipseAngleOf(u, T);
-    if (quadrant == 2) theta = 180.0f - theta;
-    if (quadrant == 3) theta = 180.0f + theta;
-    if (quadrant == 4) theta = 360.0f - theta;
+    const float s = static_cast<float>(i - 1) * step;
+    const float theta = ellipseAngle(s, T);
     rec.X = a * std::cos(theta * DEG);
     rec.Y = b * std::sin(theta * DEG);
     rec.Z = 0.0f;

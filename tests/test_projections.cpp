@@ -410,7 +410,7 @@ TEST(HelixProjection, ElementsLieOnTheEllipseAtTheirArcLength) {
 
 TEST(Ellang, QuarterPointsAndCircle) {
   EllipseArcTable T;
-  ellipseArcTable(10, 4, T);
+  helixArcTable(10, 4, T);
   const float q = T[90];
   EXPECT_EQ(T[0], 0.0f);
   EXPECT_EQ(ELLANG(0, T), 0.0f);
@@ -421,7 +421,7 @@ TEST(Ellang, QuarterPointsAndCircle) {
   EXPECT_EQ(ELLANG(4 * q, T), 0.0f);
 
   EllipseArcTable C;
-  ellipseArcTable(5, 5, C);
+  helixArcTable(5, 5, C);
   for (float s : {0.3f, 1.0f, 2.5f, 5.0f, 7.8f, -4.1f})
     EXPECT_NEAR(ELLANG(s, C), s / 5.0f, 1e-5) << s;
 }
@@ -436,7 +436,7 @@ TEST(Ellang, AgreesWithArcLengthIntegratedIndependently) {
   for (const Ellipse& e : ellipses) {
     SCOPED_TRACE(::testing::Message() << "a " << e.a << " b " << e.b);
     EllipseArcTable T;
-    ellipseArcTable(e.a, e.b, T);
+    helixArcTable(e.a, e.b, T);
     for (int j = 10; j <= 90; j += 40) EXPECT_NEAR(T[static_cast<size_t>(j)] / ellipseArc(e.a, e.b, j * D2R), 1.0, 2e-6);
     for (double t : angles) {
       const double s = (t < 0 ? -1 : 1) * ellipseArc(e.a, e.b, std::fabs(t));

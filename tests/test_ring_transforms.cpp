@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "generators/circular.hpp"
+#include "numeric/ellipse_arc.hpp"
 #include "generators/generators.hpp"
 #include "geometry/rotations.hpp"
 #include "input/fatal.hpp"
@@ -196,18 +196,19 @@ TEST(EllipticalArray, FelpIsTheArcLengthIntegrand) {
 }
 
 TEST(EllipticalArray, ArcTableOfACircleAndOfAnEllipse) {
-  float T[ELLIPSE_TABLE];
-  ellipseArcTable(1.0f, T);
+  EllipseArcTable T;
+  ellipseArcTable(1.0f, DEG, 1.0f, T);
   EXPECT_EQ(T[0], 0.0f);
-  for (int j = 1; j <= ELLIPSE_TABLE; ++j)
-    EXPECT_NEAR(T[j - 1], static_cast<float>(j - 1) * DEG, 1e-6f) << "j = " << j;
+  for (int j = 1; j <= 91; ++j)
+    EXPECT_NEAR(T[static_cast<size_t>(j - 1)], static_cast<float>(j - 1) * DEG, 1e-6f) << "j = " << j;
   // Semi-axes 1 and 0.5: a quarter of the perimeter is E(0.75) = 1.2110560.
-  ellipseArcTable(0.25f, T);
-  EXPECT_NEAR(T[ELLIPSE_TABLE - 1], 1.2110560f, 2e-6f);
-  EXPECT_EQ(ellipseAngleOf(0.0f, T), 0.0f);
-  EXPECT_NEAR(ellipseAngleOf(T[ELLIPSE_TABLE - 1], T), 90.0f, 1e-4f);
-  EXPECT_NEAR(ellipseAngleOf(T[45], T), 45.0f, 1e-4f);
-  EXPECT_NEAR(ellipseAngleOf(0.5f * (T[10] + T[11]), T), 10.5f, 0.01f);  // nearly linear there
+  ellipseArcTable(0.25f, DEG, 1.0f, T);
+  EXPECT_NEAR(T[90], 1.2110560f, 2e-6f);
+  EXPECT_EQ(ellipseAngle(0.0f, T), 0.0f);
+  EXPECT_NEAR(ellipseAngle(T[90], T), 90.0f, 1e-4f);
+  EXPECT_NEAR(ellipseAngle(T[45], T), 45.0f, 1e-4f);
+  EXPECT_NEAR(ellipseAngle(0.5f * (T[10] + T[11]), T), 10.5f, 0.01f);  // nearly linear there
+  EXPECT_NEAR(ellipseAngle(4.0f * T[90] - T[45], T), 315.0f, 1e-3f);  // unfolded from the fourth quadrant
 }
 
 struct EllipseCase {

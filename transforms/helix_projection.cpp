@@ -25,13 +25,6 @@ namespace {
 constexpr float HELIX_DEG = 0.01745329f;
 constexpr float FULL_TURN = 6.283185f;
 
-// Integrand of the ellipse arc length: P[0] = t, P[1] = (b/a)^2.
-float FELP(float* P) {
-  const float c = std::cos(P[0]);
-  const float s = std::sin(P[0]);
-  return std::sqrt(P[1] * c * c + s * s);
-}
-
 // Answers shared by both helix commands, asked after the radii.
 struct HelixAnswers {
   float p = 0, point = 0, zr = 0, psi0 = 0, theta = 0, phi = 0, z0 = 0;
@@ -78,57 +71,16 @@ HelixFrame helixFrame(const HelixAnswers& h, int lengthUnit) {
 
 }  // namespace
 
-void ellipseArcTable(float a, float b, EllipseArcTable& T) {
+void helixArcTable(float a, float b, EllipseArcTable& T) {
   const float ratio = b / a;
-  float P[2] = {0.0f, ratio * ratio};
-  for (int j = 0; j < 91; ++j) {
-    float res = 0;
-    GLINT(0.0f, static_cast<float>(j) * HELIX_DEG, P, FELP, 16, res);
-    T[static_cast<size_t>(j)] = a * res;
-  }
+  ellipseArcTable(ratio * ratio, HELIX_DEG, a, T);
 }
 
 float ELLANG(float s, const EllipseArcTable& T) {
-  const float q = T[90];
-  const float perimeter = 4.0f * q;
+  const float perimeter = 4.0f * T[90];
   const float sm = std::fmod(s, perimeter);
-  float sign = 1.0f;
-  float sa = sm;
-  if (sm < 0.0f) {
-    sign = -1.0f;
-    sa = -sm;
-  }
-  int quadrant = 4;
-  float r = 4.0f * q - sa;
-  if (sa <= q) {
-    quadrant = 1;
-    r = sa;
-  } else if (sa <= 2.0f * q) {
-    quadrant = 2;
-    r = 2.0f * q - sa;
-  } else if (sa <= 3.0f * q) {
-    quadrant = 3;
-    r = sa - 2.0f * q;
-  }
-  // k: the first entry, 1-based, not below r.
-  int k = 92;
-  for (int i = 1; i <= 91; ++i) {
-    if (r <= T[static_cast<size_t>(i - 1)]) {
-      k = i;
-      break;
-    }
-  }
-  if (k > 89) k = 89;
-  const float xt[3] = {T[static_cast<size_t>(k - 1)], T[static_cast<size_t>(k)], T[static_cast<size_t>(k + 1)]};
-  const float yt[3] = {static_cast<float>(k - 1), static_cast<float>(k), static_cast<float>(k + 1)};
-  float angle = ALGIP(r, xt, yt, 3);
-  if (quadrant == 2)
-    angle = 180.0f - angle;
-  else if (quadrant == 3)
-    angle = angle + 180.0f;
-  else if (quadrant == 4)
-    angle = 360.0f - angle;
-  return sign * angle * DEG;
+  const float sign = sm < 0.0f ? -1.0f : 1.0f;
+  return sign * ellipseAngle(sign * sm, T) * DEG;
 }
 
 void CHEXPR(Ctx& c, int base, int& count, int unit, int lengthUnit) {
@@ -181,7 +133,7 @@ void EHEXPR(Ctx& c, int base, int& count, int unit, int lengthUnit) {
   // a quarter perimeter above 0.
   const bool radiiOk = a > 0.0f && b > 0.0f;
   EllipseArcTable T{};
-  if (radiiOk) ellipseArcTable(a, b, T);
+  if (radiiOk) helixArcTable(a, b, T);
   io.prompt(" Enter Phi Direction of Major Axis ");
   float phim = 0;
   io.read(phim);
