@@ -63,18 +63,9 @@ void CIRCU(Ctx& c, int base, int& count, int unit, int lengthUnit) {
 void RECCUT(Ctx& c, int base, int& count, int unit, int lengthUnit) {
   ScratchFile scratch(c);
   const float F = unitFactor(lengthUnit);
-  float refRe = 0, refIm = 0;
-  float xmin = 500000.0f, xmax = -500000.0f, ymin = 500000.0f, ymax = -500000.0f;
-  copyBatch(c, base, count, unit, [&](int k, const Record& r) {
-    if (k == 1) {
-      refRe = r.Are;
-      refIm = r.Aim;
-    }
-    if (r.X < xmin) xmin = r.X;
-    if (r.X > xmax) xmax = r.X;
-    if (r.Y < ymin) ymin = r.Y;
-    if (r.Y > ymax) ymax = r.Y;
-  });
+  confine::BatchExtent extent = confine::copyBatchWithExtent(c, base, count, unit);
+  const float refRe = extent.refRe, refIm = extent.refIm;
+  float &xmin = extent.xmin, &xmax = extent.xmax, &ymin = extent.ymin, &ymax = extent.ymax;
   std::vector<unsigned char> removed;
   while (true) {
     // The extent is shown the first time, the rectangle entered last after that.

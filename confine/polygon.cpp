@@ -91,18 +91,9 @@ void POLYCUT(Ctx& c, int base, int& count, int unit, int lengthUnit) {
   using confine::Row;
   confine::ScratchFile scratch(c);
   const float F = unitFactor(lengthUnit);
-  float refRe = 0, refIm = 0;
-  float xmin = 500000.0f, xmax = -500000.0f, ymin = 500000.0f, ymax = -500000.0f;
-  confine::copyBatch(c, base, count, unit, [&](int k, const Record& r) {
-    if (k == 1) {
-      refRe = r.Are;
-      refIm = r.Aim;
-    }
-    if (r.X < xmin) xmin = r.X;
-    if (r.X > xmax) xmax = r.X;
-    if (r.Y < ymin) ymin = r.Y;
-    if (r.Y > ymax) ymax = r.Y;
-  });
+  confine::BatchExtent extent = confine::copyBatchWithExtent(c, base, count, unit);
+  const float refRe = extent.refRe, refIm = extent.refIm;
+  float &xmin = extent.xmin, &xmax = extent.xmax, &ymin = extent.ymin, &ymax = extent.ymax;
   c.io.put("(' X range: ',1P,E13.5,2X,E13.5,/,' Y range: ',1P,E13.5,2X,E13.5)",
            {xmin * F, xmax * F, ymin * F, ymax * F});
   for (const char* s : {"", " Polygon defined by vertices listed in file:", " Number of vertices arranged CCW in X-Y plane",

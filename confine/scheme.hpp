@@ -43,6 +43,28 @@ void copyBatch(Ctx& c, int base, int count, int unit, F&& seen) {
   }
 }
 
+// The first element's excitation (the reference excitation) and the extent of
+// the batch in X and Y, gathered while the batch is copied to the scratch file.
+struct BatchExtent {
+  float refRe = 0, refIm = 0;
+  float xmin = 500000.0f, xmax = -500000.0f, ymin = 500000.0f, ymax = -500000.0f;
+};
+
+inline BatchExtent copyBatchWithExtent(Ctx& c, int base, int count, int unit) {
+  BatchExtent e;
+  copyBatch(c, base, count, unit, [&](int k, const Record& r) {
+    if (k == 1) {
+      e.refRe = r.Are;
+      e.refIm = r.Aim;
+    }
+    if (r.X < e.xmin) e.xmin = r.X;
+    if (r.X > e.xmax) e.xmax = r.X;
+    if (r.Y < e.ymin) e.ymin = r.Y;
+    if (r.Y > e.ymax) e.ymax = r.Y;
+  });
+  return e;
+}
+
 // One trial: removed[k - 1] = !inside(k, record) for every element; returns the
 // number that stay.
 template <class F>

@@ -77,24 +77,12 @@ void SPHTG(Ctx& c, int base, int& count, Record& tmpl, float ampDb, float phaseD
   Record r = shapes::startRecord(tmpl, ampDb, phaseDeg);
   done = 1;
 
-  int mode = 0, n = 0;
+  int n = 0;
   float step = 0, thetaMax = 0, thetaV = 0, phiV = 0, gamma = 0;
   c.io.put("(' Spherical Array ',/,' Enter Sphere Radius',A4,' ',$)", {un});
   c.io.read(sphereRadius);
   sphereRadius = shapes::inches(sphereRadius, lengthUnit);
-  c.io.put("(' Enter spacing: 1 length, 2 Degrees ',$)");
-  c.io.read(mode);
-  if (mode == 1) {
-    float s = 0;
-    c.io.put("(' Enter spacing between elements',A4,' ',$)", {un});
-    c.io.read(s);
-    s = shapes::inches(s, lengthUnit);
-    step = sphereRadius > 0 ? s / sphereRadius : 0.0f;
-  } else {
-    c.io.put("(' Enter angle increment ',$)");
-    c.io.read(step);
-    step *= DEG;
-  }
+  step = shapes::askSphereStep(c, sphereRadius, lengthUnit);
   // The subdivision that gives about the step asked for; without a usable step
   // there is none to suggest, and the field shows asterisks.
   if (step > 0 && std::isfinite(step))

@@ -48,4 +48,27 @@ inline void refuse(Ctx& c, int& done, std::string_view why) {
   done = 0;
 }
 
+// The angular step of the spherical generators: " Enter spacing: 1 length,
+// 2 Degrees ", then a spacing along the sphere (made an angle through the
+// sphere radius, 0 for a radius that is not above 0) or an angle in degrees.
+// Returns the step in radians.
+inline float askSphereStep(Ctx& c, float sphereRadius, int lengthUnit) {
+  int mode = 0;
+  c.io.put("(' Enter spacing: 1 length, 2 Degrees ',$)");
+  c.io.read(mode);
+  float step = 0;
+  if (mode == 1) {
+    float s = 0;
+    c.io.put("(' Enter spacing between elements',A4,' ',$)", {unitName(lengthUnit)});
+    c.io.read(s);
+    s = inches(s, lengthUnit);
+    step = sphereRadius > 0 ? s / sphereRadius : 0.0f;
+  } else {
+    c.io.put("(' Enter angle increment ',$)");
+    c.io.read(step);
+    step *= DEG;
+  }
+  return step;
+}
+
 }  // namespace kaldo::shapes

@@ -17,26 +17,14 @@ void SPHAR(Ctx& c, int base, int& count, Record& tmpl, float ampDb, float phaseD
   const char* un = unitName(lengthUnit);
   Record r = shapes::startRecord(tmpl, ampDb, phaseDeg);
   done = 1;
-  int sectors = 0, mode = 0;
+  int sectors = 0;
   float step = 0, thetaMax = 0, gamma = 0;
   c.io.put("(' Spherical Array ',/,' Enter Sphere Radius',A4,' ',$)", {un});
   c.io.read(sphereRadius);
   sphereRadius = shapes::inches(sphereRadius, lengthUnit);
   c.io.put("(' Enter symmetry order (6 for hexagon) ',$)");
   c.io.read(sectors);
-  c.io.put("(' Enter spacing: 1 length, 2 Degrees ',$)");
-  c.io.read(mode);
-  if (mode == 1) {
-    float s = 0;
-    c.io.put("(' Enter spacing between elements',A4,' ',$)", {un});
-    c.io.read(s);
-    s = shapes::inches(s, lengthUnit);
-    step = sphereRadius > 0 ? s / sphereRadius : 0.0f;
-  } else {
-    c.io.put("(' Enter angle increment ',$)");
-    c.io.read(step);
-    step *= DEG;
-  }
+  step = shapes::askSphereStep(c, sphereRadius, lengthUnit);
   c.io.put("(' Enter Angular Extent of Array (theta) ',$)");
   c.io.read(thetaMax);
   c.io.put("(' Enter Final Rotation of E Plane ',$)");

@@ -70,6 +70,25 @@ float shown(const Ctx& c, float stored) { return stored / c.run.k * unitFactor(c
 // A typed length stored as phase radians.
 float stored(const Ctx& c, float typed) { return typed * c.run.k / unitFactor(c.run.lengthUnit); }
 
+// Reads a position in the length unit into X, Y, Z as phase radians.
+void readLocation(Ctx& c, Record& r) {
+  float x = 0, y = 0, z = 0;
+  c.io.read(x, y, z);
+  r.X = stored(c, x);
+  r.Y = stored(c, y);
+  r.Z = stored(c, z);
+}
+
+// Reads three Euler angles in degrees into e1, e2, e3 and their matrix.
+void readEulerAngles(Ctx& c, Record& r) {
+  float a = 0, b = 0, g = 0;
+  c.io.read(a, b, g);
+  r.e1 = a * DEG;
+  r.e2 = b * DEG;
+  r.e3 = g * DEG;
+  r.M = orientationOf(r.e1, r.e2, r.e3);
+}
+
 void listFile(Ctx& c, int unit) {
   c.io.putOn(unit,
              "(/,' File:',A51,/,/,19X,' Location',19X,' Element',/,' No',7X,' X',8X,' Y',8X,' Z',5X,' Ampl(dB)',2X,"
@@ -123,19 +142,10 @@ void oneElement(Ctx& c, bool edit) {
     excitationOf(db, v, are, aim);
   } else if (t.is(2, "lo")) {
     c.io.prompt(" Enter New Location X, Y, Z ");
-    float x = 0, y = 0, z = 0;
-    c.io.read(x, y, z);
-    r.X = stored(c, x);
-    r.Y = stored(c, y);
-    r.Z = stored(c, z);
+    readLocation(c, r);
   } else if (t.is(2, "eu")) {
     c.io.prompt(" Enter New Euler Angles ");
-    float a = 0, b = 0, g = 0;
-    c.io.read(a, b, g);
-    r.e1 = a * DEG;
-    r.e2 = b * DEG;
-    r.e3 = g * DEG;
-    r.M = orientationOf(r.e1, r.e2, r.e3);
+    readEulerAngles(c, r);
   } else {
     return;
   }
@@ -171,22 +181,13 @@ void addElements(Ctx& c) {
     int first = c.run.N + 1;
     for (int n = first; n < first + count; ++n) {
       c.io.put("(/,2X,I3,' Enter Position X, Y, Z ',$)", {n});
-      float x = 0, y = 0, z = 0;
-      c.io.read(x, y, z);
-      r.X = stored(c, x);
-      r.Y = stored(c, y);
-      r.Z = stored(c, z);
+      readLocation(c, r);
       c.io.put("(2X,I3,' Enter Ampl(dB), Phase ',$)", {n});
       float db = 0, deg = 0;
       c.io.read(db, deg);
       excitationOf(db, deg, r.Are, r.Aim);
       c.io.prompt(" Enter Euler Angles ");
-      float a = 0, b = 0, g = 0;
-      c.io.read(a, b, g);
-      r.e1 = a * DEG;
-      r.e2 = b * DEG;
-      r.e3 = g * DEG;
-      r.M = orientationOf(r.e1, r.e2, r.e3);
+      readEulerAngles(c, r);
       c.files.write(ELEMENT_FILE, n + 1, r);
       setElementCount(c, n);  // each element counts as soon as it is on disk
     }
