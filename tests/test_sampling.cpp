@@ -18,6 +18,7 @@
 #include "main/kaldo.hpp"
 #include "numeric/ran1.hpp"
 #include "store/units.hpp"
+#include "tests/batch_session.hpp"
 #include "tests/dialogue_harness.hpp"
 
 using namespace kaldo;
@@ -52,45 +53,14 @@ std::vector<Record> grid(int n, float re = 1.0f, float im = 0.0f) {
 
 bool isZero(const Record& r) { return r.Are == 0.0f && r.Aim == 0.0f; }
 
-bool sameRecord(const Record& a, const Record& b) {
-  return a.X == b.X && a.Y == b.Y && a.Z == b.Z && a.Are == b.Are && a.Aim == b.Aim && a.e1 == b.e1 &&
-         a.e2 == b.e2 && a.e3 == b.e3 && a.M == b.M;
-}
 
-// A run context as the main program leaves it on entering the move loop: the
-// random generator in its start state, the listing open and the batch in the
-// working file.
-struct Session {
-  fs::path dir;
-  std::istringstream kb;
-  std::ostringstream con;
-  std::unique_ptr<Ctx> c;
+using kaldo::testing::sameRecord;
 
+struct Session : kaldo::testing::BatchSession {
   Session(const std::string& keyboard, const std::vector<Record>& batch, int lengthUnit = 1)
-      : dir(freshDirectory("sample")), kb(keyboard) {
-    c = std::make_unique<Ctx>(kb, con, dir);
-    int seed = -1;
-    RAN1(c->ran, seed);
-    c->io.openListing(dir / "kaldo.out");
-    c->files.open(KALDO_TTP, "kaldo.ttp", OpenMode::Unknown);
-    for (size_t i = 0; i < batch.size(); ++i) c->files.write(KALDO_TTP, static_cast<int>(i) + 2, batch[i]);
-    c->run.count = static_cast<int>(batch.size());
-    c->run.workUnit = KALDO_TTP;
-    c->run.base = 0;
-    c->run.lengthUnit = lengthUnit;
-  }
-  int& count() { return c->run.count; }
+      : BatchSession("sample", keyboard, batch, lengthUnit) {}
   void ta() { CTAYDS(*c, 0, c->run.count, KALDO_TTP, c->run.lengthUnit); }
   void li() { LTAYDS(*c, 0, c->run.count, KALDO_TTP, c->run.lengthUnit); }
-  std::vector<Record> batch() {
-    std::vector<Record> out(static_cast<size_t>(c->run.count));
-    for (size_t i = 0; i < out.size(); ++i) c->files.read(KALDO_TTP, static_cast<int>(i) + 2, out[i]);
-    return out;
-  }
-  std::string console() {
-    c->io.flush();
-    return con.str();
-  }
 };
 
 // The distribution value at every element, from an amplitude taper of a batch
