@@ -36,15 +36,12 @@ void writeRing(Ctx& c, int base, int& count, int unit, Record& r, int k, float r
 
 void CAPAR(Ctx& c, int base, int& count, Record& tmpl, float ampDb, float phaseDeg, int& done, int unit,
            int lengthUnit) {
-  const char* un = unitName(lengthUnit);
   int type = 0;
   float d = 0, phi0 = 0;
   c.io.put("(' Cap Array ',/,' Enter Type: 1 Planar, 2 Spherical, 3 Cone ',$)");
   c.io.read(type);
   Record r = shapes::startRecord(tmpl, ampDb, phaseDeg);
-  c.io.put("(' Enter Spacing between Elements',A4,' ',$)", {un});
-  c.io.read(d);
-  d = shapes::inches(d, lengthUnit);
+  d = shapes::askLength(c, "(' Enter Spacing between Elements',A4,' ',$)", lengthUnit);
   c.io.put("(' Enter Start Rotation Angle ',$)");
   c.io.read(phi0);
   phi0 *= DEG;
@@ -59,23 +56,15 @@ void CAPAR(Ctx& c, int base, int& count, Record& tmpl, float ampDb, float phaseD
 
   float radius = 0, thetaMax = 0, height = 0;
   if (type == 1) {
-    c.io.put("(' Enter Radius',A4,' ',$)", {un});
-    c.io.read(radius);
-    radius = shapes::inches(radius, lengthUnit);
+    radius = shapes::askLength(c, "(' Enter Radius',A4,' ',$)", lengthUnit);
   } else if (type == 2) {
-    c.io.put("(' Enter Radius of Cap',A4,' ',$)", {un});
-    c.io.read(radius);
-    radius = shapes::inches(radius, lengthUnit);
+    radius = shapes::askLength(c, "(' Enter Radius of Cap',A4,' ',$)", lengthUnit);
     c.io.put("(' Enter Angle to Edge of Cap ',$)");
     c.io.read(thetaMax);
     thetaMax *= DEG;
   } else {
-    c.io.put("(' Enter Radius',A4,' ',$)", {un});
-    c.io.read(radius);
-    radius = shapes::inches(radius, lengthUnit);
-    c.io.put("(' Enter Cone Height',A4,' ',$)", {un});
-    c.io.read(height);
-    height = shapes::inches(height, lengthUnit);
+    radius = shapes::askLength(c, "(' Enter Radius',A4,' ',$)", lengthUnit);
+    height = shapes::askLength(c, "(' Enter Cone Height',A4,' ',$)", lengthUnit);
   }
 
   if (!(d > 0)) {

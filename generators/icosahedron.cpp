@@ -71,7 +71,6 @@ Vec3 centroid(const Vec3& a, const Vec3& b, const Vec3& c) {
 
 void SPHTG(Ctx& c, int base, int& count, Record& tmpl, float ampDb, float phaseDeg, int& done, int unit,
            int lengthUnit, float& sphereRadius) {
-  const char* un = unitName(lengthUnit);
   std::array<Vec3, 12> vertex;
   for (int v = 0; v < 12; ++v) SPREC(Vec3{1, VERTICES[v].theta, VERTICES[v].phiDeg * DEG}, vertex[v]);
   Record r = shapes::startRecord(tmpl, ampDb, phaseDeg);
@@ -79,9 +78,7 @@ void SPHTG(Ctx& c, int base, int& count, Record& tmpl, float ampDb, float phaseD
 
   int n = 0;
   float step = 0, thetaMax = 0, thetaV = 0, phiV = 0, gamma = 0;
-  c.io.put("(' Spherical Array ',/,' Enter Sphere Radius',A4,' ',$)", {un});
-  c.io.read(sphereRadius);
-  sphereRadius = shapes::inches(sphereRadius, lengthUnit);
+  sphereRadius = shapes::askLength(c, "(' Spherical Array ',/,' Enter Sphere Radius',A4,' ',$)", lengthUnit);
   step = shapes::askSphereStep(c, sphereRadius, lengthUnit);
   // The subdivision that gives about the step asked for; without a usable step
   // there is none to suggest, and the field shows asterisks.

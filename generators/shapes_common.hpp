@@ -48,6 +48,15 @@ inline void refuse(Ctx& c, int& done, std::string_view why) {
   done = 0;
 }
 
+// Prompts with a layout whose one item is the unit name, reads one length in
+// the length unit and returns it in inches.
+inline float askLength(Ctx& c, std::string_view layout, int lengthUnit) {
+  c.io.put(layout, {unitName(lengthUnit)});
+  float v = 0;
+  c.io.read(v);
+  return inches(v, lengthUnit);
+}
+
 // The angular step of the spherical generators: " Enter spacing: 1 length,
 // 2 Degrees ", then a spacing along the sphere (made an angle through the
 // sphere radius, 0 for a radius that is not above 0) or an angle in degrees.
@@ -58,10 +67,7 @@ inline float askSphereStep(Ctx& c, float sphereRadius, int lengthUnit) {
   c.io.read(mode);
   float step = 0;
   if (mode == 1) {
-    float s = 0;
-    c.io.put("(' Enter spacing between elements',A4,' ',$)", {unitName(lengthUnit)});
-    c.io.read(s);
-    s = inches(s, lengthUnit);
+    const float s = askLength(c, "(' Enter spacing between elements',A4,' ',$)", lengthUnit);
     step = sphereRadius > 0 ? s / sphereRadius : 0.0f;
   } else {
     c.io.put("(' Enter angle increment ',$)");

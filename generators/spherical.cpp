@@ -14,14 +14,11 @@ using shapes::PI;
 
 void SPHAR(Ctx& c, int base, int& count, Record& tmpl, float ampDb, float phaseDeg, int& done, int unit,
            int lengthUnit, float& sphereRadius) {
-  const char* un = unitName(lengthUnit);
   Record r = shapes::startRecord(tmpl, ampDb, phaseDeg);
   done = 1;
   int sectors = 0;
   float step = 0, thetaMax = 0, gamma = 0;
-  c.io.put("(' Spherical Array ',/,' Enter Sphere Radius',A4,' ',$)", {un});
-  c.io.read(sphereRadius);
-  sphereRadius = shapes::inches(sphereRadius, lengthUnit);
+  sphereRadius = shapes::askLength(c, "(' Spherical Array ',/,' Enter Sphere Radius',A4,' ',$)", lengthUnit);
   c.io.put("(' Enter symmetry order (6 for hexagon) ',$)");
   c.io.read(sectors);
   step = shapes::askSphereStep(c, sphereRadius, lengthUnit);

@@ -10,6 +10,7 @@
 
 #include "main/context.hpp"
 #include "numeric/ran1.hpp"
+#include "store/units.hpp"
 #include "tests/dialogue_harness.hpp"
 
 namespace kaldo::testing {
@@ -35,6 +36,20 @@ struct BatchSession {
     c->run.lengthUnit = lengthUnit;
   }
   int& count() { return c->run.count; }
+  // Every answer from now on comes from a command file with this text.
+  void answersFromFile(const std::string& text) {
+    writeFile(dir / "answers.txt", text);
+    c->io.openCommandFile("answers.txt", dir / "answers.txt");
+    c->io.INPUTL = COMMAND_FILE;
+  }
+  // A new, empty element file for the merge.
+  void newElementFile(const std::string& name, float freq) {
+    c->files.open(ELEMENT_FILE, name, OpenMode::New);
+    c->run.fileOpen = true;
+    c->run.freq = freq;
+    c->run.k = wavenumber(freq);
+    setElementCount(*c, 0);
+  }
   std::vector<Record> batch() {
     std::vector<Record> out(static_cast<size_t>(c->run.count));
     for (size_t i = 0; i < out.size(); ++i) c->files.read(KALDO_TTP, static_cast<int>(i) + 2, out[i]);

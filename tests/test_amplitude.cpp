@@ -418,15 +418,9 @@ TEST(AmplitudeMoveLoop, QuantiseFromLevelFileThenMerge) {
                                elementDb(3, 0, -12, -90)};
   Session run("qa\n2\nlevels.txt\nno\nex\n", batch);
   writeFile(run.dir / "levels.txt", "3\n0\n-6\n-12\n");
-  writeFile(run.dir / "answers.txt", "0\n");
+  run.answersFromFile("0\n");
+  run.newElementFile("q.kel", 1.0f);
   Ctx& c = *run.c;
-  c.io.openCommandFile("answers.txt", run.dir / "answers.txt");
-  c.io.INPUTL = COMMAND_FILE;
-  c.files.open(ELEMENT_FILE, "q.kel", OpenMode::New);
-  c.run.fileOpen = true;
-  c.run.freq = 1.0f;
-  c.run.k = wavenumber(1.0f);
-  setElementCount(c, 0);
   moveLoop(c);
   EXPECT_EQ(run.console(),
             " move:  Range of amplitudes (dB):  -12.00   0.00\n"

@@ -313,15 +313,9 @@ const char* const THINNING_ANSWERS = "25\n3\n2.5 2.5 0\nyes\nno\n0.8\nno\n0.8\ny
 // trial, compaction and the merge into a new element file.
 LoopRun thinInTheMoveLoop() {
   Session s("ta\nex\n", grid(5));
-  writeFile(s.dir / "answers.txt", THINNING_ANSWERS);
+  s.answersFromFile(THINNING_ANSWERS);
+  s.newElementFile("t.kel", 1.0f);
   Ctx& c = *s.c;
-  c.io.openCommandFile("answers.txt", s.dir / "answers.txt");
-  c.io.INPUTL = COMMAND_FILE;
-  c.files.open(ELEMENT_FILE, "t.kel", OpenMode::New);
-  c.run.fileOpen = true;
-  c.run.freq = 1.0f;
-  c.run.k = wavenumber(1.0f);
-  setElementCount(c, 0);
   moveLoop(c);
   EXPECT_FALSE(fs::exists(s.dir / "kaldo.ttp"));
   LoopRun out{s.console(), kaldo::testing::decodeRecords(s.dir / "t.kel"), {}};
