@@ -62,6 +62,8 @@ class Dialogue {
 
   // ---- the command file (stream 50)
   void openCommandFile(const std::string& name, const std::filesystem::path& path);
+  // Its name as typed ("" when there is none).
+  std::string commandFileName() const { return commandFile_ ? commandFile_->name() : std::string(); }
 
   // ---- free-format reads
   // From the input unit, echoed in free format when it is the command file.

@@ -22,21 +22,6 @@ std::string quotedPattern(const std::string& name) {
   return q;
 }
 
-// True when a deck of that name would overwrite the element file, the command
-// file being read or one of the files kaldo keeps for itself.
-bool ownFile(Ctx& c, const std::filesystem::path& out) {
-  std::error_code ec;
-  if (std::filesystem::equivalent(out, c.files.unit(ELEMENT_FILE).path(), ec)) return true;
-  if (c.io.fromCommandFile() &&
-      std::filesystem::equivalent(out, c.files.resolve(c.io.input(COMMAND_FILE).name()), ec))
-    return true;
-  auto p = std::filesystem::weakly_canonical(out, ec);
-  for (const char* own : {"kaldo.out", "KALDOT", "kaldo.ttp", "kaldo.tmp"}) {
-    if (p == std::filesystem::weakly_canonical(c.files.resolve(own), ec)) return true;
-  }
-  return false;
-}
-
 void write(std::ofstream& out, const std::string& outName, const CompiledLayout& layout,
            std::initializer_list<FmtArg> args) {
   std::string s = layout.format(args);
@@ -83,7 +68,7 @@ void exportBSC(Ctx& c, bool sources) {
     pattern = quotedPattern(pattern);
   }
   std::filesystem::path outPath = c.files.resolve(outName);
-  if (ownFile(c, outPath)) {
+  if (usedByKaldo(c, outName)) {
     io.line(" The BSC file cannot be the element file or one of kaldo's own files: nothing written");
     return;
   }

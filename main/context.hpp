@@ -56,6 +56,11 @@ struct Ctx {
   PlotState plot;
 };
 
+// True when a file of that name is one kaldo is using: its listing and scratch
+// files, the open element file or the command file being read.  Such a name is
+// refused for any file kaldo would write.
+bool usedByKaldo(const Ctx& c, const std::string& name);
+
 // Writes the header record of the open element file from N and the frequency.
 void writeHeader(Ctx& c);
 // Sets the element count and brings the header on disk up to date.

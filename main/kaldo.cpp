@@ -15,6 +15,17 @@ void writeHeader(Ctx& c) {
   c.files.write(ELEMENT_FILE, 1, encodeHeader(c.run.N, c.run.freq));
 }
 
+bool usedByKaldo(const Ctx& c, const std::string& name) {
+  std::error_code ec;
+  auto canon = [&](const std::filesystem::path& q) { return std::filesystem::weakly_canonical(q, ec); };
+  const auto p = canon(c.files.resolve(name));
+  for (const char* own : {"kaldo.out", "KALDOT", "kaldo.ttp", "kaldo.tmp"})
+    if (p == canon(c.files.resolve(own))) return true;
+  if (c.files.isOpen(ELEMENT_FILE) && p == canon(c.files.unit(ELEMENT_FILE).path())) return true;
+  if (c.io.fromCommandFile() && p == canon(c.files.resolve(c.io.commandFileName()))) return true;
+  return false;
+}
+
 void setElementCount(Ctx& c, int n) {
   c.run.N = n;
   writeHeader(c);
@@ -286,23 +297,10 @@ void changeFrequency(Ctx& c) {
   writeHeader(c);  // the stored positions now belong to the new frequency
 }
 
-// True when name is one of the files kaldo writes for itself in the run's
-// directory (an element file of that name would be overwritten or deleted).
-bool reservedName(const Ctx& c, const std::string& name) {
-  std::error_code ec;
-  auto p = std::filesystem::weakly_canonical(c.files.resolve(name), ec);
-  for (const char* own : {"kaldo.out", "KALDOT", "kaldo.ttp", "kaldo.tmp"}) {
-    if (p == std::filesystem::weakly_canonical(c.files.resolve(own), ec)) return true;
-  }
-  return false;
-}
-
 void singleFeed(Ctx& c) {
   c.io.prompt(" Enter new KALDO file ");
   std::string name = trimRight(c.io.readText(51));
-  std::error_code ec;
-  std::filesystem::path path = c.files.resolve(name);
-  if (std::filesystem::equivalent(path, c.files.unit(ELEMENT_FILE).path(), ec) || reservedName(c, name)) {
+  if (usedByKaldo(c, name)) {
     c.io.line(" The copy cannot be the element file or one of kaldo's own files: nothing written");
     return;
   }
@@ -340,8 +338,8 @@ void fileDialogue(Ctx& c) {
   while (true) {
     c.io.prompt(" Enter File Name ");
     s.fileName = c.io.readText(51);
-    if (!reservedName(c, trimRight(s.fileName))) break;
-    c.io.line(" That name belongs to one of kaldo's own files; choose another");
+    if (!usedByKaldo(c, trimRight(s.fileName))) break;
+    c.io.line(" That name belongs to a file kaldo is using; choose another");
   }
   while (true) {
     c.io.prompt(" Enter units: 1 in., 2 ft, 3 cm, 4 m ");

@@ -267,15 +267,7 @@ void askAxis(Ctx& c, const char* layout, float lo, float hi, float& s, float& e,
 // Why a plot file name cannot be used ("" when it can).
 std::string refusedPlotName(Ctx& c, const std::string& name) {
   if (name.empty()) return " Enter a name for the plot file";
-  std::error_code ec;
-  auto canon = [&](const std::filesystem::path& q) { return std::filesystem::weakly_canonical(q, ec); };
-  auto p = canon(c.files.resolve(name));
-  std::vector<std::filesystem::path> own;
-  for (const char* f : {"kaldo.out", "KALDOT", "kaldo.ttp", "kaldo.tmp"}) own.push_back(c.files.resolve(f));
-  if (c.files.isOpen(ELEMENT_FILE)) own.push_back(c.files.unit(ELEMENT_FILE).path());
-  if (c.io.fromCommandFile()) own.push_back(c.files.resolve(c.io.input(COMMAND_FILE).name()));
-  for (const auto& q : own)
-    if (p == canon(q)) return " That file is one kaldo is using; choose another name";
+  if (usedByKaldo(c, name)) return " That file is one kaldo is using; choose another name";
   return "";
 }
 

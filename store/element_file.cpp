@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "input/fatal.hpp"
 
@@ -127,7 +128,9 @@ RecordFile& Store::open(int u, const std::string& name, OpenMode mode) {
   return f;
 }
 
-RecordFile& Store::unit(int u) {
+RecordFile& Store::unit(int u) { return const_cast<RecordFile&>(std::as_const(*this).unit(u)); }
+
+const RecordFile& Store::unit(int u) const {
   auto it = files_.find(u);
   if (it == files_.end() || !it->second.isOpen()) fatal("stream is not open", u, "");
   return it->second;

@@ -75,6 +75,7 @@ class Store {
 
   RecordFile& open(int unit, const std::string& name, OpenMode mode);
   RecordFile& unit(int u);  // fatal if the stream is not open
+  const RecordFile& unit(int u) const;
   bool isOpen(int u) const;
   void close(int u, bool keep);
 
