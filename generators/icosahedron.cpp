@@ -1,5 +1,6 @@
 // SPHTG: elements on a sphere from the subdivided faces of an inscribed regular
 // icosahedron, every element pointing along the outward normal.
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -102,6 +103,14 @@ void SPHTG(Ctx& c, int base, int& count, Record& tmpl, float ampDb, float phaseD
   }
   if (!(step > 0)) {
     shapes::refuse(c, done, " Spacing must be above zero: no elements added");
+    return;
+  }
+
+  // Each face tries n * n triangle centres and (n - 1)(n - 2) / 2 inner grid
+  // points, wherever the extent lets them be kept.
+  const double faceTries = static_cast<double>(n) * n + std::max(0.0, (n - 1.0) * (n - 2.0) / 2.0);
+  if (20.0 * faceTries > MAX_POSITIONS_TRIED) {
+    refuseOversizeLayout(c, done);
     return;
   }
 
