@@ -4,9 +4,9 @@ namespace kaldo {
 
 struct Ctx;
 
-void NORMAL(Ctx& c, int base, int& count, int unit);
-void QUAMP(Ctx& c, int base, int& count, int unit);
-void SPMODE(Ctx& c, int base, int& count, int unit);
-void TWISTA(Ctx& c, int base, int& count, int unit, int lengthUnit);
+void normalisePower(Ctx& c, int base, int& count, int unit);
+void quantiseAmplitudes(Ctx& c, int base, int& count, int unit);
+void imposeSpiralMode(Ctx& c, int base, int& count, int unit);
+void twistBatch(Ctx& c, int base, int& count, int unit, int lengthUnit);
 
 }  // namespace kaldo
