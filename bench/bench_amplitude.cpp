@@ -10,7 +10,7 @@
 
 #include "generators/generators.hpp"
 #include "main/amplitude.hpp"
-#include "main/context.hpp"
+#include "session/context.hpp"
 #include "numeric/random.hpp"
 #include "store/element_file.hpp"
 #include "tests/dialogue_harness.hpp"

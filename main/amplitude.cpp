@@ -13,7 +13,7 @@
 #include "geometry/rotations.hpp"
 #include "input/fatal.hpp"
 #include "input/freeformat.hpp"
-#include "main/context.hpp"
+#include "session/context.hpp"
 #include "store/units.hpp"
 
 namespace kaldo {

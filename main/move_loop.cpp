@@ -5,7 +5,7 @@
 #include "generators/generators.hpp"
 #include "geometry/rotations.hpp"
 #include "main/amplitude.hpp"
-#include "main/context.hpp"
+#include "session/context.hpp"
 #include "main/kaldo.hpp"
 #include "store/units.hpp"
 #include "transforms/transforms.hpp"

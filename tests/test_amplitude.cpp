@@ -12,7 +12,7 @@
 
 #include "input/fatal.hpp"
 #include "main/amplitude.hpp"
-#include "main/context.hpp"
+#include "session/context.hpp"
 #include "main/kaldo.hpp"
 #include "numeric/random.hpp"
 #include "store/units.hpp"
