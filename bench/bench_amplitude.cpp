@@ -9,7 +9,7 @@
 #include <string>
 
 #include "generators/generators.hpp"
-#include "main/amplitude.hpp"
+#include "amplitude/amplitude.hpp"
 #include "session/context.hpp"
 #include "numeric/random.hpp"
 #include "store/element_file.hpp"

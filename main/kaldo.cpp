@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "export/export.hpp"
 #include "generators/generators.hpp"
 #include "input/fatal.hpp"
 #include "session/context.hpp"

@@ -4,7 +4,7 @@
 #include "confine/confine.hpp"
 #include "generators/generators.hpp"
 #include "geometry/rotations.hpp"
-#include "main/amplitude.hpp"
+#include "amplitude/amplitude.hpp"
 #include "session/context.hpp"
 #include "main/kaldo.hpp"
 #include "store/units.hpp"

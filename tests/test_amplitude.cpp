@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "input/fatal.hpp"
-#include "main/amplitude.hpp"
+#include "amplitude/amplitude.hpp"
 #include "session/context.hpp"
 #include "main/kaldo.hpp"
 #include "numeric/random.hpp"
