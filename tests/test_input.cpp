@@ -7,7 +7,7 @@
 #include "input/fatal.hpp"
 #include "input/freeformat.hpp"
 #include "input/layout.hpp"
-#include "input/sinp2.hpp"
+#include "input/tokens.hpp"
 #include "tests/dialogue_harness.hpp"
 
 using namespace kaldo;
@@ -57,6 +57,36 @@ TEST(Layout, NumericFields) {
       {"(E9.2)", 1e100, " 0.10+101"},
       {"(E7.2)", 0.5, ".50E+00"},
       {"(E6.2)", 0.5, "******"},
+  };
+  for (const auto& c : cases) {
+    std::string got = formatLayout(c.layout, {c.value});
+    EXPECT_EQ(got, std::string(c.text) + "\n") << c.layout << " of " << c.value;
+  }
+}
+
+// Negative values in F fields: each is shown whenever it fits, the zero before
+// the point giving way first; only when even that is too wide do asterisks come.
+TEST(Layout, NegativeFixedFields) {
+  const FieldCase cases[] = {
+      {"(F5.1)", -12.3, "-12.3"},
+      {"(F6.1)", -12.3, " -12.3"},
+      {"(F4.1)", -12.3, "****"},
+      {"(F4.1)", -0.5, "-0.5"},
+      {"(F3.1)", -0.5, "-.5"},      // the leading zero is dropped to fit
+      {"(F2.1)", -0.5, "**"},
+      {"(F4.2)", -0.5, "-.50"},
+      {"(F4.3)", -0.5, "****"},
+      {"(F3.1)", -0.04, "-.0"},     // a negative value that rounds to zero keeps its sign
+      {"(F5.1)", -9.96, "-10.0"},   // rounding adds a digit, which still fits
+      {"(F4.1)", -9.96, "****"},    // and here it does not
+      {"(F6.2)", -3.17, " -3.17"},
+      {"(F6.2)", -99.994, "-99.99"},
+      {"(F6.2)", -99.995, "******"},
+      {"(F3.0)", -0.4, "-0."},
+      {"(F2.0)", -0.4, "**"},       // no decimals: the zero is the only digit and stays
+      {"(F1.0)", 0.4, "*"},
+      {"(F2.0)", 0.4, "0."},
+      {"(F3.0)", -7.0, "-7."},
   };
   for (const auto& c : cases) {
     std::string got = formatLayout(c.layout, {c.value});
@@ -213,7 +243,7 @@ struct TokenCase {
   std::vector<std::string> tokens;
 };
 
-TEST(Sinp, CutsLinesIntoTokens) {
+TEST(DirectiveTokens, CutsLinesIntoTokens) {
   const TokenCase cases[] = {
       {"ad,re,5,ar", 4, {"ad", "re", "5", "ar"}},
       {"ad, re,5", 4, {"ad", "", "re", "5"}},
@@ -239,7 +269,7 @@ TEST(Sinp, CutsLinesIntoTokens) {
   }
 }
 
-TEST(Sinp, LongLinesAreCutAtColumn80) {
+TEST(DirectiveTokens, LongLinesAreCutAtColumn80) {
   std::string line(79, ' ');
   line += "xy";  // column 80 holds x, y lies beyond
   Tokens t;
@@ -248,7 +278,7 @@ TEST(Sinp, LongLinesAreCutAtColumn80) {
   EXPECT_EQ(n, 80);
 }
 
-TEST(Formt, Values) {
+TEST(TokenValue, Values) {
   struct Case {
     const char* token;
     float value;
@@ -259,14 +289,14 @@ TEST(Formt, Values) {
   for (const auto& c : cases) {
     std::string tok = c.token;
     tok.resize(10, ' ');
-    EXPECT_FLOAT_EQ(FORMT(tok, 10), c.value) << c.token;
+    EXPECT_FLOAT_EQ(tokenValue(tok, 10), c.value) << c.token;
   }
-  EXPECT_EQ(VALU('0'), 0);
-  EXPECT_EQ(VALU('7'), 7);
-  EXPECT_EQ(VALU('x'), 0);
+  EXPECT_EQ(digitValue('0'), 0);
+  EXPECT_EQ(digitValue('7'), 7);
+  EXPECT_EQ(digitValue('x'), 0);
 }
 
-TEST(Formt, Counts) {
+TEST(TokenValue, Counts) {
   struct Case {
     const char* token;
     int count;
@@ -278,7 +308,7 @@ TEST(Formt, Counts) {
   }
 }
 
-TEST(Nyes, FirstDecidingLetterWins) {
+TEST(YesNo, FirstDecidingLetterWins) {
   struct Case {
     const char* answer;
     int value;
@@ -289,7 +319,7 @@ TEST(Nyes, FirstDecidingLetterWins) {
   EXPECT_EQ(yesNoOf(std::string(20, ' ') + "y"), 0);
 }
 
-TEST(Nyes, EchoesTwentyCharactersFromTheCommandFile) {
+TEST(YesNo, EchoesTwentyCharactersFromTheCommandFile) {
   std::istringstream kb;
   std::ostringstream con;
   Dialogue io(kb, con);
@@ -299,9 +329,9 @@ TEST(Nyes, EchoesTwentyCharactersFromTheCommandFile) {
     f << "yes please\n";
   }
   io.openCommandFile("a.txt", dir / "a.txt");
-  io.INPUTL = COMMAND_FILE;
+  io.inputUnit = COMMAND_FILE;
   int ans = 0;
-  EXPECT_EQ(NYES(io, ans), 1);
+  EXPECT_EQ(readYesNo(io, ans), 1);
   EXPECT_EQ(ans, 1);
   EXPECT_EQ(con.str(), "yes please          \n");
   std::filesystem::remove_all(dir);
@@ -317,7 +347,7 @@ TEST(Dialogue, FixedWidthTextIsEchoedInItsWidth) {
     f << "short\n" << std::string(60, 'x') << "\n";
   }
   io.openCommandFile("a.txt", dir / "a.txt");
-  io.INPUTL = COMMAND_FILE;
+  io.inputUnit = COMMAND_FILE;
   EXPECT_EQ(io.readText(10), "short     ");
   EXPECT_EQ(io.readText(51), std::string(51, 'x'));
   EXPECT_EQ(con.str(), "short     \n" + std::string(51, 'x') + "\n");

@@ -6,7 +6,7 @@
 
 namespace kaldo {
 
-void TRANSL(Ctx& c, int base, int& count, int mode, int unit, int lengthUnit) {
+void translateBatch(Ctx& c, int base, int& count, int mode, int unit, int lengthUnit) {
   const float F = unitFactor(lengthUnit);
   float dx = 0, dy = 0, dz = 0;
   if (mode == 1) {
