@@ -1,7 +1,7 @@
 // The refusals of a batch that would pass the element limit, and of a layout
 // that would try too many positions to find its elements.
 #include "generators/generators.hpp"
-#include "main/context.hpp"
+#include "session/context.hpp"
 
 namespace kaldo {
 
