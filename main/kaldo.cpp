@@ -12,7 +12,8 @@ namespace kaldo {
 
 void writeHeader(Ctx& c) {
   if (!c.files.isOpen(ELEMENT_FILE)) return;
-  c.files.write(ELEMENT_FILE, 1, encodeHeader(c.run.N, c.run.freq));
+  // Straight to the file, after every record written before it.
+  c.files.unit(ELEMENT_FILE).writeThrough(1, encodeHeader(c.run.N, c.run.freq));
 }
 
 bool usedByKaldo(const Ctx& c, const std::string& name) {
@@ -27,6 +28,8 @@ bool usedByKaldo(const Ctx& c, const std::string& name) {
 }
 
 void setElementCount(Ctx& c, int n) {
+  // The records go down first: should that fail, the count stays as it was.
+  if (c.files.isOpen(ELEMENT_FILE)) c.files.unit(ELEMENT_FILE).flush();
   c.run.N = n;
   writeHeader(c);
 }
@@ -307,7 +310,6 @@ void singleFeed(Ctx& c) {
   int n = tokenCount(c.run.tokens[3]);
   if (n < 1 || n > c.run.N) return;  // no such element: no copy is made
   RecordFile& copy = c.files.open(FEED_COPY, name, OpenMode::Unknown);
-  copy.write(1, encodeHeader(c.run.N, c.run.freq));
   Record& r = c.run.buf;
   for (int i = 1; i <= c.run.N; ++i) {
     c.files.read(ELEMENT_FILE, i + 1, r);
@@ -317,6 +319,7 @@ void singleFeed(Ctx& c) {
     }
     copy.write(i + 1, r);
   }
+  copy.writeThrough(1, encodeHeader(c.run.N, c.run.freq));  // after the records it counts
   c.files.close(FEED_COPY, true);
 }
 
@@ -438,6 +441,7 @@ int runKaldo(std::istream& keyboard, std::ostream& console, std::ostream& errors
       if (c.run.fileOpen) writeHeader(c);
     } catch (const FatalError&) {
     }
+    c.files.flushAllQuietly();
     c.files.close(KALDO_TTP, false);
     c.files.close(KALDOT, false);
     c.io.line("");
