@@ -64,6 +64,36 @@ TEST(Layout, NumericFields) {
   }
 }
 
+// Negative values in F fields: each is shown whenever it fits, the zero before
+// the point giving way first; only when even that is too wide do asterisks come.
+TEST(Layout, NegativeFixedFields) {
+  const FieldCase cases[] = {
+      {"(F5.1)", -12.3, "-12.3"},
+      {"(F6.1)", -12.3, " -12.3"},
+      {"(F4.1)", -12.3, "****"},
+      {"(F4.1)", -0.5, "-0.5"},
+      {"(F3.1)", -0.5, "-.5"},      // the leading zero is dropped to fit
+      {"(F2.1)", -0.5, "**"},
+      {"(F4.2)", -0.5, "-.50"},
+      {"(F4.3)", -0.5, "****"},
+      {"(F3.1)", -0.04, "-.0"},     // a negative value that rounds to zero keeps its sign
+      {"(F5.1)", -9.96, "-10.0"},   // rounding adds a digit, which still fits
+      {"(F4.1)", -9.96, "****"},    // and here it does not
+      {"(F6.2)", -3.17, " -3.17"},
+      {"(F6.2)", -99.994, "-99.99"},
+      {"(F6.2)", -99.995, "******"},
+      {"(F3.0)", -0.4, "-0."},
+      {"(F2.0)", -0.4, "**"},       // no decimals: the zero is the only digit and stays
+      {"(F1.0)", 0.4, "*"},
+      {"(F2.0)", 0.4, "0."},
+      {"(F3.0)", -7.0, "-7."},
+  };
+  for (const auto& c : cases) {
+    std::string got = formatLayout(c.layout, {c.value});
+    EXPECT_EQ(got, std::string(c.text) + "\n") << c.layout << " of " << c.value;
+  }
+}
+
 struct LayoutCase {
   const char* layout;
   std::vector<FmtArg> args;
