@@ -30,6 +30,7 @@ void syncDirectory(const std::filesystem::path& dir) {
 RecordFile::RecordFile(RecordFile&& o) noexcept
     : fd_(o.fd_),
       unit_(o.unit_),
+      maxRecord_(o.maxRecord_),
       name_(std::move(o.name_)),
       path_(std::move(o.path_)),
       window_(std::move(o.window_)),
@@ -49,6 +50,7 @@ RecordFile& RecordFile::operator=(RecordFile&& o) noexcept {
     if (fd_ >= 0) ::close(fd_);
     fd_ = o.fd_;
     unit_ = o.unit_;
+    maxRecord_ = o.maxRecord_;
     name_ = std::move(o.name_);
     path_ = std::move(o.path_);
     window_ = std::move(o.window_);
@@ -81,6 +83,7 @@ void RecordFile::open(int unit, const std::string& name, const std::filesystem::
   }
   fd_ = -1;
   forget();
+  maxRecord_ = 0;
   unit_ = unit;
   name_ = name;
   path_ = path;
@@ -130,6 +133,9 @@ void RecordFile::read(int r, Record& buf) const {
 void RecordFile::write(int r, const Record& buf) {
   if (fd_ < 0) fatal("write to a stream that is not open", unit_, name_);
   if (r < 1) fatal("write of record " + std::to_string(r), unit_, name_);
+  if (maxRecord_ > 0 && r > maxRecord_) throw BatchLimitReached();
+  if (!isFiniteRecord(buf))
+    fatal("refused to store record " + std::to_string(r) + ": it holds a NaN or an infinity", unit_, name_);
   if (r >= first_ && r < first_ + count_) window_[static_cast<size_t>(r - first_)] = buf;
   if (pendingCount_ > 0) {
     if (r >= pendingFirst_ && r < pendingFirst_ + pendingCount_) {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "input/fatal.hpp"
 #include "store/record.hpp"
 
 namespace kaldo {
@@ -29,6 +30,13 @@ constexpr int KALDO_TTP = 62;
 
 // Records collected before they go to the file in one transfer (about 256 KiB).
 constexpr int WRITE_BEHIND_RECORDS = 3855;
+
+// A write past the record limit of a scratch element file: the batch being laid
+// out would pass MAX_ELEMENTS.  The generator stops; the directive is refused.
+class BatchLimitReached : public FatalError {
+ public:
+  BatchLimitReached() : FatalError("a batch of more than " + std::to_string(MAX_ELEMENTS) + " elements") {}
+};
 
 enum class OpenMode {
   New,     // must not exist; created
@@ -53,7 +61,9 @@ class RecordFile {
   // Reads record r (1-based); a record beyond the end of the file is fatal.
   void read(int r, Record& buf) const;
   // Writes record r; writing past the end extends the file.  The record may
-  // wait in the write-behind buffer.
+  // wait in the write-behind buffer.  A record holding a NaN or an infinity is
+  // never stored: it is fatal.  A record past the limit set by limitRecords
+  // throws BatchLimitReached.
   void write(int r, const Record& buf);
   // Writes what is collected, then record r, straight to the file.
   void writeThrough(int r, const Record& buf);
@@ -63,6 +73,9 @@ class RecordFile {
   void flush();
   // Flushes and makes the file's contents durable (fsync); fatal on failure.
   void sync();
+  // Records past maxRecord are refused from now on (0: no limit); scratch files
+  // of a batch hold at most MAX_ELEMENTS + 1 records.
+  void limitRecords(int maxRecord) { maxRecord_ = maxRecord; }
   // Number of whole records in the file, counting those still collected.
   long records() const;
 
@@ -84,6 +97,7 @@ class RecordFile {
 
   int fd_ = -1;
   int unit_ = 0;
+  int maxRecord_ = 0;
   std::string name_;
   std::filesystem::path path_;
   // Read-ahead window: records first_ .. first_ + count_ - 1.
