@@ -69,7 +69,7 @@ void plotMethod(Ctx& c, const RingLaw& law, float R2, float F, int NR, float del
     x[j] = R2 * law.rho[j] * F;
     y[j] = law.C[j];
   }
-  drawGraph(c, x, y, TABLE, c.io.inputUnit);
+  if (!drawGraph(c, x, y, TABLE, c.io.inputUnit)) return;  // no page to draw the construction on
   PlotState& p = c.plot;
   selectPen(p, 1);
   p.page.dashLength = 0.05f;
