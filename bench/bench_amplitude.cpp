@@ -9,8 +9,8 @@
 #include <string>
 
 #include "generators/generators.hpp"
-#include "main/amplitude.hpp"
-#include "main/context.hpp"
+#include "amplitude/amplitude.hpp"
+#include "session/context.hpp"
 #include "numeric/random.hpp"
 #include "store/element_file.hpp"
 #include "tests/dialogue_harness.hpp"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "confine/confine.hpp"
-#include "main/context.hpp"
+#include "session/context.hpp"
 #include "store/element_file.hpp"
 #include "tests/dialogue_harness.hpp"
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "main/context.hpp"
+#include "session/context.hpp"
 #include "main/kaldo.hpp"
 #include "plot/plot.hpp"
 #include "tests/dialogue_harness.hpp"

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "main/context.hpp"
+#include "session/context.hpp"
 #include "store/element_file.hpp"
 #include "tests/dialogue_harness.hpp"
 #include "transforms/transforms.hpp"

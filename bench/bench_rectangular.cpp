@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "generators/rectangular.hpp"
-#include "main/context.hpp"
+#include "session/context.hpp"
 #include "main/kaldo.hpp"
 #include "tests/dialogue_harness.hpp"
 

@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "generators/generators.hpp"
-#include "main/context.hpp"
+#include "session/context.hpp"
 #include "main/kaldo.hpp"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "input/fatal.hpp"
 #include "input/freeformat.hpp"
 #include "input/tokens.hpp"
-#include "main/context.hpp"
+#include "session/context.hpp"
 #include "store/element_file.hpp"
 
 namespace kaldo::confine {

@@ -12,7 +12,7 @@
 #include "generators/generators.hpp"
 #include "geometry/rotations.hpp"
 #include "geometry/vectors.hpp"
-#include "main/context.hpp"
+#include "session/context.hpp"
 #include "numeric/ellipse_arc.hpp"
 #include "store/units.hpp"
 

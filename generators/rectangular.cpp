@@ -19,7 +19,7 @@
 #include "input/fatal.hpp"
 #include "input/freeformat.hpp"
 #include "input/tokens.hpp"
-#include "main/context.hpp"
+#include "session/context.hpp"
 #include "numeric/rootfind.hpp"
 #include "numeric/spline.hpp"
 #include "store/units.hpp"

@@ -11,7 +11,7 @@
 #include "distributions/circular_taylor.hpp"
 #include "generators/generators.hpp"
 #include "input/tokens.hpp"
-#include "main/context.hpp"
+#include "session/context.hpp"
 #include "numeric/gauss_legendre.hpp"
 #include "numeric/spline.hpp"
 #include "plot/plot.hpp"

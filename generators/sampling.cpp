@@ -12,7 +12,7 @@
 #include "distributions/taylor.hpp"
 #include "generators/generators.hpp"
 #include "geometry/vectors.hpp"
-#include "main/context.hpp"
+#include "session/context.hpp"
 #include "numeric/random.hpp"
 #include "store/units.hpp"
 

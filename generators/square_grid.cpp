@@ -10,7 +10,7 @@
 #include "distributions/chebyshev.hpp"
 #include "generators/generators.hpp"
 #include "input/tokens.hpp"
-#include "main/context.hpp"
+#include "session/context.hpp"
 #include "numeric/random.hpp"
 #include "store/units.hpp"
 

@@ -5,7 +5,7 @@
 
 #include "generators/generators.hpp"
 #include "input/fatal.hpp"
-#include "main/context.hpp"
+#include "session/context.hpp"
 #include "store/units.hpp"
 
 namespace kaldo {

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "input/dialogue.hpp"
-#include "plot/state.hpp"
+#include "session/plot_state.hpp"
 
 namespace kaldo {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "main/context.hpp"
+#include "session/context.hpp"
 #include "numeric/random.hpp"
 #include "store/units.hpp"
 #include "tests/dialogue_harness.hpp"

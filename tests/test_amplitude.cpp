@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "input/fatal.hpp"
-#include "main/amplitude.hpp"
-#include "main/context.hpp"
+#include "amplitude/amplitude.hpp"
+#include "session/context.hpp"
 #include "main/kaldo.hpp"
 #include "numeric/random.hpp"
 #include "store/units.hpp"

@@ -17,7 +17,7 @@
 #include "confine/polygon.hpp"
 #include "confine/spline_boundary.hpp"
 #include "input/fatal.hpp"
-#include "main/context.hpp"
+#include "session/context.hpp"
 #include "store/units.hpp"
 #include "tests/dialogue_harness.hpp"
 

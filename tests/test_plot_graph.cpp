@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "main/context.hpp"
+#include "session/context.hpp"
 #include "plot/plot.hpp"
 #include "tests/dialogue_harness.hpp"
 

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "main/context.hpp"
+#include "session/context.hpp"
 #include "plot/plot.hpp"
 #include "tests/dialogue_harness.hpp"
 

@@ -16,7 +16,7 @@
 #include "generators/generators.hpp"
 #include "generators/rectangular.hpp"
 #include "input/fatal.hpp"
-#include "main/context.hpp"
+#include "session/context.hpp"
 #include "tests/dialogue_harness.hpp"
 
 namespace kaldo {

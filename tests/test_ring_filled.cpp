@@ -11,7 +11,7 @@
 #include "distributions/circular_taylor.hpp"
 #include "generators/generators.hpp"
 #include "generators/ring_filled.hpp"
-#include "main/context.hpp"
+#include "session/context.hpp"
 #include "tests/dialogue_harness.hpp"
 
 namespace fs = std::filesystem;

@@ -14,7 +14,7 @@
 #include "generators/generators.hpp"
 #include "geometry/rotations.hpp"
 #include "input/fatal.hpp"
-#include "main/context.hpp"
+#include "session/context.hpp"
 #include "main/kaldo.hpp"
 #include "store/units.hpp"
 #include "tests/dialogue_harness.hpp"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "generators/generators.hpp"
-#include "main/context.hpp"
+#include "session/context.hpp"
 #include "main/kaldo.hpp"
 #include "numeric/random.hpp"
 #include "store/units.hpp"

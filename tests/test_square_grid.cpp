@@ -11,7 +11,7 @@
 
 #include "distributions/chebyshev.hpp"
 #include "generators/generators.hpp"
-#include "main/context.hpp"
+#include "session/context.hpp"
 #include "numeric/random.hpp"
 #include "tests/dialogue_harness.hpp"
 

@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "geometry/rotations.hpp"
-#include "main/context.hpp"
+#include "session/context.hpp"
 #include "store/units.hpp"
 #include "transforms/projection_pass.hpp"
 #include "transforms/transforms.hpp"

@@ -8,7 +8,7 @@
 
 #include "geometry/rotations.hpp"
 #include "input/tokens.hpp"
-#include "main/context.hpp"
+#include "session/context.hpp"
 #include "store/units.hpp"
 #include "transforms/projection_pass.hpp"
 #include "transforms/transforms.hpp"

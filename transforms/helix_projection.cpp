@@ -10,7 +10,7 @@
 
 #include "geometry/rotations.hpp"
 #include "geometry/vectors.hpp"
-#include "main/context.hpp"
+#include "session/context.hpp"
 #include "numeric/gauss_legendre.hpp"
 #include "store/units.hpp"
 #include "transforms/projection_pass.hpp"

@@ -7,7 +7,7 @@
 #include "geometry/rotations.hpp"
 #include "geometry/vectors.hpp"
 #include "input/tokens.hpp"
-#include "main/context.hpp"
+#include "session/context.hpp"
 #include "store/units.hpp"
 #include "transforms/transforms.hpp"
 

@@ -1,6 +1,6 @@
 // The move command that shifts every element of the batch by one vector: in
 // the plane (mode 1) or in general.
-#include "main/context.hpp"
+#include "session/context.hpp"
 #include "store/units.hpp"
 #include "transforms/transforms.hpp"
 

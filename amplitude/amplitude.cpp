@@ -2,7 +2,7 @@
 // unit power ("no"), quantise amplitudes ("qa"), spiral-mode phase ("mo") and
 // twist ("tw").  Each reads and rewrites records base + 2 .. base + count + 1 of
 // the working file one at a time and leaves count as it is.
-#include "main/amplitude.hpp"
+#include "amplitude/amplitude.hpp"
 
 #include <cmath>
 #include <fstream>
@@ -13,7 +13,7 @@
 #include "geometry/rotations.hpp"
 #include "input/fatal.hpp"
 #include "input/freeformat.hpp"
-#include "main/context.hpp"
+#include "session/context.hpp"
 #include "store/units.hpp"
 
 namespace kaldo {

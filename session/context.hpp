@@ -6,16 +6,16 @@
 #include <ostream>
 #include <string>
 
-#include "confine/state.hpp"
-#include "generators/state.hpp"
+#include "session/confine_state.hpp"
+#include "session/generator_state.hpp"
 #include "input/dialogue.hpp"
 #include "input/tokens.hpp"
-#include "main/state.hpp"
+#include "session/command_state.hpp"
 #include "numeric/random.hpp"
-#include "plot/state.hpp"
+#include "session/plot_state.hpp"
 #include "store/element_file.hpp"
 #include "store/record.hpp"
-#include "transforms/state.hpp"
+#include "session/transform_state.hpp"
 
 namespace kaldo {
 

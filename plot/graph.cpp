@@ -10,7 +10,7 @@
 #include "input/fatal.hpp"
 #include "input/layout.hpp"
 #include "input/tokens.hpp"
-#include "main/context.hpp"
+#include "session/context.hpp"
 #include "numeric/spline.hpp"
 
 namespace kaldo {
