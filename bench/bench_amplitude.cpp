@@ -9,9 +9,9 @@
 #include <string>
 
 #include "generators/generators.hpp"
-#include "main/amplitude.hpp"
-#include "main/context.hpp"
-#include "numeric/ran1.hpp"
+#include "amplitude/amplitude.hpp"
+#include "session/context.hpp"
+#include "numeric/random.hpp"
 #include "store/element_file.hpp"
 #include "tests/dialogue_harness.hpp"
 
@@ -49,7 +49,7 @@ struct Call {
   Call(const fs::path& dir, const std::string& keyboard, int count) : kb(keyboard) {
     c = std::make_unique<Ctx>(kb, con, dir);
     int seed = -1;
-    RAN1(c->ran, seed);
+    uniformDeviate(c->ran, seed);
     c->io.openListing(dir / "kaldo.out");
     c->files.open(KALDO_TTP, "kaldo.ttp", OpenMode::Unknown);
     c->run.count = count;
@@ -66,7 +66,7 @@ void BM_SymmetricThinning181(benchmark::State& state) {
     fs::copy_file(dir / "grid.ttp", dir / "kaldo.ttp", fs::copy_options::overwrite_existing);
     Call call(dir, "30\n5\n45 45 0\nyes\nyes\n1\nyes\n", n);
     state.ResumeTiming();
-    CTAYDS(*call.c, 0, call.c->run.count, KALDO_TTP, 1);
+    sampleCircularTaylor(*call.c, 0, call.c->run.count, KALDO_TTP, 1);
     kept = call.c->run.count;
   }
   state.counters["kept"] = kept;
@@ -88,22 +88,22 @@ void onBigBatch(benchmark::State& state, const std::string& tag, const std::stri
 }
 
 void BM_Quantize(benchmark::State& state) {
-  onBigBatch(state, "bench-qa", "1\n16\n-30 0\n", [](Ctx& c) { QUAMP(c, 0, c.run.count, KALDO_TTP); });
+  onBigBatch(state, "bench-qa", "1\n16\n-30 0\n", [](Ctx& c) { quantiseAmplitudes(c, 0, c.run.count, KALDO_TTP); });
 }
 BENCHMARK(BM_Quantize)->Unit(benchmark::kMillisecond);
 
 void BM_Normalize(benchmark::State& state) {
-  onBigBatch(state, "bench-no", "", [](Ctx& c) { NORMAL(c, 0, c.run.count, KALDO_TTP); });
+  onBigBatch(state, "bench-no", "", [](Ctx& c) { normalisePower(c, 0, c.run.count, KALDO_TTP); });
 }
 BENCHMARK(BM_Normalize)->Unit(benchmark::kMillisecond);
 
 void BM_SpiralMode(benchmark::State& state) {
-  onBigBatch(state, "bench-mo", "2\n", [](Ctx& c) { SPMODE(c, 0, c.run.count, KALDO_TTP); });
+  onBigBatch(state, "bench-mo", "2\n", [](Ctx& c) { imposeSpiralMode(c, 0, c.run.count, KALDO_TTP); });
 }
 BENCHMARK(BM_SpiralMode)->Unit(benchmark::kMillisecond);
 
 void BM_Twist(benchmark::State& state) {
-  onBigBatch(state, "bench-tw", "15\n1 -2\n", [](Ctx& c) { TWISTA(c, 0, c.run.count, KALDO_TTP, 1); });
+  onBigBatch(state, "bench-tw", "15\n1 -2\n", [](Ctx& c) { twistBatch(c, 0, c.run.count, KALDO_TTP, 1); });
 }
 BENCHMARK(BM_Twist)->Unit(benchmark::kMillisecond);
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "confine/confine.hpp"
-#include "main/context.hpp"
+#include "session/context.hpp"
 #include "store/element_file.hpp"
 #include "tests/dialogue_harness.hpp"
 
@@ -66,10 +66,10 @@ void runCommand(benchmark::State& state, void (*cmd)(Ctx&, int, int&, int, int),
   state.SetItemsProcessed(state.iterations() * BIG);
 }
 
-void BM_ConfineCircle(benchmark::State& state) { runCommand(state, CIRCU, "24 24 0\ny\n"); }
+void BM_ConfineCircle(benchmark::State& state) { runCommand(state, confineToEllipse, "24 24 0\ny\n"); }
 BENCHMARK(BM_ConfineCircle)->Unit(benchmark::kMillisecond);
 
-void BM_ConfinePolygon36(benchmark::State& state) { runCommand(state, POLYCUT, "poly36.txt\n24\ny\n"); }
+void BM_ConfinePolygon36(benchmark::State& state) { runCommand(state, confineToPolygon, "poly36.txt\n24\ny\n"); }
 BENCHMARK(BM_ConfinePolygon36)->Unit(benchmark::kMillisecond);
 
 }  // namespace

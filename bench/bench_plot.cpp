@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <sstream>
 
-#include "main/context.hpp"
+#include "session/context.hpp"
 #include "main/kaldo.hpp"
-#include "plot/plothpfa.hpp"
+#include "plot/plot.hpp"
 #include "tests/dialogue_harness.hpp"
 
 namespace {
@@ -42,12 +42,12 @@ void BM_DashedLines(benchmark::State& state) {
   Ctx c(kb, con, dir);
   for (auto _ : state) {
     state.PauseTiming();
-    PINITF(c, 2, "dash.plt");  // a fresh file each time, so it stays small
+    openPlotFile(c, 2, "dash.plt");  // a fresh file each time, so it stays small
     state.ResumeTiming();
     for (int i = 0; i < 20; ++i) {
       float y = 1.2f + 0.25f * static_cast<float>(i);
-      MOVEPP(c.plot, -1, 1.5f, y, 3);
-      MOVEPP(c.plot, 1, 9.0f, y, 3);
+      drawDashedTo(c.plot, -1, 1.5f, y, 3);
+      drawDashedTo(c.plot, 1, 9.0f, y, 3);
     }
   }
   c.plot.file.close();

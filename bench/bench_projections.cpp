@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "main/context.hpp"
+#include "session/context.hpp"
 #include "store/element_file.hpp"
 #include "tests/dialogue_harness.hpp"
 #include "transforms/transforms.hpp"
@@ -55,11 +55,11 @@ void runCommand(benchmark::State& state, Command cmd, const std::string& answers
   fs::remove_all(dir);
 }
 
-void BM_Cone(benchmark::State& s) { runCommand(s, CONEPR, "y\n40\n10\n0\n30 45\n"); }
-void BM_CylindricalHelix(benchmark::State& s) { runCommand(s, CHEXPR, "40\n20\n90\n0\n0\n30 45\n0\n"); }
-void BM_EllipticalHelix(benchmark::State& s) { runCommand(s, EHEXPR, "40 25\n30\n20\n90\n0\n0\n30 45\n0\n"); }
-void BM_Bullet(benchmark::State& s) { runCommand(s, BULLET, "20 80\n12\n68\n88\n2\n"); }
-void BM_SpaceFeed(benchmark::State& s) { runCommand(s, SPFED, "40 10\n60 3\n0 0 -30\n0 0\n0.5\n"); }
+void BM_Cone(benchmark::State& s) { runCommand(s, projectOntoCone, "y\n40\n10\n0\n30 45\n"); }
+void BM_CylindricalHelix(benchmark::State& s) { runCommand(s, projectOntoHelix, "40\n20\n90\n0\n0\n30 45\n0\n"); }
+void BM_EllipticalHelix(benchmark::State& s) { runCommand(s, projectOntoEllipticalHelix, "40 25\n30\n20\n90\n0\n0\n30 45\n0\n"); }
+void BM_Bullet(benchmark::State& s) { runCommand(s, projectOntoBullet, "20 80\n12\n68\n88\n2\n"); }
+void BM_SpaceFeed(benchmark::State& s) { runCommand(s, weightBySpaceFeed, "40 10\n60 3\n0 0 -30\n0 0\n0.5\n"); }
 
 // One pass of reads and writes: the floor for a command over the batch.
 void BM_ReadWritePass(benchmark::State& state) {

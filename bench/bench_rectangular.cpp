@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "generators/rectangular.hpp"
-#include "main/context.hpp"
+#include "session/context.hpp"
 #include "main/kaldo.hpp"
 #include "tests/dialogue_harness.hpp"
 
@@ -58,7 +58,7 @@ void axis(benchmark::State& state, const std::string& answers) {
     std::istringstream kb(answers);
     std::ostringstream con;
     kaldo::Ctx c(kb, con, fs::temp_directory_path());
-    if (!kaldo::LARRAY(c, n, a, phi, xi)) state.SkipWithError("axis refused");
+    if (!kaldo::designLinearAxis(c, n, a, phi, xi)) state.SkipWithError("axis refused");
     benchmark::DoNotOptimize(a.data());
   }
 }

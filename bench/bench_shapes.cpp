@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "generators/generators.hpp"
-#include "main/context.hpp"
+#include "session/context.hpp"
 #include "main/kaldo.hpp"
 
 namespace {
@@ -42,9 +42,9 @@ void runGenerator(benchmark::State& state, Shape shape) {
     int count = 1, done = 0;
     float radius = 0;
     if (shape == Shape::Icosahedron)
-      kaldo::SPHTG(c, 0, count, tmpl, 0, 0, done, kaldo::KALDO_TTP, 1, radius);
+      kaldo::icosahedronArray(c, 0, count, tmpl, 0, 0, done, kaldo::KALDO_TTP, 1, radius);
     else
-      kaldo::CONAR(c, 0, count, tmpl, 0, 0, done, kaldo::KALDO_TTP, 1);
+      kaldo::coneArray(c, 0, count, tmpl, 0, 0, done, kaldo::KALDO_TTP, 1);
     if (done != 1) state.SkipWithError("the layout was refused");
     made = count;
     c.files.close(kaldo::KALDO_TTP, false);

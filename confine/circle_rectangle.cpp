@@ -23,7 +23,7 @@ float directionOf(float x, float y) {
 }
 }  // namespace
 
-void CIRCU(Ctx& c, int base, int& count, int unit, int lengthUnit) {
+void confineToEllipse(Ctx& c, int base, int& count, int unit, int lengthUnit) {
   ScratchFile scratch(c);
   const float F = unitFactor(lengthUnit);
   float refRe = 0, refIm = 0;
@@ -60,7 +60,7 @@ void CIRCU(Ctx& c, int base, int& count, int unit, int lengthUnit) {
   }
 }
 
-void RECCUT(Ctx& c, int base, int& count, int unit, int lengthUnit) {
+void confineToRectangle(Ctx& c, int base, int& count, int unit, int lengthUnit) {
   ScratchFile scratch(c);
   const float F = unitFactor(lengthUnit);
   confine::BatchExtent extent = confine::copyBatchWithExtent(c, base, count, unit);

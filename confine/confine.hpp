@@ -4,9 +4,9 @@ namespace kaldo {
 
 struct Ctx;
 
-void CIRCU(Ctx& c, int base, int& count, int unit, int lengthUnit);
-void RECCUT(Ctx& c, int base, int& count, int unit, int lengthUnit);
-void POLYCUT(Ctx& c, int base, int& count, int unit, int lengthUnit);
-void CONSPL(Ctx& c, int base, int& count, int unit, int lengthUnit);
+void confineToEllipse(Ctx& c, int base, int& count, int unit, int lengthUnit);
+void confineToRectangle(Ctx& c, int base, int& count, int unit, int lengthUnit);
+void confineToPolygon(Ctx& c, int base, int& count, int unit, int lengthUnit);
+void confineBySpline(Ctx& c, int base, int& count, int unit, int lengthUnit);
 
 }  // namespace kaldo

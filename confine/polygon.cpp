@@ -9,7 +9,7 @@
 #include "confine/confine.hpp"
 #include "confine/scheme.hpp"
 #include "geometry/rotations.hpp"
-#include "geometry/vecta.hpp"
+#include "geometry/vectors.hpp"
 #include "store/units.hpp"
 
 namespace kaldo {
@@ -26,11 +26,11 @@ Vec3 vertex(std::span<const float> v, int i) {
 Vec3 minus(const Vec3& a, const Vec3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
 }  // namespace
 
-void POLYNM(std::span<const float> v, Vec3& n) {
+void polygonNormal(std::span<const float> v, Vec3& n) {
   Vec3 v2 = vertex(v, 1);
   Vec3 p;
-  CROSS(minus(vertex(v, 2), v2), minus(vertex(v, 0), v2), p);
-  float len = std::sqrt(DOT(p, p));
+  cross(minus(vertex(v, 2), v2), minus(vertex(v, 0), v2), p);
+  float len = std::sqrt(dot(p, p));
   if (!(len > 0.0f) || !std::isfinite(len)) {
     n = {0.0f, 0.0f, 0.0f};
     return;
@@ -38,56 +38,56 @@ void POLYNM(std::span<const float> v, Vec3& n) {
   n = {p[0] / len, p[1] / len, p[2] / len};
 }
 
-void POLBKP(std::span<const float> v, int count, const Vec3& t, const Mat3& r, std::span<float> block) {
+void placePolygon(std::span<const float> v, int count, const Vec3& t, const Mat3& r, std::span<float> block) {
   block[0] = static_cast<float>(count);
   Vec3 n;
-  POLYNM(v, n);
-  Vec3 rn = MTMULT(n, r);
+  polygonNormal(v, n);
+  Vec3 rn = matrixProduct(n, r);
   for (size_t j = 0; j < 3; ++j) block[1 + j] = rn[j];
   for (int i = 0; i < count; ++i) {
-    Vec3 p = MTMULT(vertex(v, i), r);
+    Vec3 p = matrixProduct(vertex(v, i), r);
     auto at = static_cast<size_t>(4 + 3 * i);
     for (size_t j = 0; j < 3; ++j) block[at + j] = p[j] + t[j];
   }
 }
 
-void PINTS(const Vec3& p0, const Vec3& d, const Vec3& q, const Vec3& nrm, float& s, Vec3& x, int& flag) {
-  float nd = DOT(nrm, d);
+void linePlaneIntersection(const Vec3& p0, const Vec3& d, const Vec3& q, const Vec3& nrm, float& s, Vec3& x, int& flag) {
+  float nd = dot(nrm, d);
   if (nd == 0.0f) {
     flag = -1;
     return;
   }
   flag = 1;
-  s = (DOT(nrm, q) - DOT(nrm, p0)) / nd;
+  s = (dot(nrm, q) - dot(nrm, p0)) / nd;
   x = {p0[0] + s * d[0], p0[1] + s * d[1], p0[2] + s * d[2]};
 }
 
-int POLYIN(const Vec3& x, std::span<const float> v, int count, const Vec3& nrm) {
+int windingSide(const Vec3& x, std::span<const float> v, int count, const Vec3& nrm) {
   float sum = 0.0f;
   for (int i = 0; i < count; ++i) {
     Vec3 a = minus(vertex(v, i), x);
     Vec3 b = minus(vertex(v, i + 1 < count ? i + 1 : 0), x);
     Vec3 axb;
-    CROSS(a, b, axb);
-    sum = sum + std::atan2(DOT(axb, nrm), DOT(a, b));
+    cross(a, b, axb);
+    sum = sum + std::atan2(dot(axb, nrm), dot(a, b));
   }
   return std::fabs(sum) < PI ? -1 : 1;
 }
 
-float POLBKF(std::span<const float> block, const Vec3& p0, const Vec3& d) {
+float rayMeetsPolygon(std::span<const float> block, const Vec3& p0, const Vec3& d) {
   int count = static_cast<int>(block[0]);
   Vec3 nrm{block[1], block[2], block[3]};
   std::span<const float> v = block.subspan(4);
   float s = 0;
   Vec3 x{};
   int flag = 0;
-  PINTS(p0, d, vertex(v, 0), nrm, s, x, flag);
+  linePlaneIntersection(p0, d, vertex(v, 0), nrm, s, x, flag);
   if (flag == -1 || s < 0.0f) return 0.0f;
-  if (POLYIN(x, v, count, nrm) == -1) return 0.0f;
+  if (windingSide(x, v, count, nrm) == -1) return 0.0f;
   return 1.0f;
 }
 
-void POLYCUT(Ctx& c, int base, int& count, int unit, int lengthUnit) {
+void confineToPolygon(Ctx& c, int base, int& count, int unit, int lengthUnit) {
   using confine::Row;
   confine::ScratchFile scratch(c);
   const float F = unitFactor(lengthUnit);
@@ -143,7 +143,7 @@ void POLYCUT(Ctx& c, int base, int& count, int unit, int lengthUnit) {
     }
     poly.rewind();
     Vec3 nrm;
-    POLYNM(v, nrm);
+    polygonNormal(v, nrm);
     if (nrm[0] == 0.0f && nrm[1] == 0.0f && nrm[2] == 0.0f) {
       confine::refuse(c, what + "the first three vertices lie in one line");
       return;
@@ -160,11 +160,11 @@ void POLYCUT(Ctx& c, int base, int& count, int unit, int lengthUnit) {
       scaled[j + 1] = v[j + 1] * scale;
       scaled[j + 2] = 0.0f;
     }
-    POLBKP(scaled, n, Vec3{0.0f, 0.0f, 0.0f}, identity3(), block);
+    placePolygon(scaled, n, Vec3{0.0f, 0.0f, 0.0f}, identity3(), block);
 
     const Vec3 up{0.0f, 0.0f, 1.0f};
     int kept = confine::decide(c, count, removed, [&](int, const Record& r) {
-      return POLBKF(block, Vec3{r.X, r.Y, 0.0f}, up) != 0.0f;
+      return rayMeetsPolygon(block, Vec3{r.X, r.Y, 0.0f}, up) != 0.0f;
     });
     if (confine::accepted(c, kept)) {
       confine::pack(c, base, count, unit, removed, &refRe, &refIm);

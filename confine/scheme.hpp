@@ -12,8 +12,8 @@
 
 #include "input/fatal.hpp"
 #include "input/freeformat.hpp"
-#include "input/sinp2.hpp"
-#include "main/context.hpp"
+#include "input/tokens.hpp"
+#include "session/context.hpp"
 #include "store/element_file.hpp"
 
 namespace kaldo::confine {
@@ -86,7 +86,7 @@ int decide(Ctx& c, int count, std::vector<unsigned char>& removed, F&& inside) {
 inline bool accepted(Ctx& c, int kept) {
   c.io.put("(I5,' Elements in array, OK? ',$)", {kept});
   int ans = 0;
-  return NYES(c.io, ans) == 1;
+  return readYesNo(c.io, ans) == 1;
 }
 
 // Packs the elements that stay into the working file from record base + 2 on;

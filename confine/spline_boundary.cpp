@@ -14,7 +14,7 @@
 
 namespace kaldo {
 
-void SORT2(int n, std::span<float> a, std::span<float> b) {
+void sortPairs(int n, std::span<float> a, std::span<float> b) {
   if (n < 2 || a.size() < static_cast<size_t>(n) || b.size() < static_cast<size_t>(n)) return;
   // 1-based heap indices over the 0-based spans.
   auto A = [&](int i) -> float& { return a[static_cast<size_t>(i - 1)]; };
@@ -74,7 +74,7 @@ bool sharedX(std::span<const float> sortedX, float& x) {
 }
 }  // namespace
 
-void CONSPL(Ctx& c, int base, int& count, int unit, int lengthUnit) {
+void confineBySpline(Ctx& c, int base, int& count, int unit, int lengthUnit) {
   using confine::Row;
   confine::ScratchFile scratch(c);
   const float F = unitFactor(lengthUnit);
@@ -169,13 +169,13 @@ void CONSPL(Ctx& c, int base, int& count, int unit, int lengthUnit) {
     }
     const float xlo = xmint + shift;
     const float xhi = xmaxt + shift;
-    SORT2(n, x, y);
+    sortPairs(n, x, y);
     float same = 0;
     if (sharedX(std::span<const float>(x.data(), un), same)) {
       confine::refuse(c, what + "two rows have X = " + freeFormatValue(same) + " once shifted");
       return;
     }
-    SPLIN(x, y, n, bs, cs, ds);
+    naturalSpline(x, y, n, bs, cs, ds);
 
     c.io.prompt(" Enter size of array element X,Y ");
     c.io.read(st.sizeX, st.sizeY);
@@ -190,7 +190,7 @@ void CONSPL(Ctx& c, int base, int& count, int unit, int lengthUnit) {
       if (u < xlo || u > xhi) return true;
       if (side != 1 && side != -1) return false;
       float s = 0, slope = 0;
-      SPEVL(x, y, bs, cs, ds, n, u, s, slope);
+      evaluateSpline(x, y, bs, cs, ds, n, u, s, slope);
       return side == 1 ? v > s : v < s;
     };
     int kept = confine::decide(c, count, removed, [&](int, const Record& r) {

@@ -34,7 +34,7 @@ float horner(const std::array<float, 5>& c, int terms, float x) {
 
 }  // namespace
 
-bool BAYZO(float SLL, int nbar, std::span<float> ZN) {
+bool baylissPatternZeros(float SLL, int nbar, std::span<float> ZN) {
     if (nbar < 1 || ZN.size() < usize(nbar - 1)) return false;
     const float xi = std::fabs(SLL);
     const float a = horner(kFitA, 5, xi);
@@ -54,7 +54,7 @@ bool BAYZO(float SLL, int nbar, std::span<float> ZN) {
     return true;
 }
 
-bool BAYAC(int nbar, std::span<const float> ZN, std::span<float> B) {
+bool baylissCoefficients(int nbar, std::span<const float> ZN, std::span<float> B) {
     if (nbar < 1 || ZN.size() < usize(nbar - 1) || B.size() < usize(nbar)) return false;
     for (int m = 0; m <= nbar - 1; ++m) {
         const float hm = static_cast<float>(m) + 0.5f;
@@ -76,9 +76,9 @@ bool BAYAC(int nbar, std::span<const float> ZN, std::span<float> B) {
     return true;
 }
 
-float FBAYD(float* P) {
+float baylissDistribution(float* P) {
     const float x = P[0];
-    const int nbar = block_nbar(P[1]);
+    const int nbar = blockNbar(P[1]);
     if (std::fabs(x) > 0.5f) return 0.0f;
     float g = 0.0f;
     for (int m = 1; m <= nbar; ++m) {
@@ -87,7 +87,7 @@ float FBAYD(float* P) {
     return g;
 }
 
-bool BAYPS(int N, TaylorBlock& P, std::span<const float> X, std::span<float> A,
+bool baylissPointSamples(int N, TaylorBlock& P, std::span<const float> X, std::span<float> A,
            std::span<float> PH) {
     if (N < 0 || X.size() < usize(N) || A.size() < usize(N) || PH.size() < usize(N)) {
         return false;
@@ -96,12 +96,12 @@ bool BAYPS(int N, TaylorBlock& P, std::span<const float> X, std::span<float> A,
         const auto k = usize(i - 1);
         P[0] = X[k];
         if (i <= N / 2) PH[k] = PH[k] + kPi;
-        A[k] = std::fabs(FBAYD(P.data()));
+        A[k] = std::fabs(baylissDistribution(P.data()));
     }
     return true;
 }
 
-bool POZER(std::span<const std::complex<double>> Z, int K,
+bool polynomialFromRoots(std::span<const std::complex<double>> Z, int K,
            std::span<std::complex<double>> C) {
     if (K < 0 || Z.size() < usize(K) || C.size() < usize(K) + 1) return false;
     if (K == 0) {
@@ -140,7 +140,7 @@ bool POZER(std::span<const std::complex<double>> Z, int K,
 
 namespace kaldo {
 
-void spread_roots(std::span<std::complex<double>> Z) {
+void spreadRoots(std::span<std::complex<double>> Z) {
     std::vector<std::complex<double>> sorted(Z.begin(), Z.end());
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const std::complex<double>& a, const std::complex<double>& b) {

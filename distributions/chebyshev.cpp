@@ -19,7 +19,7 @@ std::size_t usize(int n) { return static_cast<std::size_t>(n); }
 
 }  // namespace
 
-double TCHEB(int n, double x) {
+double chebyshevPolynomial(int n, double x) {
     const double dn = static_cast<double>(n);
     if (std::fabs(x) <= 1.0) return std::cos(dn * std::acos(x));
     const double ax = std::fabs(x);
@@ -28,7 +28,7 @@ double TCHEB(int n, double x) {
     return t;
 }
 
-bool CHEBYC(int N, double R, double x0, std::span<double> A) {
+bool chebyshevLinearWeights(int N, double R, double x0, std::span<double> A) {
     if (N < 1) return false;
     const int mprime = (N + 1) / 2;
     if (A.size() < usize(mprime)) return false;
@@ -40,7 +40,7 @@ bool CHEBYC(int N, double R, double x0, std::span<double> A) {
     // The pattern samples do not depend on the element.
     std::vector<double> samples(usize(M) + 1);
     for (int k = 1; k <= M; ++k) {
-        samples[usize(k)] = TCHEB(nu, x0 * std::cos(static_cast<double>(k) * kPi / dN));
+        samples[usize(k)] = chebyshevPolynomial(nu, x0 * std::cos(static_cast<double>(k) * kPi / dN));
     }
 
     // A(i) = (2/N) (R + 2 sum over k of T(k) cos(pi u k)): the real parts of one
@@ -85,7 +85,7 @@ ChebSquareGrid::ChebSquareGrid(int N, double x0)
     tw_.resize(usize(m_) * usize(m_));
     for (int p = 0; p < m_; ++p) {
         for (int q = 0; q < m_; ++q) {
-            const double t = TCHEB(nu, x0 * c[usize(p)] * c[usize(q)]);
+            const double t = chebyshevPolynomial(nu, x0 * c[usize(p)] * c[usize(q)]);
             double w = 1.0;
             if (odd_) w = (p == 0 ? 1.0 : 2.0) * (q == 0 ? 1.0 : 2.0);
             tw_[usize(p) * usize(m_) + usize(q)] = w * t;
@@ -158,6 +158,6 @@ bool ChebSquareGrid::row(int I, std::span<float> W) const {
     return true;
 }
 
-float CHEBSC(int I, int J, int N, double x0) { return ChebSquareGrid(N, x0).weight(I, J); }
+float chebyshevGridWeight(int I, int J, int N, double x0) { return ChebSquareGrid(N, x0).weight(I, J); }
 
 }  // namespace kaldo

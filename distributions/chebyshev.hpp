@@ -8,14 +8,14 @@
 namespace kaldo {
 
 // The Chebyshev polynomial T_n(x) for any real x.
-double TCHEB(int n, double x);
+double chebyshevPolynomial(int n, double x);
 
 // Linear Dolph-Chebyshev weights of an N-element array with main beam to sidelobe
 // voltage ratio R, x0 = cosh(acosh(R) / (N - 1)) (order N - 1).  One weight per
 // symmetric pair, innermost first: A(1 .. N/2) for even N, A(1 .. (N+1)/2) with
 // A(1) the centre element for odd N.  Normalised so that the largest |A| is 1.
 // Returns false, writing nothing, when N < 1 or A holds fewer than (N + 1)/2.
-bool CHEBYC(int N, double R, double x0, std::span<double> A);
+bool chebyshevLinearWeights(int N, double R, double x0, std::span<double> A);
 
 // Weights of an N x N square grid whose array factor is proportional to
 // T_nu(x0 cos(psi_x / 2) cos(psi_y / 2)), psi the inter-element phases along the
@@ -27,7 +27,7 @@ bool CHEBYC(int N, double R, double x0, std::span<double> A);
 // excitations whose array factor is exactly T_nu(...).  N = 1 gives the weight 1.
 //
 // The grid object computes everything that does not depend on the element once;
-// weight(I, J) and row() give values identical to CHEBSC.
+// weight(I, J) and row() give values identical to chebyshevGridWeight.
 class ChebSquareGrid {
 public:
     ChebSquareGrid(int N, double x0);
@@ -59,6 +59,6 @@ private:
 // single precision.  The order is N - 1; the square-grid generator passes
 // x0 = cosh(acosh(R) / (N - 1)).  Each call sets up the whole grid's tables, so a
 // caller weighting every element of a large grid uses one ChebSquareGrid.
-float CHEBSC(int I, int J, int N, double x0);
+float chebyshevGridWeight(int I, int J, int N, double x0);
 
 }  // namespace kaldo

@@ -12,14 +12,14 @@ constexpr float kPi = 3.1415927f;
 
 std::size_t usize(int n) { return static_cast<std::size_t>(n); }
 
-bool nbar_fits(int nbar, std::span<const float> MU) {
+bool nbarFits(int nbar, std::span<const float> MU) {
     return nbar >= 1 && usize(nbar) <= MU.size();
 }
 
 }  // namespace
 
-bool TCYZO(float SLL, int nbar, std::span<float> U, std::span<const float> MU) {
-    if (!nbar_fits(nbar, MU) || U.size() < usize(nbar)) return false;
+bool circularTaylorZeros(float SLL, int nbar, std::span<float> U, std::span<const float> MU) {
+    if (!nbarFits(nbar, MU) || U.size() < usize(nbar)) return false;
     const float r = std::pow(10.0f, SLL / 20.0f);
     const float a = std::log(r + std::sqrt(r * r - 1.0f)) / kPi;
     const float a2 = a * a;
@@ -33,8 +33,8 @@ bool TCYZO(float SLL, int nbar, std::span<float> U, std::span<const float> MU) {
     return true;
 }
 
-bool TCYAC(int nbar, std::span<const float> U, std::span<float> A, std::span<const float> MU) {
-    if (!nbar_fits(nbar, MU) || U.size() < usize(nbar - 1) || A.size() < usize(nbar)) {
+bool circularTaylorCoefficients(int nbar, std::span<const float> U, std::span<float> A, std::span<const float> MU) {
+    if (!nbarFits(nbar, MU) || U.size() < usize(nbar - 1) || A.size() < usize(nbar)) {
         return false;
     }
     A[0] = 1.0f;
@@ -52,7 +52,7 @@ bool TCYAC(int nbar, std::span<const float> U, std::span<float> A, std::span<con
             }
         }
         const float f = -num / den;
-        A[usize(m - 1)] = f / BESJ(kPi * mum, 0.0f);
+        A[usize(m - 1)] = f / besselJ(kPi * mum, 0.0f);
     }
     float s = 0.0f;
     for (int m = 0; m < nbar; ++m) s += A[usize(m)];
@@ -60,7 +60,7 @@ bool TCYAC(int nbar, std::span<const float> U, std::span<float> A, std::span<con
     return true;
 }
 
-void TCYDS(int nbar, std::span<const float> A, float RHO, float& G, std::span<const float> MU) {
+void circularTaylorDistribution(int nbar, std::span<const float> A, float RHO, float& G, std::span<const float> MU) {
     nbar = std::min({nbar, static_cast<int>(A.size()), static_cast<int>(MU.size()) + 1});
     if (std::fabs(RHO) > 1.0f || nbar < 1) {
         G = 0.0f;
@@ -68,17 +68,17 @@ void TCYDS(int nbar, std::span<const float> A, float RHO, float& G, std::span<co
     }
     float g = A[0];
     for (int m = 2; m <= nbar; ++m) {
-        g += A[usize(m - 1)] * BESJ(kPi * MU[usize(m - 2)] * RHO, 0.0f);
+        g += A[usize(m - 1)] * besselJ(kPi * MU[usize(m - 2)] * RHO, 0.0f);
     }
     G = g;
 }
 
-float BESJ(float X, float NU) {
+float besselJ(float X, float NU) {
     if (X <= 6.0f) {
         // Power series, five terms per pass until a pass changes nothing.
         const float h = X / 2.0f;
         const float h2 = h * h;
-        float t = (NU == 0.0f) ? 1.0f : std::pow(h, NU) * GAMI(NU + 1.0f);
+        float t = (NU == 0.0f) ? 1.0f : std::pow(h, NU) * reciprocalGamma(NU + 1.0f);
         float s = t;
         int k = 1;
         for (int pass = 0; pass < 20; ++pass) {
@@ -125,7 +125,7 @@ constexpr std::array<float, 19> kRecipGamma = {
 
 }  // namespace
 
-float GAMI(float X) {
+float reciprocalGamma(float X) {
     if (!(std::fabs(X) < 33.0f)) return 0.0f;
     // Bring the argument into (0, 1] with Gamma(x + 1) = x Gamma(x):
     // 1/Gamma(x) = factor / Gamma(z) / divisor.

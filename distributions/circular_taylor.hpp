@@ -18,26 +18,26 @@ inline constexpr std::array<float, kCircMaxNbar> kJ1Zeros = {
 };
 
 // The n-bar of these routines runs from 1 to the size of MU (20 for kJ1Zeros);
-// outside it TCYZO and TCYAC return false and write nothing, so callers detect an
+// outside it circularTaylorZeros and circularTaylorCoefficients return false and write nothing, so callers detect an
 // n-bar beyond the table.
 
 // Moved zeros u(1 .. nbar), u(nbar) = MU(nbar), for the sidelobe level SLL
 // (positive dB).  Also false when U holds fewer than nbar values.
-bool TCYZO(float SLL, int nbar, std::span<float> U, std::span<const float> MU);
+bool circularTaylorZeros(float SLL, int nbar, std::span<float> U, std::span<const float> MU);
 
 // Coefficients A(1 .. nbar), normalised so that g(0) = 1: A(1) multiplies 1,
 // A(m) (m >= 2) multiplies J0(pi MU(m-1) rho).  Also false when U holds fewer
 // than nbar - 1 or A fewer than nbar values.
-bool TCYAC(int nbar, std::span<const float> U, std::span<float> A, std::span<const float> MU);
+bool circularTaylorCoefficients(int nbar, std::span<const float> U, std::span<float> A, std::span<const float> MU);
 
 // G = g(RHO); 0 for |RHO| > 1.  nbar is limited to what A and MU hold.
-void TCYDS(int nbar, std::span<const float> A, float RHO, float& G, std::span<const float> MU);
+void circularTaylorDistribution(int nbar, std::span<const float> A, float RHO, float& G, std::span<const float> MU);
 
 // Bessel function of the first kind J_NU(X) for X >= 0: power series up to X = 6,
 // Hankel's asymptotic expansion above.
-float BESJ(float X, float NU);
+float besselJ(float X, float NU);
 
 // The reciprocal gamma function 1/Gamma(X); 0 for |X| >= 33 (and at 0, -1, -2, ...).
-float GAMI(float X);
+float reciprocalGamma(float X);
 
 }  // namespace kaldo

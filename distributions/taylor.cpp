@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstddef>
 
-#include "numeric/glint.hpp"
+#include "numeric/gauss_legendre.hpp"
 
 namespace kaldo {
 
@@ -17,7 +17,7 @@ std::size_t usize(int n) { return static_cast<std::size_t>(n); }
 
 }  // namespace
 
-bool TAYZO(float SLL, int nbar, std::span<float> ZN) {
+bool taylorPatternZeros(float SLL, int nbar, std::span<float> ZN) {
     if (nbar < 1 || ZN.size() < usize(nbar - 1)) return false;
     const float r = std::pow(10.0f, SLL / 20.0f);
     const float a = std::log(r + std::sqrt(r * r - 1.0f)) / kPi;
@@ -31,7 +31,7 @@ bool TAYZO(float SLL, int nbar, std::span<float> ZN) {
     return true;
 }
 
-bool TAYAC(int nbar, std::span<const float> ZN, std::span<float> F) {
+bool taylorCoefficients(int nbar, std::span<const float> ZN, std::span<float> F) {
     if (nbar < 1 || ZN.size() < usize(nbar - 1) || F.size() < usize(nbar)) return false;
     F[0] = 1.0f;
     for (int m = 1; m <= nbar - 1; ++m) {
@@ -56,9 +56,9 @@ bool TAYAC(int nbar, std::span<const float> ZN, std::span<float> F) {
     return true;
 }
 
-float FTAYD(float* P) {
+float taylorDistribution(float* P) {
     const float x = P[0];
-    const int nbar = block_nbar(P[1]);
+    const int nbar = blockNbar(P[1]);
     if (std::fabs(x) > 0.5f) return 0.0f;
     float g = P[2];
     for (int m = 2; m <= nbar; ++m) {
@@ -67,7 +67,7 @@ float FTAYD(float* P) {
     return g;
 }
 
-float TAYLI(int nbar, std::span<const float> F, float X) {
+float taylorIntegral(int nbar, std::span<const float> F, float X) {
     if (X < -0.5f) return 0.0f;
     nbar = std::min(nbar, static_cast<int>(F.size()));
     if (nbar < 1) return 0.0f;
@@ -80,25 +80,25 @@ float TAYLI(int nbar, std::span<const float> F, float X) {
     return s;
 }
 
-bool TYCPS(int N, TaylorBlock& P, std::span<const float> X, std::span<float> A) {
+bool taylorPointSamples(int N, TaylorBlock& P, std::span<const float> X, std::span<float> A) {
     if (N < 0 || X.size() < usize(N) || A.size() < usize(N)) return false;
     for (int i = 0; i < N; ++i) {
         P[0] = X[usize(i)];
-        A[usize(i)] = FTAYD(P.data());
+        A[usize(i)] = taylorDistribution(P.data());
     }
     return true;
 }
 
-bool TAYCO(int N, TaylorBlock& P, std::span<const float> X, std::span<float> A) {
+bool taylorAreaSamples(int N, TaylorBlock& P, std::span<const float> X, std::span<float> A) {
     if (N < 1 || X.size() < usize(N) || A.size() < usize(N)) return false;
     float half = 0.0f;
-    GLINT(0.0f, 0.5f, P.data(), FTAYD, 8, half);
+    gaussLegendreIntegral(0.0f, 0.5f, P.data(), taylorDistribution, 8, half);
     const float whole = 2.0f * half;
     float lower = -0.5f;
     for (int i = 0; i < N; ++i) {
         const float upper = (i + 1 < N) ? (X[usize(i)] + X[usize(i + 1)]) / 2.0f : 0.5f;
         float cell = 0.0f;
-        GLINT(lower, upper, P.data(), FTAYD, 8, cell);
+        gaussLegendreIntegral(lower, upper, P.data(), taylorDistribution, 8, cell);
         A[usize(i)] = cell / whole;
         lower = upper;
     }

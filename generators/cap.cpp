@@ -1,4 +1,4 @@
-// CAPAR: a centre element and concentric rings forming a flat disc, a spherical
+// capArray: a centre element and concentric rings forming a flat disc, a spherical
 // cap or a cone.
 #include <cmath>
 
@@ -34,7 +34,7 @@ void writeRing(Ctx& c, int base, int& count, int unit, Record& r, int k, float r
 
 }  // namespace
 
-void CAPAR(Ctx& c, int base, int& count, Record& tmpl, float ampDb, float phaseDeg, int& done, int unit,
+void capArray(Ctx& c, int base, int& count, Record& tmpl, float ampDb, float phaseDeg, int& done, int unit,
            int lengthUnit) {
   int type = 0;
   float d = 0, phi0 = 0;

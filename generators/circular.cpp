@@ -1,6 +1,6 @@
-// Flat arrays in the X-Y plane: the equally spaced ring (CIRAR), the arc with a
-// given angular step (CIARC), the ellipse with equal arc-length spacing (ELPAR)
-// and the hexagonal rings around a centre element (HEXAR).
+// Flat arrays in the X-Y plane: the equally spaced ring (ringArray), the arc with a
+// given angular step (arcArray), the ellipse with equal arc-length spacing (ellipticalArray)
+// and the hexagonal rings around a centre element (hexagonalArray).
 //
 // Every element gets the excitation of the directive, Z = 0 and, in its first
 // Euler angle, its in-plane direction (the azimuth of the ring, the outward
@@ -11,8 +11,8 @@
 
 #include "generators/generators.hpp"
 #include "geometry/rotations.hpp"
-#include "geometry/vecta.hpp"
-#include "main/context.hpp"
+#include "geometry/vectors.hpp"
+#include "session/context.hpp"
 #include "numeric/ellipse_arc.hpp"
 #include "store/units.hpp"
 
@@ -45,7 +45,7 @@ void ring(Ctx& c, int base, int N, const Record& tmpl, float ampDb, float phaseD
 
 }  // namespace
 
-void CIRAR(Ctx& c, int base, int& count, Record& tmpl, float ampDb, float phaseDeg, int& done, int unit,
+void ringArray(Ctx& c, int base, int& count, Record& tmpl, float ampDb, float phaseDeg, int& done, int unit,
            int lengthUnit) {
   c.io.put("(' Circular Array in X-Y Plane',/,' Enter Radius',A4,' ',$)", {unitName(lengthUnit)});
   float R = 0;
@@ -59,7 +59,7 @@ void CIRAR(Ctx& c, int base, int& count, Record& tmpl, float ampDb, float phaseD
   done = 1;
 }
 
-void CIARC(Ctx& c, int base, int& count, Record& tmpl, float ampDb, float phaseDeg, int& done, int unit,
+void arcArray(Ctx& c, int base, int& count, Record& tmpl, float ampDb, float phaseDeg, int& done, int unit,
            int lengthUnit) {
   c.io.put("(' Circular Arc Array in X-Y Plane',/,' Enter Radius',A4,' ',$)", {unitName(lengthUnit)});
   float R = 0;
@@ -75,7 +75,7 @@ void CIARC(Ctx& c, int base, int& count, Record& tmpl, float ampDb, float phaseD
   done = 1;
 }
 
-void ELPAR(Ctx& c, int base, int& count, Record& tmpl, float ampDb, float phaseDeg, int& done, int unit,
+void ellipticalArray(Ctx& c, int base, int& count, Record& tmpl, float ampDb, float phaseDeg, int& done, int unit,
            int lengthUnit) {
   c.io.put("(' Elliptical Array in X-Y Plane',/,' Enter Major, Minor Diameter',A4,' ',$)", {unitName(lengthUnit)});
   float A = 0, B = 0;
@@ -122,7 +122,7 @@ void ELPAR(Ctx& c, int base, int& count, Record& tmpl, float ampDb, float phaseD
   done = 1;
 }
 
-void HEXAR(Ctx& c, int base, int& count, Record& tmpl, float ampDb, float phaseDeg, int& done, int unit,
+void hexagonalArray(Ctx& c, int base, int& count, Record& tmpl, float ampDb, float phaseDeg, int& done, int unit,
            int lengthUnit) {
   Record r = excitedCopy(tmpl, ampDb, phaseDeg);
   r.X = 0.0f;
@@ -150,7 +150,7 @@ void HEXAR(Ctx& c, int base, int& count, Record& tmpl, float ampDb, float phaseD
         r.X = u * cp - v * sp;
         r.Y = u * sp + v * cp;
         r.Z = 0.0f;
-        r.e1 = ATAN3(r.Y, r.X);
+        r.e1 = angleOfPoint(r.Y, r.X);
         ++written;
         c.files.write(unit, base + written + 1, r);
       }

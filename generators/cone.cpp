@@ -1,12 +1,12 @@
-// CONAR: a lampshade-shaped stack of rings, optionally limited in azimuth and
+// coneArray: a lampshade-shaped stack of rings, optionally limited in azimuth and
 // tapered as if fed by a biconical horn on the axis.
 #include <algorithm>
 #include <cmath>
 
 #include "generators/generators.hpp"
 #include "generators/shapes_common.hpp"
-#include "geometry/vecta.hpp"
-#include "input/sinp2.hpp"
+#include "geometry/vectors.hpp"
+#include "input/tokens.hpp"
 
 namespace kaldo {
 
@@ -26,7 +26,7 @@ float feedSine(float v, float rho, float& r) {
 
 }  // namespace
 
-void CONAR(Ctx& c, int base, int& count, Record& tmpl, float ampDb, float phaseDeg, int& done, int unit,
+void coneArray(Ctx& c, int base, int& count, Record& tmpl, float ampDb, float phaseDeg, int& done, int unit,
            int lengthUnit) {
   const char* un = unitName(lengthUnit);
   float r0 = 0, alpha = 0, d = 0, phi0 = 0, phiStart = 0, phiStop = 0;
@@ -47,7 +47,7 @@ void CONAR(Ctx& c, int base, int& count, Record& tmpl, float ampDb, float phaseD
   c.io.read(phiStart, phiStop);
   c.io.put("(' Biconical Horn Feed? ',$)");
   int answer = 0;
-  const bool feed = NYES(c.io, answer) == 1;
+  const bool feed = readYesNo(c.io, answer) == 1;
 
   const float a = alpha * DEG;
   const float height = static_cast<float>(rings - 1) * d * std::sin(a);
@@ -90,7 +90,7 @@ void CONAR(Ctx& c, int base, int& count, Record& tmpl, float ampDb, float phaseD
   }
 
   count = 0;
-  const bool wholeRing = RELA(phiStop, phiStart) == 0;
+  const bool wholeRing = angleDifferenceDeg(phiStop, phiStart) == 0;
   for (int i = 1; i <= rings; ++i) {
     const float rho = radiusOf(i);
     const float z = zOf(i);
@@ -107,7 +107,7 @@ void CONAR(Ctx& c, int base, int& count, Record& tmpl, float ampDb, float phaseD
     for (int m = 1; m <= n; ++m) {
       const float psi = static_cast<float>(m - 1) * step + off + phi0;
       const float psiDeg = psi / DEG;
-      const bool inside = RELA(psiDeg, phiStart) >= 0 && RELA(psiDeg, phiStop) <= 0;
+      const bool inside = angleDifferenceDeg(psiDeg, phiStart) >= 0 && angleDifferenceDeg(psiDeg, phiStop) <= 0;
       if (!inside && !wholeRing) continue;
       r.X = rho * std::cos(psi);
       r.Y = rho * std::sin(psi);

@@ -12,23 +12,23 @@ namespace kaldo {
 
 struct Ctx;
 
-void RECTA(Ctx& c, int base, int& count, Record& tmpl, float ampDb, float phaseDeg, int& done, int unit, int lengthUnit);
-void HEXAR(Ctx& c, int base, int& count, Record& tmpl, float ampDb, float phaseDeg, int& done, int unit, int lengthUnit);
-void CIRAR(Ctx& c, int base, int& count, Record& tmpl, float ampDb, float phaseDeg, int& done, int unit, int lengthUnit);
-void CIARC(Ctx& c, int base, int& count, Record& tmpl, float ampDb, float phaseDeg, int& done, int unit, int lengthUnit);
-void ELPAR(Ctx& c, int base, int& count, Record& tmpl, float ampDb, float phaseDeg, int& done, int unit, int lengthUnit);
-void CAPAR(Ctx& c, int base, int& count, Record& tmpl, float ampDb, float phaseDeg, int& done, int unit, int lengthUnit);
-void CONAR(Ctx& c, int base, int& count, Record& tmpl, float ampDb, float phaseDeg, int& done, int unit, int lengthUnit);
-void TRIAR(Ctx& c, int base, int& count, Record& tmpl, float ampDb, float phaseDeg, int& done, int unit, int lengthUnit);
-void RINAR(Ctx& c, int base, int& count, Record& tmpl, float ampDb, float phaseDeg, int& done, int unit, int lengthUnit);
-void SQCAR(Ctx& c, int base, int& count, Record& tmpl, float ampDb, float phaseDeg, int& done, int unit, int lengthUnit);
-void SPHAR(Ctx& c, int base, int& count, Record& tmpl, float ampDb, float phaseDeg, int& done, int unit, int lengthUnit,
+void rectangularArray(Ctx& c, int base, int& count, Record& tmpl, float ampDb, float phaseDeg, int& done, int unit, int lengthUnit);
+void hexagonalArray(Ctx& c, int base, int& count, Record& tmpl, float ampDb, float phaseDeg, int& done, int unit, int lengthUnit);
+void ringArray(Ctx& c, int base, int& count, Record& tmpl, float ampDb, float phaseDeg, int& done, int unit, int lengthUnit);
+void arcArray(Ctx& c, int base, int& count, Record& tmpl, float ampDb, float phaseDeg, int& done, int unit, int lengthUnit);
+void ellipticalArray(Ctx& c, int base, int& count, Record& tmpl, float ampDb, float phaseDeg, int& done, int unit, int lengthUnit);
+void capArray(Ctx& c, int base, int& count, Record& tmpl, float ampDb, float phaseDeg, int& done, int unit, int lengthUnit);
+void coneArray(Ctx& c, int base, int& count, Record& tmpl, float ampDb, float phaseDeg, int& done, int unit, int lengthUnit);
+void triangularArray(Ctx& c, int base, int& count, Record& tmpl, float ampDb, float phaseDeg, int& done, int unit, int lengthUnit);
+void ringFilledArray(Ctx& c, int base, int& count, Record& tmpl, float ampDb, float phaseDeg, int& done, int unit, int lengthUnit);
+void squareGridArray(Ctx& c, int base, int& count, Record& tmpl, float ampDb, float phaseDeg, int& done, int unit, int lengthUnit);
+void sphericalArray(Ctx& c, int base, int& count, Record& tmpl, float ampDb, float phaseDeg, int& done, int unit, int lengthUnit,
            float& sphereRadius);
-void SPHTG(Ctx& c, int base, int& count, Record& tmpl, float ampDb, float phaseDeg, int& done, int unit, int lengthUnit,
+void icosahedronArray(Ctx& c, int base, int& count, Record& tmpl, float ampDb, float phaseDeg, int& done, int unit, int lengthUnit,
            float& sphereRadius);
 
 // Move commands: sample a circular Taylor / a linear distribution onto the batch.
-void CTAYDS(Ctx& c, int base, int& count, int unit, int lengthUnit);
-void LTAYDS(Ctx& c, int base, int& count, int unit, int lengthUnit);
+void sampleCircularTaylor(Ctx& c, int base, int& count, int unit, int lengthUnit);
+void sampleLinearDistribution(Ctx& c, int base, int& count, int unit, int lengthUnit);
 
 }  // namespace kaldo

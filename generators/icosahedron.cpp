@@ -1,4 +1,4 @@
-// SPHTG: elements on a sphere from the subdivided faces of an inscribed regular
+// icosahedronArray: elements on a sphere from the subdivided faces of an inscribed regular
 // icosahedron, every element pointing along the outward normal.
 #include <array>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include "generators/generators.hpp"
 #include "generators/shapes_common.hpp"
 #include "geometry/rotations.hpp"
-#include "geometry/vecta.hpp"
+#include "geometry/vectors.hpp"
 
 namespace kaldo {
 
@@ -50,10 +50,10 @@ struct Layout {
   // beyond the extent.
   void place(const Vec3& g) {
     Vec3 s;
-    RETSP(g, s);
+    rectangularToSpherical(g, s);
     if (s[1] > thetaMax) return;
     Vec3 p;
-    SPREC(Vec3{rs, s[1], s[2]}, p);
+    sphericalToRectangular(Vec3{rs, s[1], s[2]}, p);
     r.X = p[0];
     r.Y = p[1];
     r.Z = p[2];
@@ -69,10 +69,10 @@ Vec3 centroid(const Vec3& a, const Vec3& b, const Vec3& c) {
 
 }  // namespace
 
-void SPHTG(Ctx& c, int base, int& count, Record& tmpl, float ampDb, float phaseDeg, int& done, int unit,
+void icosahedronArray(Ctx& c, int base, int& count, Record& tmpl, float ampDb, float phaseDeg, int& done, int unit,
            int lengthUnit, float& sphereRadius) {
   std::array<Vec3, 12> vertex;
-  for (int v = 0; v < 12; ++v) SPREC(Vec3{1, VERTICES[v].theta, VERTICES[v].phiDeg * DEG}, vertex[v]);
+  for (int v = 0; v < 12; ++v) sphericalToRectangular(Vec3{1, VERTICES[v].theta, VERTICES[v].phiDeg * DEG}, vertex[v]);
   Record r = shapes::startRecord(tmpl, ampDb, phaseDeg);
   done = 1;
 
@@ -110,22 +110,22 @@ void SPHTG(Ctx& c, int base, int& count, Record& tmpl, float ampDb, float phaseD
   const Vec3 origin{0, 0, 0};
   const Vec3 zAxis{0, 0, 1};
   Vec3 dir;
-  SPREC(Vec3{1, thetaV, phiV}, dir);
-  const float dz = DOT(dir, zAxis);
+  sphericalToRectangular(Vec3{1, thetaV, phiV}, dir);
+  const float dz = dot(dir, zAxis);
   Mat3 t = identity3();
   if (std::fabs(dz) < 0.99f) {
     Vec3 axis;
-    CROSS(zAxis, dir, axis);
-    AXSROT(origin, axis, std::acos(dz), t);
+    cross(zAxis, dir, axis);
+    rotationAboutAxis(origin, axis, std::acos(dz), t);
   }
 
   Layout lay{c, base, count, unit, r, sphereRadius, thetaMax * DEG, gamma * DEG};
   count = 0;
   const float fn = static_cast<float>(n);
   for (const auto& face : FACES) {
-    const Vec3 a = MTMULT(vertex[face[0] - 1], t);
-    const Vec3 b = MTMULT(vertex[face[1] - 1], t);
-    const Vec3 cc = MTMULT(vertex[face[2] - 1], t);
+    const Vec3 a = matrixProduct(vertex[face[0] - 1], t);
+    const Vec3 b = matrixProduct(vertex[face[1] - 1], t);
+    const Vec3 cc = matrixProduct(vertex[face[2] - 1], t);
     // Grid point (i, j) of the flat face, 0 <= j <= i <= n.
     auto grid = [&](int i, int j) {
       Vec3 p;

@@ -18,8 +18,8 @@
 #include "generators/rectangular.hpp"
 #include "input/fatal.hpp"
 #include "input/freeformat.hpp"
-#include "input/sinp2.hpp"
-#include "main/context.hpp"
+#include "input/tokens.hpp"
+#include "session/context.hpp"
 #include "numeric/rootfind.hpp"
 #include "numeric/spline.hpp"
 #include "store/units.hpp"
@@ -87,7 +87,7 @@ bool bratkovic(Ctx& c, int n, Spacing& sp) {
   int sym = -1;  // an odd axis is never symmetrical
   if (n % 2 == 0) {
     c.io.prompt(" Symmetrical Array? ");
-    NYES(c.io, sym);
+    readYesNo(c.io, sym);
   }
   sp.symmetric = sym == 1;
   sp.h = sp.symmetric ? n / 2 : n;
@@ -120,7 +120,7 @@ bool bratkovic(Ctx& c, int n, Spacing& sp) {
 bool geometric(Ctx& c, int n, Spacing& sp) {
   int sym = 0;
   c.io.prompt(" Symmetrical Array? ");
-  NYES(c.io, sym);
+  readYesNo(c.io, sym);
   int m = 0;
   if (sym == -1) {
     c.io.prompt(" Enter number of uniformly spaced elements ");
@@ -145,9 +145,9 @@ bool geometric(Ctx& c, int n, Spacing& sp) {
   for (int j = 1; j <= 32; ++j) {
     g = std::pow(1.3335f, static_cast<float>(j)) * 0.00031622f;
     p[0] = g;
-    if (GEOF(p) > 0.0f) break;
+    if (geometricSpacingResidual(p) > 0.0f) break;
   }
-  const float q = 1.0f + RTFLSP(GEOF, g / 1.3335f, g, p, 1, 0.00001f);
+  const float q = 1.0f + falsePositionRoot(geometricSpacingResidual, g / 1.3335f, g, p, 1, 0.00001f);
   c.io.put("(' Geometric progression factor:',F8.5)", {q});
   const int ns = std::max(sp.h - 1, 1);
   sp.s.assign(usize(ns), 0.0f);
@@ -166,8 +166,8 @@ bool unevenTaylor(Ctx& c, int n, Spacing& sp) {
   TaylorBlock P{};
   P[1] = static_cast<float>(nbar);
   std::vector<float> zn(usize(nbar));
-  TAYZO(std::fabs(sll), nbar, zn);
-  TAYAC(nbar, zn, block_coeffs(P));
+  taylorPatternZeros(std::fabs(sll), nbar, zn);
+  taylorCoefficients(nbar, zn, blockCoefficients(P));
 
   constexpr int kTable = 301;
   std::vector<float> cum(kTable), x(kTable), b(kTable), cc(kTable), d(kTable);
@@ -175,17 +175,17 @@ bool unevenTaylor(Ctx& c, int n, Spacing& sp) {
   x[0] = -0.5f;
   for (int j = 2; j <= kTable; ++j) {
     x[at(j)] = static_cast<float>(j - 1) / 300.0f - 0.5f;
-    cum[at(j)] = TAYLI(nbar, block_coeffs(P), x[at(j)]);
+    cum[at(j)] = taylorIntegral(nbar, blockCoefficients(P), x[at(j)]);
     // Below the sidelobe level of the uniform aperture the distribution can turn
     // negative, and equal shares of its integral no longer make positions.
     if (!(cum[at(j)] > cum[at(j - 1)])) return refuse(c, " Taylor distribution not positive on the aperture: no uneven spacing");
   }
-  SPLIN(cum, x, kTable, b, cc, d);
+  naturalSpline(cum, x, kTable, b, cc, d);
   const float delta = cum[at(kTable)] / static_cast<float>(n);
   std::vector<float> pos(usize(n));
   for (int i = 1; i <= n; ++i) {
     float ds = 0;
-    SPEVL(cum, x, b, cc, d, kTable, (static_cast<float>(i) - 0.5f) * delta, pos[at(i)], ds);
+    evaluateSpline(cum, x, b, cc, d, kTable, (static_cast<float>(i) - 0.5f) * delta, pos[at(i)], ds);
   }
   float dmin = 5000.0f;
   for (int i = 1; i <= n - 1; ++i) dmin = std::min(dmin, pos[at(i + 1)] - pos[at(i)]);
@@ -253,7 +253,7 @@ void taylorZeros(int n, float sll, int nbar, Coefficients& cf) {
   std::vector<double> z(usize(listed));
   for (int j = 1; j <= n / 2 + 1; ++j) z[at(j)] = static_cast<double>(j);
   std::vector<float> zn(usize(nbar));
-  TAYZO(sll, nbar, zn);
+  taylorPatternZeros(sll, nbar, zn);
   for (int j = 1; j <= nbar - 1; ++j) z[at(j)] = static_cast<double>(zn[at(j)]);
   Coefficients roots;
   roots.reserve(usize(n));
@@ -266,8 +266,8 @@ void taylorZeros(int n, float sll, int nbar, Coefficients& cf) {
   if (n % 2 == 0) roots.push_back(-1.0);
   // The product taken in this order loses every digit beyond some sixty
   // elements; spread round the circle it keeps them.
-  spread_roots(roots);
-  POZER(roots, n - 1, cf);
+  spreadRoots(roots);
+  polynomialFromRoots(roots, n - 1, cf);
 }
 
 // Zero-sampled Bayliss: the boresight null and the difference pattern's roots
@@ -278,7 +278,7 @@ void baylissZeros(int n, float sll, int nbar, Coefficients& cf) {
   z[at(1)] = 0.0;
   for (int j = 2; j <= listed; ++j) z[at(j)] = static_cast<double>(j) - 0.5;
   std::vector<float> zn(usize(nbar));
-  BAYZO(sll, nbar, zn);
+  baylissPatternZeros(sll, nbar, zn);
   for (int j = 2; j <= nbar; ++j) z[at(j)] = static_cast<double>(zn[at(j - 1)]);
   Coefficients roots;
   roots.reserve(usize(n));
@@ -290,8 +290,8 @@ void baylissZeros(int n, float sll, int nbar, Coefficients& cf) {
     roots.push_back(std::polar(1.0, a));
   }
   if (n % 2 != 0) roots.push_back(-1.0);
-  spread_roots(roots);
-  POZER(roots, n - 1, cf);
+  spreadRoots(roots);
+  polynomialFromRoots(roots, n - 1, cf);
 }
 
 // Dolph-Chebyshev weights, outermost to innermost and back out.
@@ -300,7 +300,7 @@ void chebyshev(int n, float sll, Coefficients& cf) {
   const double x0 = std::cosh(std::acosh(r) / static_cast<double>(n - 1));
   const int mp = (n + 1) / 2;
   std::vector<double> w(usize(mp));
-  CHEBYC(n, r, x0, w);
+  chebyshevLinearWeights(n, r, x0, w);
   // Element i lies (i - 1) - (n - 1)/2 spacings from the centre; its weight is
   // the one of its distance, the centre (odd n) or innermost pair first.
   for (int i = 1; i <= n; ++i) {
@@ -326,7 +326,7 @@ bool externalFile(Ctx& c, const std::string& name, int n, Coefficients& cf) {
 
 }  // namespace
 
-bool LARRAY(Ctx& c, int n, std::span<float> a, std::span<float> phi, std::span<float> xi,
+bool designLinearAxis(Ctx& c, int n, std::span<float> a, std::span<float> phi, std::span<float> xi,
             std::span<float> u) {
   if (n < 1 || n > kMaxAxisElements) return false;
   if (a.size() < usize(n) || phi.size() < usize(n) || xi.size() < usize(n)) return false;
@@ -394,17 +394,17 @@ bool LARRAY(Ctx& c, int n, std::span<float> a, std::span<float> phi, std::span<f
   switch (code) {
     case kTaylorArea:
     case kTaylorPoint:
-      TAYZO(sll, nbar, zn);
-      TAYAC(nbar, zn, block_coeffs(P));
+      taylorPatternZeros(sll, nbar, zn);
+      taylorCoefficients(nbar, zn, blockCoefficients(P));
       if (code == kTaylorArea)
-        TAYCO(n, P, uu, a);
+        taylorAreaSamples(n, P, uu, a);
       else
-        TYCPS(n, P, uu, a);
+        taylorPointSamples(n, P, uu, a);
       break;
     case kBaylissPoint:
-      BAYZO(sll, nbar, zn);
-      BAYAC(nbar, zn, block_coeffs(P));
-      BAYPS(n, P, uu, a, phi);
+      baylissPatternZeros(sll, nbar, zn);
+      baylissCoefficients(nbar, zn, blockCoefficients(P));
+      baylissPointSamples(n, P, uu, a, phi);
       break;
     case kTaylorZeros:
       cf.resize(usize(n));
@@ -433,7 +433,7 @@ bool LARRAY(Ctx& c, int n, std::span<float> a, std::span<float> phi, std::span<f
   return true;
 }
 
-void RECTA(Ctx& c, int base, int& count, Record& tmpl, float ampDb, float phaseDeg, int& done, int unit,
+void rectangularArray(Ctx& c, int base, int& count, Record& tmpl, float ampDb, float phaseDeg, int& done, int unit,
            int lengthUnit) {
   Record r = tmpl;
   const float amp = std::pow(10.0f, ampDb / 20.0f);
@@ -461,9 +461,9 @@ void RECTA(Ctx& c, int base, int& count, Record& tmpl, float ampDb, float phaseD
   std::vector<float> xx(usize(nx)), ax(usize(nx)), px(usize(nx));
   std::vector<float> xy(usize(ny)), ay(usize(ny)), py(usize(ny));
   c.io.line(" Array along X-axis");
-  if (!LARRAY(c, nx, ax, px, xx)) return;
+  if (!designLinearAxis(c, nx, ax, px, xx)) return;
   c.io.line(" Array along Y-axis");
-  if (!LARRAY(c, ny, ay, py, xy)) return;
+  if (!designLinearAxis(c, ny, ay, py, xy)) return;
 
   const int total = nx * ny;
   for (int k = 1; k <= total; ++k) {

@@ -30,7 +30,7 @@ inline constexpr int COEFFICIENT_FILE = 42;
 // Also false, with nothing asked, when n is outside 1..kMaxAxisElements or a span
 // is shorter than n.  A coefficient file that cannot be opened or read ends the
 // run (FatalError on stream COEFFICIENT_FILE).
-bool LARRAY(Ctx& c, int n, std::span<float> a, std::span<float> phi, std::span<float> xi,
+bool designLinearAxis(Ctx& c, int n, std::span<float> a, std::span<float> phi, std::span<float> xi,
             std::span<float> u = {});
 
 }  // namespace kaldo

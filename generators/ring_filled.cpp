@@ -10,11 +10,11 @@
 
 #include "distributions/circular_taylor.hpp"
 #include "generators/generators.hpp"
-#include "input/sinp2.hpp"
-#include "main/context.hpp"
-#include "numeric/glint.hpp"
+#include "input/tokens.hpp"
+#include "session/context.hpp"
+#include "numeric/gauss_legendre.hpp"
 #include "numeric/spline.hpp"
-#include "plot/plothpfa.hpp"
+#include "plot/plot.hpp"
 #include "store/units.hpp"
 
 namespace kaldo {
@@ -30,7 +30,7 @@ struct RingLaw {
   std::array<float, TABLE> rho{}, C{}, B{}, Cc{}, D{};
   float rhoAt(float c) const {
     float s = 0, ds = 0;
-    SPEVL(C, rho, B, Cc, D, TABLE, c, s, ds);
+    evaluateSpline(C, rho, B, Cc, D, TABLE, c, s, ds);
     return s;
   }
 };
@@ -40,14 +40,14 @@ bool buildLaw(float* Q, RingLaw& law) {
   law.C[0] = 0.0f;
   for (int j = 1; j < TABLE; ++j) {
     law.rho[static_cast<size_t>(j)] = static_cast<float>(j) / 100.0f;
-    GLINT(0.0f, law.rho[static_cast<size_t>(j)], Q, TCYIN, 32, law.C[static_cast<size_t>(j)]);
+    gaussLegendreIntegral(0.0f, law.rho[static_cast<size_t>(j)], Q, ringLawIntegrand, 32, law.C[static_cast<size_t>(j)]);
   }
   // The inverse spline needs a strictly growing, finite integral.
   for (int j = 1; j < TABLE; ++j) {
     float a = law.C[static_cast<size_t>(j - 1)], b = law.C[static_cast<size_t>(j)];
     if (!std::isfinite(b) || !(b > a)) return false;
   }
-  return SPLIN(law.C, law.rho, TABLE, law.B, law.Cc, law.D);
+  return naturalSpline(law.C, law.rho, TABLE, law.B, law.Cc, law.D);
 }
 
 // Reads a value until ok(value) holds, with a message between the tries.
@@ -69,15 +69,15 @@ void plotMethod(Ctx& c, const RingLaw& law, float R2, float F, int NR, float del
     x[j] = R2 * law.rho[j] * F;
     y[j] = law.C[j];
   }
-  RCPLT(c, x, y, TABLE, c.io.INPUTL);
+  drawGraph(c, x, y, TABLE, c.io.inputUnit);
   PlotState& p = c.plot;
-  PPEN(p, 1);
-  p.PLOTIF.dashLength = 0.05f;
-  const Plotif& f = p.PLOTIF;
+  selectPen(p, 1);
+  p.page.dashLength = 0.05f;
+  const PageLayout& f = p.page;
   const GraphState& g = p.graph;
   auto page = [&](float u, float v, float& px, float& py) {
-    px = pageX(f, PLIMIT(u, g.xs, g.xe, f.scaleX));
-    py = pageY(f, PLIMIT(v, g.ys, g.ye, f.scaleY));
+    px = pageX(f, clampToAxis(u, g.xs, g.xe, f.scaleX));
+    py = pageY(f, clampToAxis(v, g.ys, g.ye, f.scaleY));
   };
   float ax = 0, ay = 0, bx = 0, by = 0, ex = 0, ey = 0;
   for (int i = 1; i <= NR; ++i) {
@@ -86,25 +86,25 @@ void plotMethod(Ctx& c, const RingLaw& law, float R2, float F, int NR, float del
     page(0.0f, cc, ax, ay);
     page(rc, cc, bx, by);
     page(rc, 0.0f, ex, ey);
-    MOVEPP(p, -1, ax, ay, 3);
-    MOVEPP(p, 1, bx, by, 3);
-    MOVEPP(p, -1, bx, by, 3);
-    MOVEPP(p, 1, ex, ey, 3);
+    drawDashedTo(p, -1, ax, ay, 3);
+    drawDashedTo(p, 1, bx, by, 3);
+    drawDashedTo(p, -1, bx, by, 3);
+    drawDashedTo(p, 1, ex, ey, 3);
   }
-  MOVEPP(p, -1, ex, ey, 3);
+  drawDashedTo(p, -1, ex, ey, 3);
 }
 
 }  // namespace
 
-float TCYIN(float* Q) {
+float ringLawIntegrand(float* Q) {
   float g = 0;
-  TCYDS(static_cast<int>(Q[1]), std::span<const float>(Q + 2, 21), Q[0], g, kJ1Zeros);
+  circularTaylorDistribution(static_cast<int>(Q[1]), std::span<const float>(Q + 2, 21), Q[0], g, kJ1Zeros);
   if (Q[23] == 1.0f) return g * (Q[24] + (Q[25] - Q[24]) * Q[0]);
   if (Q[23] == 2.0f) return g * (Q[24] + (Q[25] - Q[24]) * (Q[0] * Q[0]));
   return g;
 }
 
-void RINAR(Ctx& c, int base, int& count, Record& tmpl, float ampDb, float phaseDeg, int& done, int unit,
+void ringFilledArray(Ctx& c, int base, int& count, Record& tmpl, float ampDb, float phaseDeg, int& done, int unit,
            int lengthUnit) {
   const float F = unitFactor(lengthUnit);
   const char* un = unitName(lengthUnit);
@@ -161,14 +161,14 @@ void RINAR(Ctx& c, int base, int& count, Record& tmpl, float ampDb, float phaseD
     c.io.put("(' Enter Number of First Unchanged Zero of',' Uniform Distribution ',$)");
     c.io.read(nbar);
     if (nbar > kCircMaxNbar || nbar < 1) return;
-    std::array<float, TCYIN_BLOCK> Q{};
+    std::array<float, kRingLawBlockSize> Q{};
     std::array<float, kCircMaxNbar> U{};
-    if (!TCYZO(SLL, nbar, U, kJ1Zeros) || !TCYAC(nbar, U, std::span<float>(Q.data() + 2, 21), kJ1Zeros)) return;
+    if (!circularTaylorZeros(SLL, nbar, U, kJ1Zeros) || !circularTaylorCoefficients(nbar, U, std::span<float>(Q.data() + 2, 21), kJ1Zeros)) return;
     Q[1] = static_cast<float>(nbar);
     Q[23] = 0.0f;
     c.io.put("(' Adjust for non-uniform spacing in rings? ',$)");
     int ans = 0;
-    adjust = NYES(c.io, ans) == 1;
+    adjust = readYesNo(c.io, ans) == 1;
     if (adjust) {
       while (true) {
         c.io.put("(' Enter inner, outer ring spacings',A4,' ',$)", {un});
@@ -232,7 +232,7 @@ void RINAR(Ctx& c, int base, int& count, Record& tmpl, float ampDb, float phaseD
   } else {
     c.io.put("(' Generate plot of method? ',$)");
     int ans = 0;
-    if (NYES(c.io, ans) == 1) plotMethod(c, table, R2, F, NR, delta);
+    if (readYesNo(c.io, ans) == 1) plotMethod(c, table, R2, F, NR, delta);
   }
 
   // Rings.

@@ -9,9 +9,9 @@ namespace kaldo {
 //   coefficients A(1..n-bar), Q(24) = weighting 0 none, 1 linear, 2 quadratic,
 //   Q(25) = d1, Q(26) = d2 (inner and outer spacing).
 // The weight is d1 + (d2 - d1) rho (linear) or d1 + (d2 - d1) rho^2.
-float TCYIN(float* Q);
+float ringLawIntegrand(float* Q);
 
-// Size of the parameter block of TCYIN.
-inline constexpr int TCYIN_BLOCK = 26;
+// Size of the parameter block of ringLawIntegrand.
+inline constexpr int kRingLawBlockSize = 26;
 
 }  // namespace kaldo

@@ -11,9 +11,9 @@
 #include "distributions/circular_taylor.hpp"
 #include "distributions/taylor.hpp"
 #include "generators/generators.hpp"
-#include "geometry/vecta.hpp"
-#include "main/context.hpp"
-#include "numeric/ran1.hpp"
+#include "geometry/vectors.hpp"
+#include "session/context.hpp"
+#include "numeric/random.hpp"
 #include "store/units.hpp"
 
 namespace kaldo {
@@ -121,15 +121,15 @@ struct EllipticTaylor {
       rho = r / re;
     if (!(rho <= 1.0f)) rho = 1.0f;
     float g = 0.0f;
-    TCYDS(nbar, A, rho, g, kJ1Zeros);
+    circularTaylorDistribution(nbar, A, rho, g, kJ1Zeros);
     return g;
   }
 };
 
 }  // namespace
 
-void CTAYDS(Ctx& c, int base, int& count, int unit, int lengthUnit) {
-  int& seed = c.generators.ctaydsSeed;
+void sampleCircularTaylor(Ctx& c, int base, int& count, int unit, int lengthUnit) {
+  int& seed = c.generators.circularThinningSeed;
   const auto n = static_cast<size_t>(std::max(count, 0));
   Record r;
   // Positions and which excitations are zero, for the mirror-image search.
@@ -175,7 +175,7 @@ void CTAYDS(Ctx& c, int base, int& count, int unit, int lengthUnit) {
     return;
   }
   std::array<float, kCircMaxNbar> u{};
-  const bool formed = TCYZO(std::fabs(sll), nbar, u, kJ1Zeros) && TCYAC(nbar, u, dist.A, kJ1Zeros);
+  const bool formed = circularTaylorZeros(std::fabs(sll), nbar, u, kJ1Zeros) && circularTaylorCoefficients(nbar, u, dist.A, kJ1Zeros);
   if (!formed || !std::all_of(dist.A.begin(), dist.A.begin() + nbar, [](float a) { return std::isfinite(a); })) {
     c.io.line(" Sidelobe level out of range: batch unchanged");
     return;
@@ -183,7 +183,7 @@ void CTAYDS(Ctx& c, int base, int& count, int unit, int lengthUnit) {
 
   c.io.put("(' Density taper w/ uniform amplitude? ',$)");
   int taper = 0;
-  NYES(c.io, taper);
+  readYesNo(c.io, taper);
   if (taper != 1) {
     for (int i = 1; i <= count; ++i) {
       c.files.read(unit, base + i + 1, r);
@@ -197,7 +197,7 @@ void CTAYDS(Ctx& c, int base, int& count, int unit, int lengthUnit) {
 
   c.io.put("(' Symmetrical thinning? ',$)");
   int sym = 0;
-  NYES(c.io, sym);
+  readYesNo(c.io, sym);
   float dmin2 = 5000.0f;
   if (sym == 1) {
     // Against the elements 2..10 that the batch has.
@@ -216,7 +216,7 @@ void CTAYDS(Ctx& c, int base, int& count, int unit, int lengthUnit) {
     for (int i = 1; i <= count; ++i) {
       c.files.read(unit, base + i + 1, r);
       const float g = dist.at(r.X, r.Y);
-      const float draw = RAN1(c.ran, seed);
+      const float draw = uniformDeviate(c.ran, seed);
       const bool drawn = sym == -1 || (sym == 1 && r.X >= 0.0f && r.Y >= 0.0f);
       if (g * k < draw && drawn) {
         r.Are = 0.0f;
@@ -241,7 +241,7 @@ void CTAYDS(Ctx& c, int base, int& count, int unit, int lengthUnit) {
     const int kept = count - static_cast<int>(std::count(zero.begin(), zero.end(), 1));
     c.io.put("(I5,' Elements in array, OK? ',$)", {kept});
     int ok = 0;
-    NYES(c.io, ok);
+    readYesNo(c.io, ok);
     seed = ok;
     if (ok == 1) break;
     // A refused trial gives every element back its own excitation (a batch
@@ -269,7 +269,7 @@ void CTAYDS(Ctx& c, int base, int& count, int unit, int lengthUnit) {
   count = last;
 }
 
-void LTAYDS(Ctx& c, int base, int& count, int unit, int lengthUnit) {
+void sampleLinearDistribution(Ctx& c, int base, int& count, int unit, int lengthUnit) {
   c.io.put("(' Enter 1) Taylor Distribution',/,'       2) Cosine**N + Pedestal Distribution ',$)");
   int choice = 0;
   c.io.read(choice);
@@ -296,7 +296,7 @@ void LTAYDS(Ctx& c, int base, int& count, int unit, int lengthUnit) {
   float tmin = 1000000.0f, tmax = -1000000.0f;
   for (int i = 1; i <= count; ++i) {
     c.files.read(unit, base + i + 1, r);
-    const float t = DOT(axis, Vec3{r.X, r.Y, r.Z});
+    const float t = dot(axis, Vec3{r.X, r.Y, r.Z});
     if (t > tmax) tmax = t;
     if (t < tmin) tmin = t;
   }
@@ -328,8 +328,8 @@ void LTAYDS(Ctx& c, int base, int& count, int unit, int lengthUnit) {
     }
     P[1] = static_cast<float>(nbar);
     std::array<float, kBlockMaxNbar> zn{};
-    const bool formed = TAYZO(std::fabs(sll), nbar, zn) && TAYAC(nbar, zn, block_coeffs(P));
-    auto coeffs = block_coeffs(P).first(static_cast<size_t>(nbar));
+    const bool formed = taylorPatternZeros(std::fabs(sll), nbar, zn) && taylorCoefficients(nbar, zn, blockCoefficients(P));
+    auto coeffs = blockCoefficients(P).first(static_cast<size_t>(nbar));
     if (!formed || !std::all_of(coeffs.begin(), coeffs.end(), [](float a) { return std::isfinite(a); })) {
       c.io.line(" Sidelobe level out of range: batch unchanged");
       return;
@@ -345,7 +345,7 @@ void LTAYDS(Ctx& c, int base, int& count, int unit, int lengthUnit) {
   const float twoH = 2.0f * h;
   for (int i = 1; i <= count; ++i) {
     c.files.read(unit, base + i + 1, r);
-    float x = (DOT(axis, Vec3{r.X, r.Y, r.Z}) - cen) / twoH;
+    float x = (dot(axis, Vec3{r.X, r.Y, r.Z}) - cen) / twoH;
     if (x > 0.5f) x = 0.5f;
     if (!(x >= -0.5f)) x = -0.5f;
     float w;
@@ -355,7 +355,7 @@ void LTAYDS(Ctx& c, int base, int& count, int unit, int lengthUnit) {
       w = p + (1.0f - p) * std::pow(cs, expo);
     } else {
       P[0] = x;
-      w = FTAYD(P.data());
+      w = taylorDistribution(P.data());
     }
     r.Are = w * r.Are;
     r.Aim = w * r.Aim;

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string_view>
 
-#include "main/context.hpp"
+#include "session/context.hpp"
 #include "store/record.hpp"
 #include "store/units.hpp"
 

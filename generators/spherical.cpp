@@ -1,4 +1,4 @@
-// SPHAR: a polar cap of a sphere covered by geodesic polygon rings around a
+// sphericalArray: a polar cap of a sphere covered by geodesic polygon rings around a
 // pole element, every element pointing along the outward normal.
 #include <algorithm>
 #include <cmath>
@@ -6,13 +6,13 @@
 #include "generators/generators.hpp"
 #include "generators/shapes_common.hpp"
 #include "geometry/rotations.hpp"
-#include "geometry/vecta.hpp"
+#include "geometry/vectors.hpp"
 
 namespace kaldo {
 
 using shapes::PI;
 
-void SPHAR(Ctx& c, int base, int& count, Record& tmpl, float ampDb, float phaseDeg, int& done, int unit,
+void sphericalArray(Ctx& c, int base, int& count, Record& tmpl, float ampDb, float phaseDeg, int& done, int unit,
            int lengthUnit, float& sphereRadius) {
   Record r = shapes::startRecord(tmpl, ampDb, phaseDeg);
   done = 1;
@@ -67,16 +67,16 @@ void SPHAR(Ctx& c, int base, int& count, Record& tmpl, float ampDb, float phaseD
     if (thetaK > PI) break;
     // The ring's corners at azimuth 0 and at the sector angle, on the unit sphere.
     Vec3 p1, p2;
-    SPREC(Vec3{1, thetaK, 0}, p1);
-    SPREC(Vec3{1, thetaK, sectorRad}, p2);
+    sphericalToRectangular(Vec3{1, thetaK, 0}, p1);
+    sphericalToRectangular(Vec3{1, thetaK, sectorRad}, p2);
     // T carries the X-Y plane onto the plane of the great circle through p1 and p2.
     Vec3 w, axis, sw;
-    CROSS(p1, p2, w);
-    CROSS(zAxis, w, axis);
-    RETSP(w, sw);
+    cross(p1, p2, w);
+    cross(zAxis, w, axis);
+    rectangularToSpherical(w, sw);
     Mat3 t;
-    AXSROT(origin, axis, sw[1], t);
-    const float beta = std::acos(std::clamp(DOT(p1, p2), -1.0f, 1.0f));
+    rotationAboutAxis(origin, axis, sw[1], t);
+    const float beta = std::acos(std::clamp(dot(p1, p2), -1.0f, 1.0f));
     const int n = static_cast<int>(beta / step + 0.5f);
     const float psi0 = sectorRad / 2.0f - beta / 2.0f;
 
@@ -84,9 +84,9 @@ void SPHAR(Ctx& c, int base, int& count, Record& tmpl, float ampDb, float phaseD
     int inRing = 0;
     for (int j = 1; j <= n; ++j) {
       const float psi = static_cast<float>(j - 1) * beta / static_cast<float>(n) + psi0;
-      const Vec3 p = MTMULT(Vec3{rs * std::cos(psi), rs * std::sin(psi), 0}, t);
+      const Vec3 p = matrixProduct(Vec3{rs * std::cos(psi), rs * std::sin(psi), 0}, t);
       Vec3 sp;
-      RETSP(p, sp);
+      rectangularToSpherical(p, sp);
       if (sp[1] / DEG > thetaMax) continue;
       r.X = p[0];
       r.Y = p[1];
@@ -108,7 +108,7 @@ void SPHAR(Ctx& c, int base, int& count, Record& tmpl, float ampDb, float phaseD
         const float theta = e.e2;
         shapes::orient(e, phi, theta, g - phi);
         Vec3 pos;
-        SPREC(Vec3{rs, theta, phi}, pos);
+        sphericalToRectangular(Vec3{rs, theta, phi}, pos);
         e.X = pos[0];
         e.Y = pos[1];
         e.Z = pos[2];

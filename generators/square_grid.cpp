@@ -9,9 +9,9 @@
 
 #include "distributions/chebyshev.hpp"
 #include "generators/generators.hpp"
-#include "input/sinp2.hpp"
-#include "main/context.hpp"
-#include "numeric/ran1.hpp"
+#include "input/tokens.hpp"
+#include "session/context.hpp"
+#include "numeric/random.hpp"
 #include "store/units.hpp"
 
 namespace kaldo {
@@ -60,7 +60,7 @@ int compact(Ctx& c, int base, int count, int unit) {
 
 }  // namespace
 
-void SQCAR(Ctx& c, int base, int& count, Record& tmpl, float ampDb, float phaseDeg, int& done, int unit,
+void squareGridArray(Ctx& c, int base, int& count, Record& tmpl, float ampDb, float phaseDeg, int& done, int unit,
            int lengthUnit) {
   Record r = tmpl;
   float dx = 0, dy = 0;
@@ -79,7 +79,7 @@ void SQCAR(Ctx& c, int base, int& count, Record& tmpl, float ampDb, float phaseD
 
   int taper = 0;
   c.io.prompt(" Density taper w/ uniform amplitude? ");
-  NYES(c.io, taper);
+  readYesNo(c.io, taper);
   const bool thin = taper == 1;
 
   const float a = std::pow(10.0f, ampDb / 20.0f);
@@ -117,7 +117,7 @@ void SQCAR(Ctx& c, int base, int& count, Record& tmpl, float ampDb, float phaseD
   // largest, so that k = 1 keeps the most heavily weighted elements and the
   // element density follows the taper.
   const float wmax = total > 0 ? *std::max_element(w.begin(), w.end()) : 1.0f;
-  int& seed = c.generators.sqcarSeed;
+  int& seed = c.generators.squareGridSeed;
   while (true) {
     float factor = 0;
     c.io.prompt(" Enter density factor k (k=1 natural) ");
@@ -125,7 +125,7 @@ void SQCAR(Ctx& c, int base, int& count, Record& tmpl, float ampDb, float phaseD
     int kept = total;
     for (int k = 1; k <= total; ++k) {
       c.files.read(unit, base + k + 1, r);
-      const float u = RAN1(c.ran, seed);
+      const float u = uniformDeviate(c.ran, seed);
       if (w[usize(k - 1)] / wmax * factor < u) {
         r.Are = 0.0f;
         r.Aim = 0.0f;
@@ -134,7 +134,7 @@ void SQCAR(Ctx& c, int base, int& count, Record& tmpl, float ampDb, float phaseD
       c.files.write(unit, base + k + 1, r);
     }
     c.io.put("(I5,' Elements in array, OK? ',$)", {kept});
-    NYES(c.io, seed);
+    readYesNo(c.io, seed);
     if (seed == 1) break;
     for (int k = 1; k <= total; ++k) {
       c.files.read(unit, base + k + 1, r);

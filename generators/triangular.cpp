@@ -1,4 +1,4 @@
-// TRIAR: a trapezoid in the X-Y plane filled on a triangular (staggered) grid.
+// triangularArray: a trapezoid in the X-Y plane filled on a triangular (staggered) grid.
 #include <cmath>
 
 #include "generators/generators.hpp"
@@ -9,7 +9,7 @@ namespace kaldo {
 using shapes::countFits;
 using shapes::inches;
 
-void TRIAR(Ctx& c, int base, int& count, Record& tmpl, float ampDb, float phaseDeg, int& done, int unit,
+void triangularArray(Ctx& c, int base, int& count, Record& tmpl, float ampDb, float phaseDeg, int& done, int unit,
            int lengthUnit) {
   const char* un = unitName(lengthUnit);
   float dx = 0, dy = 0, wl = 0, wu = 0, h = 0, x0 = 0, y0 = 0;

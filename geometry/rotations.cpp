@@ -2,15 +2,15 @@
 
 #include <cmath>
 
-#include "geometry/vecta.hpp"
+#include "geometry/vectors.hpp"
 
 namespace kaldo {
 
 namespace {
 
-Vec3 row_of(const Mat3& m, int i) { return {m[mix(i, 1)], m[mix(i, 2)], m[mix(i, 3)]}; }
+Vec3 rowOf(const Mat3& m, int i) { return {m[mix(i, 1)], m[mix(i, 2)], m[mix(i, 3)]}; }
 
-Mat3 transpose_of(const Mat3& m) {
+Mat3 transposeOf(const Mat3& m) {
   Mat3 t{};
   for (int i = 1; i <= 3; ++i)
     for (int j = 1; j <= 3; ++j) t[mix(i, j)] = m[mix(j, i)];
@@ -19,14 +19,14 @@ Mat3 transpose_of(const Mat3& m) {
 
 }  // namespace
 
-void MEQUAL(float* a, const float* b, int m, int n) {
+void copyMatrix(float* a, const float* b, int m, int n) {
   for (int j = 0; j < n; ++j)
     for (int i = 0; i < m; ++i) a[j * m + i] = b[j * m + i];
 }
 
-void MEQUAL(Mat3& a, const Mat3& b) { MEQUAL(a.data(), b.data(), 3, 3); }
+void copyMatrix(Mat3& a, const Mat3& b) { copyMatrix(a.data(), b.data(), 3, 3); }
 
-void MTMULT(const float* a, const float* b, float* c, int l, int m, int n) {
+void matrixProduct(const float* a, const float* b, float* c, int l, int m, int n) {
   for (int i = 0; i < l; ++i) {
     for (int j = 0; j < n; ++j) {
       float sum = 0.0f;
@@ -36,19 +36,19 @@ void MTMULT(const float* a, const float* b, float* c, int l, int m, int n) {
   }
 }
 
-Mat3 MTMULT(const Mat3& a, const Mat3& b) {
+Mat3 matrixProduct(const Mat3& a, const Mat3& b) {
   Mat3 c{};
-  MTMULT(a.data(), b.data(), c.data(), 3, 3, 3);
+  matrixProduct(a.data(), b.data(), c.data(), 3, 3, 3);
   return c;
 }
 
-Vec3 MTMULT(const Vec3& rowvec, const Mat3& m) {
+Vec3 matrixProduct(const Vec3& rowvec, const Mat3& m) {
   Vec3 c{};
-  MTMULT(rowvec.data(), m.data(), c.data(), 1, 3, 3);
+  matrixProduct(rowvec.data(), m.data(), c.data(), 1, 3, 3);
   return c;
 }
 
-void AXRTA(float angle, int axis, Mat3& r) {
+void axisRotation(float angle, int axis, Mat3& r) {
   if (axis < 1 || axis > 3) {
     r = identity3();
     return;
@@ -72,90 +72,90 @@ void AXRTA(float angle, int axis, Mat3& r) {
   r = t;
 }
 
-void EULER(const Vec3& angles, const std::array<int, 3>& axes, Mat3& r) {
+void eulerRotation(const Vec3& angles, const std::array<int, 3>& axes, Mat3& r) {
   Mat3 r1{};
   Mat3 r2{};
   Mat3 r3{};
-  AXRTA(angles[0], axes[0], r1);
-  AXRTA(angles[1], axes[1], r2);
-  AXRTA(angles[2], axes[2], r3);
-  const Mat3 t = MTMULT(r2, r1);
-  r = MTMULT(r3, t);
+  axisRotation(angles[0], axes[0], r1);
+  axisRotation(angles[1], axes[1], r2);
+  axisRotation(angles[2], axes[2], r3);
+  const Mat3 t = matrixProduct(r2, r1);
+  r = matrixProduct(r3, t);
 }
 
-void ROTATE(const Vec3& angles, const std::array<int, 3>& axes, Mat3& r) {
+void eulerRotationReversed(const Vec3& angles, const std::array<int, 3>& axes, Mat3& r) {
   Mat3 r1{};
   Mat3 r2{};
   Mat3 r3{};
-  AXRTA(angles[0], axes[0], r1);
-  AXRTA(angles[1], axes[1], r2);
-  AXRTA(angles[2], axes[2], r3);
-  const Mat3 t = MTMULT(r1, r2);
-  r = MTMULT(t, r3);
+  axisRotation(angles[0], axes[0], r1);
+  axisRotation(angles[1], axes[1], r2);
+  axisRotation(angles[2], axes[2], r3);
+  const Mat3 t = matrixProduct(r1, r2);
+  r = matrixProduct(t, r3);
 }
 
-void EUANG(const Mat3& m, Vec3& angles) {
+void eulerAnglesOf(const Mat3& m, Vec3& angles) {
   Vec3 s{};
-  RETSP(row_of(m, 3), s);
+  rectangularToSpherical(rowOf(m, 3), s);
   const float e1 = s[2];
   const float e2 = s[1];
   Mat3 m0{};
-  EULER({e1, e2, 0.0f}, {3, 2, 3}, m0);
-  const Vec3 x = row_of(m, 1);
-  const float c = DOT(x, row_of(m0, 1));
-  const float sn = DOT(x, row_of(m0, 2));
-  angles = {e1, e2, ATAN3(sn, c)};
+  eulerRotation({e1, e2, 0.0f}, {3, 2, 3}, m0);
+  const Vec3 x = rowOf(m, 1);
+  const float c = dot(x, rowOf(m0, 1));
+  const float sn = dot(x, rowOf(m0, 2));
+  angles = {e1, e2, angleOfPoint(sn, c)};
 }
 
-void ROTOSU(const Mat3& m, float& thz, float& phz, float& thx, float& phx) {
+void pointingAndXAxisAngles(const Mat3& m, float& thz, float& phz, float& thx, float& phx) {
   Vec3 s{};
-  RETSP(row_of(m, 1), s);
+  rectangularToSpherical(rowOf(m, 1), s);
   thx = s[1];
   phx = s[2];
-  RETSP(row_of(m, 3), s);
+  rectangularToSpherical(rowOf(m, 3), s);
   thz = s[1];
   phz = s[2];
 }
 
-void AXRPP(const Vec3& p1, const Vec3& p2, float angle, Mat3& r) {
+void rotationAboutDirection(const Vec3& p1, const Vec3& p2, float angle, Mat3& r) {
   Vec3 v{};
-  VLINC(1.0f, p2, -1.0f, p1, v);
+  linearCombination(1.0f, p2, -1.0f, p1, v);
   Vec3 s{};
-  RETSP(v, s);
+  rectangularToSpherical(v, s);
   // f is the frame whose z axis lies along v.
   Mat3 f{};
-  EULER({s[2], s[1], 0.0f}, {3, 2, 3}, f);
+  eulerRotation({s[2], s[1], 0.0f}, {3, 2, 3}, f);
   Mat3 rz{};
-  AXRTA(angle, 3, rz);
-  const Mat3 t = MTMULT(transpose_of(f), rz);
-  r = MTMULT(t, f);
+  axisRotation(angle, 3, rz);
+  const Mat3 t = matrixProduct(transposeOf(f), rz);
+  r = matrixProduct(t, f);
 }
 
-void AXSROT(const Vec3& p, const Vec3& q, float angle, Mat3& r) {
+void rotationAboutAxis(const Vec3& p, const Vec3& q, float angle, Mat3& r) {
   if (angle == 0.0f) {
     r = identity3();
     return;
   }
   Vec3 u{};
-  UNVCC(p, q, u);
-  const float phi = ATAN3(u[1], u[0]);
+  unitVectorBetween(p, q, u);
+  const float phi = angleOfPoint(u[1], u[0]);
   const float beta = std::asin(u[2]);
   // The frame f = R_Y(-beta) R_Z(phi) has its x axis along u; the frame rotation about u is
   // then f^T R_X(angle) f, formed as (R_Z(-phi) R_Y(beta) R_X(angle)) f.  For an axis in the
   // X-Y plane (beta = 0) this is R_Z(-phi) R_X(angle) R_Z(phi).
   Mat3 m1{};
   Mat3 m2{};
-  ROTATE({-phi, beta, angle}, {3, 2, 1}, m1);
-  ROTATE({-beta, phi, 0.0f}, {2, 3, 1}, m2);
-  r = MTMULT(m1, m2);
+  eulerRotationReversed({-phi, beta, angle}, {3, 2, 1}, m1);
+  eulerRotationReversed({-beta, phi, 0.0f}, {2, 3, 1}, m2);
+  r = matrixProduct(m1, m2);
 }
 
-void VLINC(float a, const Vec3& x, float b, const Vec3& y, Vec3& z) {
+void linearCombination(float a, const Vec3& x, float b, const Vec3& y, Vec3& z) {
   const Vec3 t{a * x[0] + b * y[0], a * x[1] + b * y[1], a * x[2] + b * y[2]};
   z = t;
 }
 
-float UNVCC(const Vec3& p, const Vec3& q, Vec3& u) {
+float unitVectorBetween(const Vec3& p, const Vec3& q, Vec3& u) {
   Vec3 t{q[0] - p[0], q[1] - p[1], q[2] - p[2]};
   const float d = std::sqrt(t[0] * t[0] + t[1] * t[1] + t[2] * t[2]);
   if (d > 1.0e-8f) {
@@ -167,7 +167,7 @@ float UNVCC(const Vec3& p, const Vec3& q, Vec3& u) {
   return d;
 }
 
-float ATAN3(float y, float x) {
+float angleOfPoint(float y, float x) {
   if (std::fabs(x) >= 1.0e-10f) return std::atan2(y, x);
   if (std::fabs(y) < 1.0e-10f) return 0.0f;
   return y < 0.0f ? -1.570796f : 1.570796f;

@@ -8,11 +8,11 @@
 //
 // Axis codes: 1 = X, 2 = Y, 3 = Z.  All angles are radians.  Matrices are column-major (Mat3).
 //
-// An element's orientation matrix is M = R_Z(e3) R_Y(e2) R_Z(e1), which EULER builds with the
-// axis codes (3, 2, 3); EUANG recovers (e1, e2, e3) from M.
+// An element's orientation matrix is M = R_Z(e3) R_Y(e2) R_Z(e1), which eulerRotation builds with the
+// axis codes (3, 2, 3); eulerAnglesOf recovers (e1, e2, e3) from M.
 //
 // Outputs must not share storage with inputs of the same call where the routine takes
-// pointers (MEQUAL, MTMULT); the Vec3/Mat3 forms below are safe to call in place.
+// pointers (copyMatrix, matrixProduct); the Vec3/Mat3 forms below are safe to call in place.
 #include <array>
 
 #include "geometry/types.hpp"
@@ -20,58 +20,58 @@
 namespace kaldo {
 
 // a(i, j) = b(i, j), i = 1..m, j = 1..n; both m by n column-major.
-void MEQUAL(float* a, const float* b, int m, int n);
-void MEQUAL(Mat3& a, const Mat3& b);
+void copyMatrix(float* a, const float* b, int m, int n);
+void copyMatrix(Mat3& a, const Mat3& b);
 
 // c = a b with a l by m, b m by n, c l by n, all column-major.  Each partial sum of
 // c(i, j) = sum over k of a(i, k) b(k, j) is rounded to single precision, k ascending.
 // c must not overlap a or b.
-void MTMULT(const float* a, const float* b, float* c, int l, int m, int n);
+void matrixProduct(const float* a, const float* b, float* c, int l, int m, int n);
 // 3 by 3 product a b.
-Mat3 MTMULT(const Mat3& a, const Mat3& b);
+Mat3 matrixProduct(const Mat3& a, const Mat3& b);
 // Row vector times matrix: component j = sum over k of v(k) m(k, j), i.e. the transpose of m
 // applied to v.  (1, 0, 0) times m is row 1 of m.
-Vec3 MTMULT(const Vec3& rowvec, const Mat3& m);
+Vec3 matrixProduct(const Vec3& rowvec, const Mat3& m);
 
 // r = R_axis(angle), the frame turned by +angle about the axis (right-hand rule):
 //   Z: rows (c, s, 0), (-s, c, 0), (0, 0, 1)
 //   X: rows (1, 0, 0), (0, c, s), (0, -s, c)
 //   Y: rows (c, 0, -s), (0, 1, 0), (s, 0, c)
 // An axis code other than 1, 2 or 3 gives the identity.
-void AXRTA(float angle, int axis, Mat3& r);
+void axisRotation(float angle, int axis, Mat3& r);
 
 // r = R_ax3(an3) R_ax2(an2) R_ax1(an1): turn about axis 1, then axis 2, then axis 3 of the
 // turned frame.
-void EULER(const Vec3& angles, const std::array<int, 3>& axes, Mat3& r);
+void eulerRotation(const Vec3& angles, const std::array<int, 3>& axes, Mat3& r);
 
 // r = R_ax1(an1) R_ax2(an2) R_ax3(an3).
-void ROTATE(const Vec3& angles, const std::array<int, 3>& axes, Mat3& r);
+void eulerRotationReversed(const Vec3& angles, const std::array<int, 3>& axes, Mat3& r);
 
 // Euler angles (Z, new Y, new Z) of the orientation matrix m: e1 in -pi..pi, e2 in 0..pi,
 // e3 in -pi..pi.  A pointing direction exactly along +-Z gives e1 = 0.
-void EUANG(const Mat3& m, Vec3& angles);
+void eulerAnglesOf(const Mat3& m, Vec3& angles);
 
 // Polar and azimuth angles of the pointing direction (row 3 of m) and of the element x axis
 // (row 1 of m), radians.
-void ROTOSU(const Mat3& m, float& thz, float& phz, float& thx, float& phx);
+void pointingAndXAxisAngles(const Mat3& m, float& thz, float& phz, float& thx, float& phx);
 
 // Frame rotation by angle about the directed axis from p1 to p2 (through the origin).  Its
 // transpose rotates points by +angle about that direction.  p1 = p2 gives the Z axis.
-void AXRPP(const Vec3& p1, const Vec3& p2, float angle, Mat3& r);
+void rotationAboutDirection(const Vec3& p1, const Vec3& p2, float angle, Mat3& r);
 
 // Frame rotation by angle about the axis from p to q (through the origin).  Angle 0 gives the
 // identity; p = q gives R_X(angle).
-void AXSROT(const Vec3& p, const Vec3& q, float angle, Mat3& r);
+void rotationAboutAxis(const Vec3& p, const Vec3& q, float angle, Mat3& r);
 
 // z = a x + b y, component by component.
-void VLINC(float a, const Vec3& x, float b, const Vec3& y, Vec3& z);
+void linearCombination(float a, const Vec3& x, float b, const Vec3& y, Vec3& z);
 
 // u = unit vector from p to q; returns the distance.  A distance not above 1.0e-8 leaves u as
 // the plain difference q - p.
-float UNVCC(const Vec3& p, const Vec3& q, Vec3& u);
+float unitVectorBetween(const Vec3& p, const Vec3& q, Vec3& u);
 
 // Angle of the point (x, y): atan2(y, x) when |x| >= 1.0e-10; otherwise 0 when |y| < 1.0e-10,
 // else -+1.570796 by the sign of y.
-float ATAN3(float y, float x);
+float angleOfPoint(float y, float x);
 
 }  // namespace kaldo

@@ -144,12 +144,12 @@ std::string field(const std::string& s, int w) {
 }  // namespace
 
 std::string Dialogue::readText(int w) {
-  std::string f = field(readLine(INPUTL), w);
+  std::string f = field(readLine(inputUnit), w);
   if (fromCommandFile()) line(f);
   return f;
 }
 
-std::string Dialogue::readTextQuiet(int w) { return field(readLine(INPUTL), w); }
+std::string Dialogue::readTextQuiet(int w) { return field(readLine(inputUnit), w); }
 
 std::string Dialogue::readTextKeyboard(int w) { return field(readLine(KEYBOARD), w); }
 

@@ -34,8 +34,8 @@ class Dialogue {
   Dialogue(std::istream& keyboard, std::ostream& console);
 
   // Stream from which prompted values are read: KEYBOARD or COMMAND_FILE.
-  int INPUTL = KEYBOARD;
-  bool fromCommandFile() const { return INPUTL == COMMAND_FILE; }
+  int inputUnit = KEYBOARD;
+  bool fromCommandFile() const { return inputUnit == COMMAND_FILE; }
 
   // ---- console output (stream 6)
   void text(std::string_view s);                    // raw text
@@ -69,17 +69,17 @@ class Dialogue {
   // From the input unit, echoed in free format when it is the command file.
   template <class... T>
   void read(T&... v) {
-    readItems(INPUTL, EchoFree, {}, {listItem(v)...});
+    readItems(inputUnit, EchoFree, {}, {listItem(v)...});
   }
   // From the input unit, echoed with the given layout when it is the command file.
   template <class... T>
   void readEcho(std::string_view layout, T&... v) {
-    readItems(INPUTL, EchoLayout, layout, {listItem(v)...});
+    readItems(inputUnit, EchoLayout, layout, {listItem(v)...});
   }
   // From the input unit, never echoed.
   template <class... T>
   void readQuiet(T&... v) {
-    readItems(INPUTL, NoEcho, {}, {listItem(v)...});
+    readItems(inputUnit, NoEcho, {}, {listItem(v)...});
   }
   // Always from the keyboard, never echoed.
   template <class... T>

@@ -5,14 +5,14 @@
 
 #include "generators/generators.hpp"
 #include "input/fatal.hpp"
-#include "main/context.hpp"
+#include "session/context.hpp"
 #include "store/units.hpp"
 
 namespace kaldo {
 
 void writeHeader(Ctx& c) {
   if (!c.files.isOpen(ELEMENT_FILE)) return;
-  c.files.write(ELEMENT_FILE, 1, encodeHeader(c.run.N, c.run.freq));
+  c.files.write(ELEMENT_FILE, 1, encodeHeader(c.run.elementCount, c.run.freq));
 }
 
 bool usedByKaldo(const Ctx& c, const std::string& name) {
@@ -27,7 +27,7 @@ bool usedByKaldo(const Ctx& c, const std::string& name) {
 }
 
 void setElementCount(Ctx& c, int n) {
-  c.run.N = n;
+  c.run.elementCount = n;
   writeHeader(c);
 }
 
@@ -107,7 +107,7 @@ void listFile(Ctx& c, int unit) {
              {c.run.fileName});
   Record& r = c.run.buf;
   const CompiledLayout entry("(I5,1X,3F10.3,2X,F7.2,1X,F7.2,3(1X,F7.2))");
-  for (int n = 1; n <= c.run.N; ++n) {
+  for (int n = 1; n <= c.run.elementCount; ++n) {
     c.files.read(ELEMENT_FILE, n + 1, r);
     c.io.putOn(unit, entry,
                {n, shown(c, r.X), shown(c, r.Y), shown(c, r.Z), ampDbOf(r.Are, r.Aim), phaseDegOf(r.Are, r.Aim),
@@ -127,13 +127,13 @@ void oneElement(Ctx& c, bool edit) {
   bool group = edit && t.is(3, "gr");
   int n = tokenCount(t[edit ? (group ? 4 : 3) : 2]);
   int last = n;
-  if (group) last = static_cast<int>(FORMT(t[5], 10) + 0.2f);
-  if (n > c.run.N) n = c.run.N;
+  if (group) last = static_cast<int>(tokenValue(t[5], 10) + 0.2f);
+  if (n > c.run.elementCount) n = c.run.elementCount;
   if (n < 1) {  // 0 after clamping, or a negative number
     c.io.line(" ??");
     return;
   }
-  if (last > c.run.N) last = c.run.N;
+  if (last > c.run.elementCount) last = c.run.elementCount;
   Record& r = c.run.buf;
   c.files.read(ELEMENT_FILE, n + 1, r);
   showElement(c, n);
@@ -177,11 +177,11 @@ void refuseFull(Ctx& c) {
 
 void addElements(Ctx& c) {
   const Tokens& t = c.run.tokens;
-  float v = FORMT(t[3], 10);
+  float v = tokenValue(t[3], 10);
   if (v == 0.0f) return;
   int count = tokenCount(t[3]);
   if (count > 0) {
-    if (count > MAX_ELEMENTS - c.run.N) {
+    if (count > MAX_ELEMENTS - c.run.elementCount) {
       refuseFull(c);
       return;
     }
@@ -189,7 +189,7 @@ void addElements(Ctx& c) {
         "(' Euler Angles:',/,5X,' Rotate Through Angle E(1) About Z Axis',/,' Rotate Through Angle E(2) About New Y "
         "Axis',/,' Rotate Through Angle E(3) About New Z Axis',/)");
     Record& r = c.run.buf;
-    int first = c.run.N + 1;
+    int first = c.run.elementCount + 1;
     for (int n = first; n < first + count; ++n) {
       c.io.put("(/,2X,I3,' Enter Position X, Y, Z ',$)", {n});
       readLocation(c, r);
@@ -208,20 +208,20 @@ void addElements(Ctx& c) {
   c.io.prompt(" Enter Element Number to Start Removal ");
   int s = 0;
   c.io.read(s);
-  if (s < 1 || s > c.run.N) {
+  if (s < 1 || s > c.run.elementCount) {
     c.io.line(" ??");
     return;
   }
-  if (s + remove - 1 >= c.run.N) {
+  if (s + remove - 1 >= c.run.elementCount) {
     setElementCount(c, s - 1);
     return;
   }
   Record& r = c.run.buf;
-  for (int i = s + remove; i <= c.run.N; ++i) {
+  for (int i = s + remove; i <= c.run.elementCount; ++i) {
     c.files.read(ELEMENT_FILE, i + 1, r);
     c.files.write(ELEMENT_FILE, i - remove + 1, r);
   }
-  setElementCount(c, c.run.N - remove);
+  setElementCount(c, c.run.elementCount - remove);
 }
 
 // The generators by their array words.
@@ -233,8 +233,8 @@ void callGenerator(Ctx& c, std::string_view word) {
     Gen gen;
   };
   static constexpr Entry table[] = {
-      {"re", RECTA}, {"he", HEXAR}, {"ci", CIRAR}, {"ar", CIARC}, {"ep", ELPAR}, {"ca", CAPAR},
-      {"co", CONAR}, {"tr", TRIAR}, {"ri", RINAR}, {"sq", SQCAR},
+      {"re", rectangularArray}, {"he", hexagonalArray}, {"ci", ringArray}, {"ar", arcArray}, {"ep", ellipticalArray}, {"ca", capArray},
+      {"co", coneArray}, {"tr", triangularArray}, {"ri", ringFilledArray}, {"sq", squareGridArray},
   };
   for (const Entry& e : table) {
     if (word.substr(0, 2) == e.word) {
@@ -243,9 +243,9 @@ void callGenerator(Ctx& c, std::string_view word) {
     }
   }
   if (word.substr(0, 2) == "sp")
-    SPHAR(c, s.base, s.count, s.buf, s.ampDb, s.phaseDeg, s.done, s.workUnit, s.lengthUnit, s.sphereRadius);
+    sphericalArray(c, s.base, s.count, s.buf, s.ampDb, s.phaseDeg, s.done, s.workUnit, s.lengthUnit, s.sphereRadius);
   else if (word.substr(0, 2) == "ic")
-    SPHTG(c, s.base, s.count, s.buf, s.ampDb, s.phaseDeg, s.done, s.workUnit, s.lengthUnit, s.sphereRadius);
+    icosahedronArray(c, s.base, s.count, s.buf, s.ampDb, s.phaseDeg, s.done, s.workUnit, s.lengthUnit, s.sphereRadius);
 }
 
 void arrayDirective(Ctx& c) {
@@ -285,7 +285,7 @@ void changeFrequency(Ctx& c) {
   }
   float ratio = f / c.run.freq;
   Record& r = c.run.buf;
-  for (int n = 1; n <= c.run.N; ++n) {
+  for (int n = 1; n <= c.run.elementCount; ++n) {
     c.files.read(ELEMENT_FILE, n + 1, r);
     r.X = r.X * ratio;
     r.Y = r.Y * ratio;
@@ -305,11 +305,11 @@ void singleFeed(Ctx& c) {
     return;
   }
   int n = tokenCount(c.run.tokens[3]);
-  if (n < 1 || n > c.run.N) return;  // no such element: no copy is made
+  if (n < 1 || n > c.run.elementCount) return;  // no such element: no copy is made
   RecordFile& copy = c.files.open(FEED_COPY, name, OpenMode::Unknown);
-  copy.write(1, encodeHeader(c.run.N, c.run.freq));
+  copy.write(1, encodeHeader(c.run.elementCount, c.run.freq));
   Record& r = c.run.buf;
-  for (int i = 1; i <= c.run.N; ++i) {
+  for (int i = 1; i <= c.run.elementCount; ++i) {
     c.files.read(ELEMENT_FILE, i + 1, r);
     if (i != n) {
       r.Are = 0;
@@ -328,7 +328,7 @@ bool exitFile(Ctx& c) {
   c.run.fileOpen = false;
   c.io.prompt(" Another file? ");
   int ans = 0;
-  return NYES(c.io, ans) == 1;
+  return readYesNo(c.io, ans) == 1;
 }
 
 }  // namespace
@@ -351,10 +351,10 @@ void fileDialogue(Ctx& c) {
   c.io.prompt(" New File? ");
   int ans = 0;
   std::string name = trimRight(s.fileName);
-  if (NYES(c.io, ans) == 1) {
+  if (readYesNo(c.io, ans) == 1) {
     c.files.open(ELEMENT_FILE, name, OpenMode::New);
     s.fileOpen = true;
-    s.N = 0;
+    s.elementCount = 0;
     while (true) {
       c.io.prompt(" Enter Frequency (GHz) ");
       c.io.read(s.freq);
@@ -366,10 +366,10 @@ void fileDialogue(Ctx& c) {
   } else {
     c.files.open(ELEMENT_FILE, name, OpenMode::Old);
     c.files.read(ELEMENT_FILE, 1, s.buf);
-    decodeHeader(s.buf, s.N, s.freq);
+    decodeHeader(s.buf, s.elementCount, s.freq);
     s.fileOpen = true;
     s.k = wavenumber(s.freq);
-    c.io.put("(' Number of Elements: ',I6)", {s.N});
+    c.io.put("(' Number of Elements: ',I6)", {s.elementCount});
   }
   c.files.open(KALDOT, "KALDOT", OpenMode::Unknown);
 }
@@ -379,7 +379,7 @@ bool directiveLoop(Ctx& c) {
   Tokens& t = s.tokens;
   while (true) {
     c.io.prompt(" kaldo: ");
-    SINP(c.io, t, s.ntokens);
+    readDirectiveTokens(c.io, t, s.ntokens);
     if (t[1][0] == '?') {
       help(c, t.is(2, "pr") ? LISTING : CONSOLE);
     } else if ((t.is(1, "li") || t.is(1, "ed")) && (t[2][0] == 'f' || t[2][1] == 'i')) {
@@ -415,13 +415,13 @@ int runKaldo(std::istream& keyboard, std::ostream& console, std::ostream& errors
   c.io.attachLineEditor(editor);
   try {
     int seed = -1;
-    RAN1(c.ran, seed);  // the generator's start state; the value is not used
+    uniformDeviate(c.ran, seed);  // the generator's start state; the value is not used
     c.io.openListing(c.files.resolve("kaldo.out"));
     c.io.prompt(" Enter input 0 keyboard, 1 file ");
     int choice = 0;
     c.io.readKeyboard(choice);
     if (choice == 1) {
-      c.io.INPUTL = COMMAND_FILE;
+      c.io.inputUnit = COMMAND_FILE;
       c.io.prompt(" Enter file ");
       std::string name = trimRight(c.io.readTextKeyboard(40));
       c.io.openCommandFile(name, c.files.resolve(name));

@@ -4,8 +4,8 @@
 #include "confine/confine.hpp"
 #include "generators/generators.hpp"
 #include "geometry/rotations.hpp"
-#include "main/amplitude.hpp"
-#include "main/context.hpp"
+#include "amplitude/amplitude.hpp"
+#include "session/context.hpp"
 #include "main/kaldo.hpp"
 #include "store/units.hpp"
 #include "transforms/transforms.hpp"
@@ -49,33 +49,33 @@ struct MoveCommand {
 
 // While the batch is flat, in the order they are tested.
 constexpr MoveCommand FLAT[] = {
-    {"ta", nullptr, [](Ctx& c, RunState& s) { CTAYDS(c, s.base, s.count, s.workUnit, s.lengthUnit); }, false},
-    {"li", nullptr, [](Ctx& c, RunState& s) { LTAYDS(c, s.base, s.count, s.workUnit, s.lengthUnit); }, false},
-    {"sp", nullptr, [](Ctx& c, RunState& s) { SPFED(c, s.base, s.count, s.workUnit, s.lengthUnit); }, false},
-    {"qa", nullptr, [](Ctx& c, RunState& s) { QUAMP(c, s.base, s.count, s.workUnit); }, false},
-    {"tw", nullptr, [](Ctx& c, RunState& s) { TWISTA(c, s.base, s.count, s.workUnit, s.lengthUnit); }, false},
-    {"mo", nullptr, [](Ctx& c, RunState& s) { SPMODE(c, s.base, s.count, s.workUnit); }, false},
-    {"ro", "pl", [](Ctx& c, RunState& s) { ROTXY(c, s.base, s.count, s.workUnit); }, false},
-    {"tr", "pl", [](Ctx& c, RunState& s) { TRANSL(c, s.base, s.count, 1, s.workUnit, s.lengthUnit); }, false},
-    {"ti", nullptr, [](Ctx& c, RunState& s) { ZAXROT(c, s.base, s.count, s.workUnit); }, false},
-    {"ro", "ax", [](Ctx& c, RunState& s) { PLROT(c, s.base, s.count, s.workUnit); }, false},
-    {"tr", "ge", [](Ctx& c, RunState& s) { TRANSL(c, s.base, s.count, 2, s.workUnit, s.lengthUnit); }, false},
-    {"pr", "co", [](Ctx& c, RunState& s) { CONEPR(c, s.base, s.count, s.workUnit, s.lengthUnit); }, true},
-    {"pr", "he", [](Ctx& c, RunState& s) { CHEXPR(c, s.base, s.count, s.workUnit, s.lengthUnit); }, true},
-    {"pr", "ep", [](Ctx& c, RunState& s) { EHEXPR(c, s.base, s.count, s.workUnit, s.lengthUnit); }, true},
-    {"pr", "bu", [](Ctx& c, RunState& s) { BULLET(c, s.base, s.count, s.workUnit, s.lengthUnit); }, true},
-    {"ci", nullptr, [](Ctx& c, RunState& s) { CIRCU(c, s.base, s.count, s.workUnit, s.lengthUnit); }, false},
-    {"re", nullptr, [](Ctx& c, RunState& s) { RECCUT(c, s.base, s.count, s.workUnit, s.lengthUnit); }, false},
-    {"po", nullptr, [](Ctx& c, RunState& s) { POLYCUT(c, s.base, s.count, s.workUnit, s.lengthUnit); }, false},
-    {"co", "sp", [](Ctx& c, RunState& s) { CONSPL(c, s.base, s.count, s.workUnit, s.lengthUnit); }, false},
-    {"no", nullptr, [](Ctx& c, RunState& s) { NORMAL(c, s.base, s.count, s.workUnit); }, false},
+    {"ta", nullptr, [](Ctx& c, RunState& s) { sampleCircularTaylor(c, s.base, s.count, s.workUnit, s.lengthUnit); }, false},
+    {"li", nullptr, [](Ctx& c, RunState& s) { sampleLinearDistribution(c, s.base, s.count, s.workUnit, s.lengthUnit); }, false},
+    {"sp", nullptr, [](Ctx& c, RunState& s) { weightBySpaceFeed(c, s.base, s.count, s.workUnit, s.lengthUnit); }, false},
+    {"qa", nullptr, [](Ctx& c, RunState& s) { quantiseAmplitudes(c, s.base, s.count, s.workUnit); }, false},
+    {"tw", nullptr, [](Ctx& c, RunState& s) { twistBatch(c, s.base, s.count, s.workUnit, s.lengthUnit); }, false},
+    {"mo", nullptr, [](Ctx& c, RunState& s) { imposeSpiralMode(c, s.base, s.count, s.workUnit); }, false},
+    {"ro", "pl", [](Ctx& c, RunState& s) { rotateInPlane(c, s.base, s.count, s.workUnit); }, false},
+    {"tr", "pl", [](Ctx& c, RunState& s) { translateBatch(c, s.base, s.count, 1, s.workUnit, s.lengthUnit); }, false},
+    {"ti", nullptr, [](Ctx& c, RunState& s) { tiltElements(c, s.base, s.count, s.workUnit); }, false},
+    {"ro", "ax", [](Ctx& c, RunState& s) { rotateAboutAxisThrough(c, s.base, s.count, s.workUnit); }, false},
+    {"tr", "ge", [](Ctx& c, RunState& s) { translateBatch(c, s.base, s.count, 2, s.workUnit, s.lengthUnit); }, false},
+    {"pr", "co", [](Ctx& c, RunState& s) { projectOntoCone(c, s.base, s.count, s.workUnit, s.lengthUnit); }, true},
+    {"pr", "he", [](Ctx& c, RunState& s) { projectOntoHelix(c, s.base, s.count, s.workUnit, s.lengthUnit); }, true},
+    {"pr", "ep", [](Ctx& c, RunState& s) { projectOntoEllipticalHelix(c, s.base, s.count, s.workUnit, s.lengthUnit); }, true},
+    {"pr", "bu", [](Ctx& c, RunState& s) { projectOntoBullet(c, s.base, s.count, s.workUnit, s.lengthUnit); }, true},
+    {"ci", nullptr, [](Ctx& c, RunState& s) { confineToEllipse(c, s.base, s.count, s.workUnit, s.lengthUnit); }, false},
+    {"re", nullptr, [](Ctx& c, RunState& s) { confineToRectangle(c, s.base, s.count, s.workUnit, s.lengthUnit); }, false},
+    {"po", nullptr, [](Ctx& c, RunState& s) { confineToPolygon(c, s.base, s.count, s.workUnit, s.lengthUnit); }, false},
+    {"co", "sp", [](Ctx& c, RunState& s) { confineBySpline(c, s.base, s.count, s.workUnit, s.lengthUnit); }, false},
+    {"no", nullptr, [](Ctx& c, RunState& s) { normalisePower(c, s.base, s.count, s.workUnit); }, false},
 };
 
 // After a projection only these remain.
 constexpr MoveCommand PROJECTED[] = {
-    {"ro", nullptr, [](Ctx& c, RunState& s) { PLROT(c, s.base, s.count, s.workUnit); }, false},
-    {"tr", nullptr, [](Ctx& c, RunState& s) { TRANSL(c, s.base, s.count, 2, s.workUnit, s.lengthUnit); }, false},
-    {"sp", nullptr, [](Ctx& c, RunState& s) { SPFED(c, s.base, s.count, s.workUnit, s.lengthUnit); }, false},
+    {"ro", nullptr, [](Ctx& c, RunState& s) { rotateAboutAxisThrough(c, s.base, s.count, s.workUnit); }, false},
+    {"tr", nullptr, [](Ctx& c, RunState& s) { translateBatch(c, s.base, s.count, 2, s.workUnit, s.lengthUnit); }, false},
+    {"sp", nullptr, [](Ctx& c, RunState& s) { weightBySpaceFeed(c, s.base, s.count, s.workUnit, s.lengthUnit); }, false},
 };
 
 template <size_t K>
@@ -105,7 +105,7 @@ void moveLoop(Ctx& c) {
   int n = 0;
   while (true) {
     c.io.prompt(" move: ");
-    SINP(c.io, t, n);
+    readDirectiveTokens(c.io, t, n);
     if (c.run.projection == 0)
       dispatch(c, FLAT, t);
     else
@@ -124,36 +124,36 @@ void merge(Ctx& c) {
   float a = 0;
   c.io.read(a);
   Mat3 rz;
-  EULER(Vec3{a * DEG, 0.0f, 0.0f}, {3, 2, 3}, rz);
+  eulerRotation(Vec3{a * DEG, 0.0f, 0.0f}, {3, 2, 3}, rz);
   int start = 0, m = 1;
   bool subArray = s.workUnit == KALDOT;
   if (subArray) {
     c.io.prompt(" Enter Start element, number of elements in subarray ");
     c.io.read(start, m);
     // A sub-array that does not lie inside the element file: the batch is dropped.
-    if (start < 1 || m < 1 || static_cast<long long>(start) + m - 1 > s.N) return;
+    if (start < 1 || m < 1 || static_cast<long long>(start) + m - 1 > s.elementCount) return;
   }
-  if (s.count > 0 && static_cast<long long>(s.count) * m > MAX_ELEMENTS - s.N) {
+  if (s.count > 0 && static_cast<long long>(s.count) * m > MAX_ELEMENTS - s.elementCount) {
     c.io.put("(' The element file can hold at most ',I5,' elements: nothing merged')", {MAX_ELEMENTS});
   } else {
     Record& r = s.buf;
-    int next = s.N;
+    int next = s.elementCount;
     for (int i = 1; i <= s.count; ++i) {
       c.files.read(s.workUnit, s.base + i + 1, r);
       Vec3 p{r.X, r.Y, r.Z};
       float are = r.Are, aim = r.Aim;
-      Mat3 t = MTMULT(rz, r.M);
+      Mat3 t = matrixProduct(rz, r.M);
       if (!subArray) {
         r.M = t;
         Vec3 e;
-        EUANG(t, e);
+        eulerAnglesOf(t, e);
         r.e1 = e[0];
         r.e2 = e[1];
         r.e3 = e[2];
         r.X = p[0] * s.k;
         r.Y = p[1] * s.k;
         r.Z = p[2] * s.k;
-        c.files.write(ELEMENT_FILE, s.N + i + 1, r);
+        c.files.write(ELEMENT_FILE, s.elementCount + i + 1, r);
         continue;
       }
       Vec3 q{s.k * p[0], s.k * p[1], s.k * p[2]};
@@ -162,13 +162,13 @@ void merge(Ctx& c) {
         float bre = r.Are, bim = r.Aim;
         r.Are = bre * are - bim * aim;
         r.Aim = bre * aim + bim * are;
-        Vec3 turned = MTMULT(Vec3{r.X, r.Y, r.Z}, t);
+        Vec3 turned = matrixProduct(Vec3{r.X, r.Y, r.Z}, t);
         r.X = turned[0] + q[0];
         r.Y = turned[1] + q[1];
         r.Z = turned[2] + q[2];
-        r.M = MTMULT(r.M, t);
+        r.M = matrixProduct(r.M, t);
         Vec3 e;
-        EUANG(r.M, e);
+        eulerAnglesOf(r.M, e);
         r.e1 = e[0];
         r.e2 = e[1];
         r.e3 = e[2];
@@ -176,7 +176,7 @@ void merge(Ctx& c) {
         next = next + 1;
       }
     }
-    if (s.count > 0) setElementCount(c, s.N + s.count * m);
+    if (s.count > 0) setElementCount(c, s.elementCount + s.count * m);
   }
   if (s.workUnit == KALDO_TTP) c.files.close(KALDO_TTP, false);
 }

@@ -2,12 +2,12 @@
 
 #include <cmath>
 
-#include "geometry/vecta.hpp"
-#include "numeric/glint.hpp"
+#include "geometry/vectors.hpp"
+#include "numeric/gauss_legendre.hpp"
 
 namespace kaldo {
 
-float FELP(float* P) {
+float ellipseArcIntegrand(float* P) {
   const float c = std::cos(P[0]);
   const float s = std::sin(P[0]);
   return std::sqrt(P[1] * (c * c) + s * s);
@@ -18,7 +18,7 @@ void ellipseArcTable(float ratioSquared, float degree, float scale, EllipseArcTa
   float P[2] = {0.0f, ratioSquared};
   for (int j = 1; j <= 90; ++j) {
     float res = 0;
-    GLINT(0.0f, static_cast<float>(j) * degree, P, FELP, 16, res);
+    gaussLegendreIntegral(0.0f, static_cast<float>(j) * degree, P, ellipseArcIntegrand, 16, res);
     T[static_cast<size_t>(j)] = scale * res;
   }
 }
@@ -47,7 +47,7 @@ float ellipseAngle(float s, const EllipseArcTable& T) {
   }
   if (k > 89) k = 89;
   const float yt[3] = {static_cast<float>(k - 1), static_cast<float>(k), static_cast<float>(k + 1)};
-  float angle = ALGIP(r, &T[static_cast<size_t>(k - 1)], yt, 3);
+  float angle = lagrangeInterpolate(r, &T[static_cast<size_t>(k - 1)], yt, 3);
   if (quadrant == 2)
     angle = 180.0f - angle;
   else if (quadrant == 3)

@@ -8,7 +8,7 @@ namespace kaldo {
 
 // The integrand of the arc length: P[0] = t, P[1] = (b/a)^2; the value is
 // sqrt(P[1] cos^2 t + sin^2 t).
-float FELP(float* P);
+float ellipseArcIntegrand(float* P);
 
 // T[j] = scale times the arc length from t = 0 to t = j degrees, j = 0..90,
 // each integral taken from 0 by 16-point Gauss-Legendre quadrature; degree is

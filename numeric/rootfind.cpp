@@ -4,7 +4,7 @@
 
 namespace kaldo {
 
-float RTFLSP(ParamFunc FUNC, float X1, float X2, float* P, int K, float XACC) {
+float falsePositionRoot(ParamFunc FUNC, float X1, float X2, float* P, int K, float XACC) {
     float* const pk = P + (K - 1);
     const float preset = 1.5f * X2;
 
@@ -51,7 +51,7 @@ float RTFLSP(ParamFunc FUNC, float X1, float X2, float* P, int K, float XACC) {
 namespace {
 
 // x^n by repeated squaring, the way a real raised to an integer power is formed.
-float int_power(float x, int m) {
+float intPower(float x, int m) {
     unsigned n = m < 0 ? 0u - static_cast<unsigned>(m) : static_cast<unsigned>(m);
     float y = (n % 2u) != 0u ? x : 1.0f;
     while ((n >>= 1u) != 0u) {
@@ -63,13 +63,13 @@ float int_power(float x, int m) {
 
 }  // namespace
 
-float GEOF(float* P) {
+float geometricSpacingResidual(float* P) {
     const float g = P[0];
     // The count is a small whole number; it is limited so that the conversion is
     // always defined.
     const float count = std::fmax(-1.0e9f, std::fmin(P[2], 1.0e9f));
     const int n = static_cast<int>(count);
-    return (int_power(1.0f + g, n) - 1.0f) / g - P[1];
+    return (intPower(1.0f + g, n) - 1.0f) / g - P[1];
 }
 
 }  // namespace kaldo

@@ -11,11 +11,11 @@ namespace kaldo {
 //     evaluations;
 //   - no convergence to XACC in 30 iterations: 0.66 * X1.
 // Precondition: K >= 1 and P has at least K elements.
-float RTFLSP(ParamFunc FUNC, float X1, float X2, float* P, int K, float XACC);
+float falsePositionRoot(ParamFunc FUNC, float X1, float X2, float* P, int K, float XACC);
 
 // Residual of the geometric axis spacing.  Block: P(1) = g (growth per step),
 // P(2) = target, P(3) = count n (a real, truncated).  Result:
 // ((1 + g)^n - 1) / g - P(2), the sum of n terms of ratio 1 + g less the target.
-float GEOF(float* P);
+float geometricSpacingResidual(float* P);
 
 }  // namespace kaldo

@@ -7,7 +7,7 @@ namespace kaldo {
 
 namespace {
 
-bool spline_sizes_ok(std::size_t nx, std::size_t ny, std::size_t nb, std::size_t nc,
+bool splineSizesOk(std::size_t nx, std::size_t ny, std::size_t nb, std::size_t nc,
                      std::size_t nd, int N) {
     if (N < 1) return false;
     const auto n = static_cast<std::size_t>(N);
@@ -16,9 +16,9 @@ bool spline_sizes_ok(std::size_t nx, std::size_t ny, std::size_t nb, std::size_t
 
 }  // namespace
 
-bool SPLIN(std::span<const float> X, std::span<const float> Y, int N, std::span<float> B,
+bool naturalSpline(std::span<const float> X, std::span<const float> Y, int N, std::span<float> B,
            std::span<float> C, std::span<float> D) {
-    if (!spline_sizes_ok(X.size(), Y.size(), B.size(), C.size(), D.size(), N)) return false;
+    if (!splineSizesOk(X.size(), Y.size(), B.size(), C.size(), D.size(), N)) return false;
     if (N == 1) {
         B[0] = 0.0f;
         return true;
@@ -62,10 +62,10 @@ bool SPLIN(std::span<const float> X, std::span<const float> Y, int N, std::span<
     return true;
 }
 
-void SPEVL(std::span<const float> X, std::span<const float> Y, std::span<const float> B,
+void evaluateSpline(std::span<const float> X, std::span<const float> Y, std::span<const float> B,
            std::span<const float> C, std::span<const float> D, int N, float U, float& S,
            float& DS) {
-    if (!spline_sizes_ok(X.size(), Y.size(), B.size(), C.size(), D.size(), N)) {
+    if (!splineSizesOk(X.size(), Y.size(), B.size(), C.size(), D.size(), N)) {
         S = 0.0f;
         DS = 0.0f;
         return;

@@ -13,14 +13,14 @@ namespace kaldo {
 // Sizes needed: X, Y, B at least N; C, D at least N - 1.  With N = 2 the result is
 // the straight line; with N = 1 it is the constant Y(1) (B(1) = 0).
 // Returns false, writing nothing, when N < 1 or an array is too short.
-bool SPLIN(std::span<const float> X, std::span<const float> Y, int N, std::span<float> B,
+bool naturalSpline(std::span<const float> X, std::span<const float> Y, int N, std::span<float> B,
            std::span<float> C, std::span<float> D);
 
-// S = s(U) and DS = s'(U) for the spline produced by SPLIN.  The interval is found
+// S = s(U) and DS = s'(U) for the spline produced by naturalSpline.  The interval is found
 // by bisection; U outside [X(1), X(N)] extrapolates the first or last cubic.
-// N = 1 gives S = Y(1), DS = 0.  N < 1 or arrays shorter than SPLIN needs give
+// N = 1 gives S = Y(1), DS = 0.  N < 1 or arrays shorter than naturalSpline needs give
 // S = DS = 0.
-void SPEVL(std::span<const float> X, std::span<const float> Y, std::span<const float> B,
+void evaluateSpline(std::span<const float> X, std::span<const float> Y, std::span<const float> B,
            std::span<const float> C, std::span<const float> D, int N, float U, float& S,
            float& DS);
 

@@ -28,7 +28,7 @@ float phaseDegOf(float re, float im) { return std::atan2(im, re) / DEG; }
 
 Mat3 orientationOf(float e1, float e2, float e3) {
   Mat3 m;
-  EULER(Vec3{e1, e2, e3}, std::array<int, 3>{3, 2, 3}, m);
+  eulerRotation(Vec3{e1, e2, e3}, std::array<int, 3>{3, 2, 3}, m);
   return m;
 }
 

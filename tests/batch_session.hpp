@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "main/context.hpp"
-#include "numeric/ran1.hpp"
+#include "session/context.hpp"
+#include "numeric/random.hpp"
 #include "store/units.hpp"
 #include "tests/dialogue_harness.hpp"
 
@@ -26,7 +26,7 @@ struct BatchSession {
       : dir(freshDirectory(tag)), kb(keyboard) {
     c = std::make_unique<Ctx>(kb, con, dir);
     int seed = -1;
-    RAN1(c->ran, seed);
+    uniformDeviate(c->ran, seed);
     c->io.openListing(dir / "kaldo.out");
     c->files.open(KALDO_TTP, "kaldo.ttp", OpenMode::Unknown);
     for (size_t i = 0; i < batch.size(); ++i) c->files.write(KALDO_TTP, static_cast<int>(i) + 2, batch[i]);
@@ -40,7 +40,7 @@ struct BatchSession {
   void answersFromFile(const std::string& text) {
     writeFile(dir / "answers.txt", text);
     c->io.openCommandFile("answers.txt", dir / "answers.txt");
-    c->io.INPUTL = COMMAND_FILE;
+    c->io.inputUnit = COMMAND_FILE;
   }
   // A new, empty element file for the merge.
   void newElementFile(const std::string& name, float freq) {

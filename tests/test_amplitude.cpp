@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "input/fatal.hpp"
-#include "main/amplitude.hpp"
-#include "main/context.hpp"
+#include "amplitude/amplitude.hpp"
+#include "session/context.hpp"
 #include "main/kaldo.hpp"
-#include "numeric/ran1.hpp"
+#include "numeric/random.hpp"
 #include "store/units.hpp"
 #include "tests/batch_session.hpp"
 #include "tests/dialogue_harness.hpp"
@@ -64,7 +64,7 @@ bool allFinite(const std::vector<Record>& rs) {
   return true;
 }
 
-// ---------------------------------------------------------------- NORMAL
+// ---------------------------------------------------------------- normalisePower
 
 struct NormalCase {
   const char* name;
@@ -97,7 +97,7 @@ TEST(Normal, ScalesToUnitPower) {
   for (const NormalCase& k : cases) {
     SCOPED_TRACE(k.name);
     Session run("", k.in);
-    NORMAL(*run.c, 0, run.count(), KALDO_TTP);
+    normalisePower(*run.c, 0, run.count(), KALDO_TTP);
     auto out = run.batch();
     ASSERT_EQ(out.size(), k.in.size());
     for (size_t i = 0; i < out.size(); ++i) {
@@ -111,11 +111,11 @@ TEST(Normal, ScalesToUnitPower) {
 
 TEST(Normal, FourElementsAtZeroDbBecomeMinusSixDb) {
   Session run("", {elementDb(0, 0, 0), elementDb(1, 0, 0, 90), elementDb(2, 0, 0, -45), elementDb(3, 0, 0, 180)});
-  NORMAL(*run.c, 0, run.count(), KALDO_TTP);
+  normalisePower(*run.c, 0, run.count(), KALDO_TTP);
   for (const Record& r : run.batch()) EXPECT_NEAR(dbOf(r), -6.0206f, 1e-4f);
 }
 
-// ---------------------------------------------------------------- QUAMP
+// ---------------------------------------------------------------- quantiseAmplitudes
 
 // An excitation whose amplitude the program measures as exactly db.
 Record exactlyDb(float x, float db) {
@@ -126,12 +126,12 @@ Record exactlyDb(float x, float db) {
   return element(x, 0, a * std::cos(0.3f), a * std::sin(0.3f));
 }
 
-TEST(Quamp, ThreeUniformLevelsWithTheTieToTheFirst) {
+TEST(QuantiseAmplitudes, ThreeUniformLevelsWithTheTieToTheFirst) {
   // Levels -20, -10, 0.  -15 lies halfway between -20 and -10 and goes to the
   // first listed; -14.9 goes to -10.
   Session run("1\n3\n-20 0\n", {exactlyDb(0, -15.0f), elementDb(1, 0, -14.9f, 30), elementDb(2, 0, -3, -60),
                              elementDb(3, 0, -25, 90), elementDb(4, 0, -5.5f, 10)});
-  QUAMP(*run.c, 0, run.count(), KALDO_TTP);
+  quantiseAmplitudes(*run.c, 0, run.count(), KALDO_TTP);
   auto out = run.batch();
   const float want[] = {-20, -10, 0, -20, -10};
   const float phase[] = {0.3f / DEG, 30, -60, 90, 10};
@@ -150,7 +150,7 @@ TEST(Quamp, ThreeUniformLevelsWithTheTieToTheFirst) {
             "    0.00        1\n");
 }
 
-TEST(Quamp, LevelFileInTheOrderGivenAndAnswersFromTheKeyboard) {
+TEST(QuantiseAmplitudes, LevelFileInTheOrderGivenAndAnswersFromTheKeyboard) {
   // The answers come from the keyboard even when the input unit is the command
   // file, and nothing is echoed.  Levels need not be sorted; anything after the
   // first value of a line is ignored.
@@ -158,8 +158,8 @@ TEST(Quamp, LevelFileInTheOrderGivenAndAnswersFromTheKeyboard) {
   writeFile(run.dir / "levels.txt", "3\n-6 dB\n0\n-12, -100\n");
   writeFile(run.dir / "answers.txt", "");
   run.c->io.openCommandFile("answers.txt", run.dir / "answers.txt");
-  run.c->io.INPUTL = COMMAND_FILE;
-  QUAMP(*run.c, 0, run.count(), KALDO_TTP);
+  run.c->io.inputUnit = COMMAND_FILE;
+  quantiseAmplitudes(*run.c, 0, run.count(), KALDO_TTP);
   auto out = run.batch();
   const float want[] = {0, -6, -6, -12};
   for (size_t i = 0; i < out.size(); ++i) EXPECT_NEAR(dbOf(out[i]), want[i], 1e-4f) << i;
@@ -175,7 +175,7 @@ TEST(Quamp, LevelFileInTheOrderGivenAndAnswersFromTheKeyboard) {
 }
 
 // The points left open: each a sound result or a message with the batch as it was.
-struct QuampCase {
+struct QuantiseCase {
   const char* name;
   std::string firstKeyboard;  // a qa before the one checked ("" for none)
   std::string keyboard;
@@ -185,9 +185,9 @@ struct QuampCase {
   std::string listingTail;
 };
 
-TEST(Quamp, OpenPoints) {
+TEST(QuantiseAmplitudes, OpenPoints) {
   const float Z = -1000, U = 1000;
-  const std::vector<QuampCase> cases = {
+  const std::vector<QuantiseCase> cases = {
       {"one level is the minimum",
        "",
        "1\n1\n-6 0\n",
@@ -246,12 +246,12 @@ TEST(Quamp, OpenPoints) {
        " The level file must give 1 to 999 levels: amplitudes not quantized\n",
        ""},
   };
-  for (const QuampCase& k : cases) {
+  for (const QuantiseCase& k : cases) {
     SCOPED_TRACE(k.name);
     Session run(k.firstKeyboard + k.keyboard, k.in);
     writeFile(run.dir / "none.txt", "0\n");
-    if (!k.firstKeyboard.empty()) QUAMP(*run.c, 0, run.count(), KALDO_TTP);
-    QUAMP(*run.c, 0, run.count(), KALDO_TTP);
+    if (!k.firstKeyboard.empty()) quantiseAmplitudes(*run.c, 0, run.count(), KALDO_TTP);
+    quantiseAmplitudes(*run.c, 0, run.count(), KALDO_TTP);
     auto out = run.batch();
     ASSERT_TRUE(allFinite(out));
     for (size_t i = 0; i < out.size(); ++i) {
@@ -271,16 +271,16 @@ TEST(Quamp, OpenPoints) {
   }
 }
 
-TEST(Quamp, UnreadableLevelFileIsFatal) {
+TEST(QuantiseAmplitudes, UnreadableLevelFileIsFatal) {
   Session run("2\nshort.txt\n2\nmissing.txt\n", {elementDb(0, 0, -1)});
   writeFile(run.dir / "short.txt", "3\n0\n-6\n");
-  EXPECT_THROW(QUAMP(*run.c, 0, run.count(), KALDO_TTP), FatalError);
-  EXPECT_THROW(QUAMP(*run.c, 0, run.count(), KALDO_TTP), FatalError);
+  EXPECT_THROW(quantiseAmplitudes(*run.c, 0, run.count(), KALDO_TTP), FatalError);
+  EXPECT_THROW(quantiseAmplitudes(*run.c, 0, run.count(), KALDO_TTP), FatalError);
 }
 
-// ---------------------------------------------------------------- SPMODE
+// ---------------------------------------------------------------- imposeSpiralMode
 
-TEST(Spmode, PhaseFallsByTheModeTimesTheAzimuth) {
+TEST(SpiralMode, PhaseFallsByTheModeTimesTheAzimuth) {
   struct Case {
     const char* answer;
     float m;
@@ -291,7 +291,7 @@ TEST(Spmode, PhaseFallsByTheModeTimesTheAzimuth) {
     std::vector<Record> ring = {elementDb(2, 0, 0, 10), elementDb(0, 2, -3, 0), elementDb(-2, 0, -6, -40),
                                 elementDb(0, -2, 0, 170)};
     Session run(k.answer, ring);
-    SPMODE(*run.c, 0, run.count(), KALDO_TTP);
+    imposeSpiralMode(*run.c, 0, run.count(), KALDO_TTP);
     auto out = run.batch();
     const float az[] = {0, 90, 180, -90};
     for (size_t i = 0; i < out.size(); ++i) {
@@ -308,16 +308,16 @@ TEST(Spmode, PhaseFallsByTheModeTimesTheAzimuth) {
   }
 }
 
-// ---------------------------------------------------------------- TWISTA
+// ---------------------------------------------------------------- twistBatch
 
-TEST(Twista, RingAboutItsCentreTurnsByTheTwist) {
+TEST(TwistBatch, RingAboutItsCentreTurnsByTheTwist) {
   std::vector<Record> ring;
   for (int j = 0; j < 6; ++j) {
     float a = static_cast<float>(j) * 60.0f * DEG + 0.1f;
     ring.push_back(element(5.0f * std::cos(a), 5.0f * std::sin(a), 1, 0, 0.2f));
   }
   Session run("30\n0 0\n", ring);
-  TWISTA(*run.c, 0, run.count(), KALDO_TTP, 1);
+  twistBatch(*run.c, 0, run.count(), KALDO_TTP, 1);
   auto out = run.batch();
   for (size_t i = 0; i < out.size(); ++i) {
     float a = static_cast<float>(i) * 60.0f * DEG + 0.1f;
@@ -332,7 +332,7 @@ TEST(Twista, RingAboutItsCentreTurnsByTheTwist) {
   EXPECT_EQ(run.console(), " Enter Twist of Array  Enter Location of Rotation Point from Center (X,Y) in. ");
 }
 
-TEST(Twista, LogarithmicLawAboutAnOffsetPoint) {
+TEST(TwistBatch, LogarithmicLawAboutAnOffsetPoint) {
   // rmax = 10 (the element at (10, 0)).  Rotation point (2, 0) typed in cm.
   // The element at distance rmax from the point, (-8, 0), turns by the twist,
   // one at rmax/e not at all, one at rmax/e^2 by minus the twist.
@@ -341,7 +341,7 @@ TEST(Twista, LogarithmicLawAboutAnOffsetPoint) {
   std::vector<Record> in = {element(10, 0, 1, 0), element(-8, 0, 1, 0), element(x0 + 10 / e, 0, 1, 0),
                             element(x0, -10 / (e * e), 1, 0)};
   Session run("40\n5.08 0\n", in, 3);
-  TWISTA(*run.c, 0, run.count(), KALDO_TTP, 3);
+  twistBatch(*run.c, 0, run.count(), KALDO_TTP, 3);
   auto out = run.batch();
   const float turn[] = {std::log(8.0f / 10.0f) + 1.0f, 1.0f, 0.0f, -1.0f};
   const float phi0[] = {0.0f, 3.1415927f, 0.0f, -90.0f * DEG};
@@ -355,7 +355,7 @@ TEST(Twista, LogarithmicLawAboutAnOffsetPoint) {
 }
 
 // Twist 0 and the points left open.
-TEST(Twista, TwistZeroAndOpenPoints) {
+TEST(TwistBatch, TwistZeroAndOpenPoints) {
   struct Case {
     const char* name;
     std::string keyboard;
@@ -388,7 +388,7 @@ TEST(Twista, TwistZeroAndOpenPoints) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     Session run(k.keyboard, k.in);
-    TWISTA(*run.c, 0, run.count(), KALDO_TTP, 1);
+    twistBatch(*run.c, 0, run.count(), KALDO_TTP, 1);
     auto out = run.batch();
     ASSERT_TRUE(allFinite(out));
     for (size_t i = 0; i < out.size(); ++i) {
@@ -435,7 +435,7 @@ TEST(AmplitudeMoveLoop, QuantiseFromLevelFileThenMerge) {
   // Levels 0, -6, -6, -12 dB (1, 0.50119, 0.50119, 0.25119), then normalised
   // by S = sqrt(1.56547) = 1.25119.
   EXPECT_FALSE(fs::exists(run.dir / "kaldo.ttp"));
-  EXPECT_EQ(c.run.N, 4);
+  EXPECT_EQ(c.run.elementCount, 4);
   const float want[] = {0.79924f, 0.400569f, 0.400569f, 0.20076f};
   const float phase[] = {0, 90, 180, -90};
   Record r;

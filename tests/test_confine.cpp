@@ -17,7 +17,7 @@
 #include "confine/polygon.hpp"
 #include "confine/spline_boundary.hpp"
 #include "input/fatal.hpp"
-#include "main/context.hpp"
+#include "session/context.hpp"
 #include "store/units.hpp"
 #include "tests/dialogue_harness.hpp"
 
@@ -92,7 +92,7 @@ struct Batch {
   // Answers taken from a command file instead of the keyboard.
   void commandFile(const std::string& text) {
     file("cmd.txt", text);
-    c.io.INPUTL = COMMAND_FILE;
+    c.io.inputUnit = COMMAND_FILE;
     c.io.openCommandFile("cmd.txt", dir / "cmd.txt");
   }
 
@@ -151,7 +151,7 @@ Positions gridInside(bool (*inside)(float, float)) {
 TEST(Circle, TranscriptOfALargerSecondTrial) {
   // (0, 2) lies on the first circle, on the Y axis.
   Batch b("ci-trials", "2 2 0\nn\n3,3,0\ny\n", {{1, 0, 0.5f, 0.25f}, {0, 2, 1, 0}, {0, -3, 0, 0}, {3, 0, 1, 1}});
-  b.run(CIRCU);
+  b.run(confineToEllipse);
   EXPECT_EQ(b.con.str(),
             " Maximum Radius =      3.000\n"
             " Enter Normalizing Ellipse Radii, Angle of 1st Radius     2 Elements in array, OK? "
@@ -183,7 +183,7 @@ TEST(Circle, EllipseAndItsDirection) {
   };
   for (const Case& k : cases) {
     Batch b("ci-ellipse", k.answers, batch);
-    b.run(CIRCU);
+    b.run(confineToEllipse);
     EXPECT_EQ(b.positions(), k.kept) << k.answers;
   }
 }
@@ -192,14 +192,14 @@ TEST(Circle, LengthsInTheCurrentUnit) {
   // Centimetres: the maximum radius of 2 inches shows as 5.080, and a typed
   // radius of 3.81 cm is 1.5 inches.
   Batch b("ci-cm", "3.81 3.81 0\ny\n", {{1, 0}, {2, 0}, {0, -1.4f}}, 3);
-  b.run(CIRCU);
+  b.run(confineToEllipse);
   EXPECT_EQ(b.con.str().substr(0, 28), " Maximum Radius =      5.080");
   EXPECT_EQ(b.positions(), (Positions{{1, 0}, {0, -1.4f}}));
 }
 
 TEST(Circle, RadiusAboveTheMaximumKeepsAllAndChangesOnlyExcitations) {
   Batch b("ci-all", "100 100 0\ny\n", SQUARE_GRID);
-  b.run(CIRCU);
+  b.run(confineToEllipse);
   ASSERT_EQ(b.count, static_cast<int>(SQUARE_GRID.size()));
   for (int i = 1; i <= b.count; ++i) {
     Record want = recordOf(SQUARE_GRID[static_cast<size_t>(i - 1)], i);
@@ -212,7 +212,7 @@ TEST(Circle, RadiusAboveTheMaximumKeepsAllAndChangesOnlyExcitations) {
 
 TEST(Rectangle, TranscriptEdgesAndTheRectangleShownAgain) {
   Batch b("re-trials", "0 2 0 1\nn\n-1 3 -1 0.5\ny\n", {{0, 0}, {2, 1}, {1, 0.5f}, {3, -1}, {2.5f, 0.5f}});
-  b.run(RECCUT);
+  b.run(confineToRectangle);
   EXPECT_EQ(b.con.str(),
             " X range:   0.00000E+00    3.00000E+00\n"
             " Y range:  -1.00000E+00    1.00000E+00\n"
@@ -225,7 +225,7 @@ TEST(Rectangle, TranscriptEdgesAndTheRectangleShownAgain) {
 
 TEST(Rectangle, PackingKeepsTheOrderAndLeavesLaterRecords) {
   Batch b("re-order", "-5 5 -3 3\ny\n", SQUARE_GRID);
-  b.run(RECCUT);
+  b.run(confineToRectangle);
   EXPECT_EQ(b.positions(), gridInside([](float x, float y) { return std::fabs(x) <= 5 && std::fabs(y) <= 3; }));
   // Records past the new count are those of the batch before.
   const int n = static_cast<int>(SQUARE_GRID.size());
@@ -236,7 +236,7 @@ TEST(Rectangle, PackingKeepsTheOrderAndLeavesLaterRecords) {
 
 TEST(Rectangle, NothingInsideEmptiesTheBatch) {
   Batch b("re-empty", "20 30 20 30\ny\n", SQUARE_GRID);
-  b.run(RECCUT);
+  b.run(confineToRectangle);
   EXPECT_EQ(b.count, 0);
 }
 
@@ -251,9 +251,9 @@ TEST(Confine, FirstElementAtZeroExcitationKeepsTheInsideElements) {
     const char* answers;
   };
   const Case cases[] = {
-      {"ci", CIRCU, "5 5 0\ny\n"},
-      {"re", RECCUT, "0 4 0 4\ny\n"},
-      {"po", POLYCUT, "sq.txt\n4\ny\n"},
+      {"ci", confineToEllipse, "5 5 0\ny\n"},
+      {"re", confineToRectangle, "0 4 0 4\ny\n"},
+      {"po", confineToPolygon, "sq.txt\n4\ny\n"},
   };
   for (const Case& k : cases) {
     Batch b(std::string("zero-first-") + k.name, k.answers, batch);
@@ -280,7 +280,7 @@ TEST(PolygonRoutines, BlockMovedIntoSpaceAndRays) {
   r[static_cast<size_t>(mix(2, 3))] = 1;
   r[static_cast<size_t>(mix(3, 2))] = -1;
   float block[polygonBlockSize(4)];
-  POLBKP(square, 4, Vec3{0, 5, 0}, r, block);
+  placePolygon(square, 4, Vec3{0, 5, 0}, r, block);
   EXPECT_EQ(block[0], 4.0f);
   EXPECT_EQ((Vec3{block[1], block[2], block[3]}), (Vec3{0, -1, 0}));
   EXPECT_EQ((Vec3{block[10], block[11], block[12]}), (Vec3{1, 5, 1}));  // vertex 3
@@ -297,17 +297,17 @@ TEST(PolygonRoutines, BlockMovedIntoSpaceAndRays) {
       {{0.5f, 9, 0.5f}, {0, -1, 0}, 1},  // from the other side
       {{0.2f, 0, 0.2f}, {0.1f, 1, 0.1f}, 1},
   };
-  for (const Ray& y : rays) EXPECT_EQ(POLBKF(block, y.p0, y.d), y.hit) << y.p0[0] << " " << y.d[0];
+  for (const Ray& y : rays) EXPECT_EQ(rayMeetsPolygon(block, y.p0, y.d), y.hit) << y.p0[0] << " " << y.d[0];
 
   float s = 0;
   Vec3 x{};
   int flag = 0;
-  PINTS({0.5f, 0, 0.5f}, {0, 2, 0}, {0, 5, 0}, {0, -1, 0}, s, x, flag);
+  linePlaneIntersection({0.5f, 0, 0.5f}, {0, 2, 0}, {0, 5, 0}, {0, -1, 0}, s, x, flag);
   EXPECT_EQ(flag, 1);
   EXPECT_EQ(s, 2.5f);
   EXPECT_EQ(x, (Vec3{0.5f, 5, 0.5f}));
   s = 7;
-  PINTS({0, 0, 0}, {1, 0, 0}, {0, 5, 0}, {0, -1, 0}, s, x, flag);
+  linePlaneIntersection({0, 0, 0}, {1, 0, 0}, {0, 5, 0}, {0, -1, 0}, s, x, flag);
   EXPECT_EQ(flag, -1);
   EXPECT_EQ(s, 7.0f);
 }
@@ -318,12 +318,12 @@ TEST(PolygonRoutines, NormalAndWindingEitherWayRound) {
   for (int i = 0; i < 6; ++i)
     for (int j = 0; j < 3; ++j) cw[3 * i + j] = ccw[3 * (5 - i) + j];
   Vec3 n;
-  POLYNM(ccw, n);
+  polygonNormal(ccw, n);
   EXPECT_EQ(n, (Vec3{0, 0, 1}));
-  POLYNM(cw, n);
+  polygonNormal(cw, n);
   EXPECT_EQ(n, (Vec3{0, 0, -1}));
   const float line[] = {0, 0, 0, 1, 1, 0, 3, 3, 0};
-  POLYNM(line, n);
+  polygonNormal(line, n);
   EXPECT_EQ(n, (Vec3{0, 0, 0}));
 
   struct Point {
@@ -333,9 +333,9 @@ TEST(PolygonRoutines, NormalAndWindingEitherWayRound) {
   const Point points[] = {{{0.5f, 0.5f, 0}, 1}, {{1.5f, 0.5f, 0}, 1}, {{0.5f, 1.5f, 0}, 1},
                           {{1.5f, 1.5f, 0}, -1}, {{3, 0.5f, 0}, -1}, {{-0.1f, 1, 0}, -1}};
   for (const Point& p : points) {
-    EXPECT_EQ(POLYIN(p.x, ccw, 6, Vec3{0, 0, 1}), p.in) << p.x[0] << "," << p.x[1];
-    EXPECT_EQ(POLYIN(p.x, cw, 6, Vec3{0, 0, 1}), p.in) << p.x[0] << "," << p.x[1];
-    EXPECT_EQ(POLYIN(p.x, ccw, 6, Vec3{0, 0, -1}), p.in) << p.x[0] << "," << p.x[1];
+    EXPECT_EQ(windingSide(p.x, ccw, 6, Vec3{0, 0, 1}), p.in) << p.x[0] << "," << p.x[1];
+    EXPECT_EQ(windingSide(p.x, cw, 6, Vec3{0, 0, 1}), p.in) << p.x[0] << "," << p.x[1];
+    EXPECT_EQ(windingSide(p.x, ccw, 6, Vec3{0, 0, -1}), p.in) << p.x[0] << "," << p.x[1];
   }
 }
 
@@ -345,7 +345,7 @@ TEST(Polygon, TranscriptFromACommandFileWithALargerSecondTrial) {
   Batch b("po-trials", "", {{5, 5, 0.5f, 0}, {15, 15, 1, 0}, {-1, 5, 1, 0}, {9.5f, 0.5f, 1, 0}});
   b.file("sq.txt", "4\n0 0\n1 0\n1 1\n0 1\n");
   b.commandFile("sq.txt\n10\nno\n20\ny\n");
-  b.run(POLYCUT);
+  b.run(confineToPolygon);
   const std::string ranges =
       " Polygon ranges\n"
       " X range:   0.00000E+00    1.00000E+00\n"
@@ -389,7 +389,7 @@ TEST(Polygon, SquareEitherWayRoundAndTheLNotch) {
     for (const El& e : SQUARE_GRID) grid.push_back({e.x + 1, e.y + 1, e.re, e.im});
     Batch b("po-shapes", std::string("p.txt\n") + k.scale + "\ny\n", grid);
     b.file("p.txt", k.file);
-    b.run(POLYCUT);
+    b.run(confineToPolygon);
     Positions want;
     for (const El& e : grid)
       if (k.inside(e.x, e.y)) want.emplace_back(e.x, e.y);
@@ -401,20 +401,20 @@ TEST(Polygon, VerticesInTheCurrentUnitAndRangesAsRead) {
   // Feet: a square of 1 ft is 12 inches; the ranges show the file's values.
   Batch b("po-ft", "p.txt\n1\ny\n", {{6, 6}, {13, 6}, {11.9f, 0.1f}}, 2);
   b.file("p.txt", "4\n0 0\n1 0\n1 1\n0 1\n");
-  b.run(POLYCUT);
+  b.run(confineToPolygon);
   EXPECT_NE(b.con.str().find(" Polygon ranges\n X range:   0.00000E+00    1.00000E+00\n"), std::string::npos);
   EXPECT_EQ(b.positions(), (Positions{{6, 6}, {11.9f, 0.1f}}));
 }
 
 // ------------------------------------------------------------ spline boundary
 
-TEST(Sort2, SortsAndCarriesTheCompanion) {
+TEST(SortPairs, SortsAndCarriesTheCompanion) {
   const std::vector<std::vector<float>> inputs = {
       {2, 1}, {1, 2}, {5, 4, 3, 2, 1, 0, -1}, {3, 1, 2, 1, 3, 0.5f, 7, -2}, {1, 1, 1}};
   for (const auto& in : inputs) {
     std::vector<float> a = in, b;
     for (float v : in) b.push_back(10 * v + 1);  // b follows a
-    SORT2(static_cast<int>(a.size()), a, b);
+    sortPairs(static_cast<int>(a.size()), a, b);
     std::vector<float> want = in;
     std::sort(want.begin(), want.end());
     EXPECT_EQ(a, want);
@@ -429,7 +429,7 @@ const std::vector<El> PROBES = {{5, 5},    {5, 6},  {5, 4},  {-1, 4}, {11, 0}, {
 TEST(Spline, TranscriptOfATrialRepeated) {
   Batch b("sp-trials", "t.txt\n1 2\n0 0\n0 0\n1\nn\nt.txt\n1,2\n0 0\n0 0\n-1\ny\n", {{5, 6}, {5, 4, 0.5f, 0.5f}});
   b.file("t.txt", "0 5\n10 5\n");
-  b.run(CONSPL);
+  b.run(confineBySpline);
   const std::string trial =
       " Maximum Radius =   7.81025E+00\n"
       " X-axis  Min:   5.00000E+00  Max:   5.00000E+00\n"
@@ -470,7 +470,7 @@ TEST(Spline, FlatTableSidesSizesAndShift) {
   for (const Case& k : cases) {
     Batch b("sp-flat", std::string("t.txt\n1 2\n") + k.answers + "y\n", PROBES);
     b.file("t.txt", "0 5\n10 5\n");
-    b.run(CONSPL);
+    b.run(confineBySpline);
     EXPECT_EQ(b.positions(), k.kept) << k.answers;
   }
 }
@@ -482,7 +482,7 @@ TEST(Spline, EveryCornerCounts) {
   for (const char* t : tables) {
     Batch b("sp-corners", "t.txt\n1 2\n0 0\n2 2\n-1\ny\n", {{5, 6}, {5, 7}});
     b.file("t.txt", t);
-    b.run(CONSPL);
+    b.run(confineBySpline);
     EXPECT_EQ(b.positions(), (Positions{{5, 7}})) << t;
   }
 }
@@ -503,7 +503,7 @@ TEST(Spline, DescendingRowsColumnsAndUnits) {
   for (int i = 0; i < 3; ++i) {
     Batch b("sp-tent", std::string("t.txt\n") + columns[i] + "\n2.54 0\n0.2 0\n1\ny\n", batch, 3);
     b.file("t.txt", tables[i]);
-    b.run(CONSPL);
+    b.run(confineBySpline);
     EXPECT_EQ(b.positions(), kept) << tables[i];
   }
 }
@@ -511,7 +511,7 @@ TEST(Spline, DescendingRowsColumnsAndUnits) {
 TEST(Spline, ElementAlreadyAtZeroIsDropped) {
   Batch b("sp-zero", "t.txt\n1 2\n0 0\n0 0\n1\ny\n", {{1, 1, 0, 0}, {2, 1, 0.5f, -0.5f}, {3, 9, 1, 0}, {4, 1, 0, 2}});
   b.file("t.txt", "0 5\n10 5\n");
-  b.run(CONSPL);
+  b.run(confineBySpline);
   EXPECT_NE(b.con.str().find("    2 Elements in array, OK? "), std::string::npos);
   ASSERT_EQ(b.count, 2);
   EXPECT_EQ(b.positions(), (Positions{{2, 1}, {4, 1}}));
@@ -525,7 +525,7 @@ TEST(Spline, TableOf501RowsIsTaken) {
   for (int i = 0; i < 501; ++i) table += std::to_string(i) + " 5\n";
   Batch b("sp-501", "t.txt\n1 2\n0 0\n0 0\n1\ny\n", {{250, 4}, {501, 4}, {499, 6}});
   b.file("t.txt", table);
-  b.run(CONSPL);
+  b.run(confineBySpline);
   EXPECT_EQ(b.positions(), (Positions{{250, 4}}));
 }
 
@@ -543,26 +543,26 @@ TEST(Confine, UnusableFilesEndTheCommandWithTheBatchUnchanged) {
     const char* message;
   };
   const Case cases[] = {
-      {POLYCUT, "", "none.txt\n", "Cannot open polygon file none.txt"},
-      {POLYCUT, "", "f.txt\n", "Polygon file f.txt: cannot read the number of vertices"},
-      {POLYCUT, "four\n0 0\n", "f.txt\n", "Polygon file f.txt: cannot read the number of vertices"},
-      {POLYCUT, "2\n0 0\n1 0\n", "f.txt\n", "Polygon file f.txt: 2 vertices, 3 to 36 are needed"},
-      {POLYCUT, vertices37.c_str(), "f.txt\n", "Polygon file f.txt: 37 vertices, 3 to 36 are needed"},
-      {POLYCUT, "3\n0 0\n1 a\n0 1\n", "f.txt\n", "Polygon file f.txt: cannot read vertex 2"},
-      {POLYCUT, "3\n0 0\n1\n0 1\n", "f.txt\n", "Polygon file f.txt: cannot read vertex 2"},
-      {POLYCUT, "4\n0 0\n1 0\n1 1\n", "f.txt\n", "Polygon file f.txt: cannot read vertex 4"},
-      {POLYCUT, "4\n0 0\n1 0\n2 0\n1 1\n", "f.txt\n", "Polygon file f.txt: the first three vertices lie in one line"},
-      {CONSPL, "", "none.txt\n", "Cannot open table file none.txt"},
-      {CONSPL, "0 5\n10 5\n", "f.txt\n0 2\n", "The columns must be 1 to 20"},
-      {CONSPL, "0 5\n10 5\n", "f.txt\n1 21\n", "The columns must be 1 to 20"},
-      {CONSPL, "", "f.txt\n1 2\n", "Table file f.txt: 0 rows, at least 2 are needed"},
-      {CONSPL, "0 5\n", "f.txt\n1 2\n", "Table file f.txt: 1 row, at least 2 are needed"},
-      {CONSPL, "0 5\n3 1\n0 6\n", "f.txt\n1 2\n", "Table file f.txt: two rows have X = 0"},
-      {CONSPL, rows502.c_str(), "f.txt\n1 2\n", "Table file f.txt: more than 501 rows"},
-      {CONSPL, "0 5\nten 5\n", "f.txt\n1 2\n", "Table file f.txt: cannot read 2 numbers from row 2"},
+      {confineToPolygon, "", "none.txt\n", "Cannot open polygon file none.txt"},
+      {confineToPolygon, "", "f.txt\n", "Polygon file f.txt: cannot read the number of vertices"},
+      {confineToPolygon, "four\n0 0\n", "f.txt\n", "Polygon file f.txt: cannot read the number of vertices"},
+      {confineToPolygon, "2\n0 0\n1 0\n", "f.txt\n", "Polygon file f.txt: 2 vertices, 3 to 36 are needed"},
+      {confineToPolygon, vertices37.c_str(), "f.txt\n", "Polygon file f.txt: 37 vertices, 3 to 36 are needed"},
+      {confineToPolygon, "3\n0 0\n1 a\n0 1\n", "f.txt\n", "Polygon file f.txt: cannot read vertex 2"},
+      {confineToPolygon, "3\n0 0\n1\n0 1\n", "f.txt\n", "Polygon file f.txt: cannot read vertex 2"},
+      {confineToPolygon, "4\n0 0\n1 0\n1 1\n", "f.txt\n", "Polygon file f.txt: cannot read vertex 4"},
+      {confineToPolygon, "4\n0 0\n1 0\n2 0\n1 1\n", "f.txt\n", "Polygon file f.txt: the first three vertices lie in one line"},
+      {confineBySpline, "", "none.txt\n", "Cannot open table file none.txt"},
+      {confineBySpline, "0 5\n10 5\n", "f.txt\n0 2\n", "The columns must be 1 to 20"},
+      {confineBySpline, "0 5\n10 5\n", "f.txt\n1 21\n", "The columns must be 1 to 20"},
+      {confineBySpline, "", "f.txt\n1 2\n", "Table file f.txt: 0 rows, at least 2 are needed"},
+      {confineBySpline, "0 5\n", "f.txt\n1 2\n", "Table file f.txt: 1 row, at least 2 are needed"},
+      {confineBySpline, "0 5\n3 1\n0 6\n", "f.txt\n1 2\n", "Table file f.txt: two rows have X = 0"},
+      {confineBySpline, rows502.c_str(), "f.txt\n1 2\n", "Table file f.txt: more than 501 rows"},
+      {confineBySpline, "0 5\nten 5\n", "f.txt\n1 2\n", "Table file f.txt: cannot read 2 numbers from row 2"},
       // A short row is not completed from the next one.
-      {CONSPL, "0 5\n10\n20 5\n", "f.txt\n1 2\n", "Table file f.txt: cannot read 2 numbers from row 2"},
-      {CONSPL, "0 5\n10 5\n", "f.txt\n3 1\n", "Table file f.txt: cannot read 3 numbers from row 1"},
+      {confineBySpline, "0 5\n10\n20 5\n", "f.txt\n1 2\n", "Table file f.txt: cannot read 2 numbers from row 2"},
+      {confineBySpline, "0 5\n10 5\n", "f.txt\n3 1\n", "Table file f.txt: cannot read 3 numbers from row 1"},
   };
   const std::vector<El> batch = {{0.5f, 0.5f, 0.5f, 0}, {5, 5}, {20, 20}};
   for (const Case& k : cases) {
@@ -585,7 +585,7 @@ TEST(Confine, UnusableFilesEndTheCommandWithTheBatchUnchanged) {
 
 TEST(Confine, ScratchFileGoneAfterAFatalStop) {
   Batch b("fatal", "3 3\n", {{1, 1}});  // the keyboard ends in the middle of the answer
-  EXPECT_THROW(b.run(CIRCU), FatalError);
+  EXPECT_THROW(b.run(confineToEllipse), FatalError);
   EXPECT_FALSE(b.scratchLeft());
 }
 

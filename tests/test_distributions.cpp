@@ -71,13 +71,13 @@ struct TaylorSetup {
 TaylorSetup taylor(float sll, int nbar) {
     TaylorSetup t;
     t.zn.assign(static_cast<std::size_t>(std::max(nbar - 1, 0)), 0.0f);
-    EXPECT_TRUE(TAYZO(sll, nbar, t.zn));
-    EXPECT_TRUE(TAYAC(nbar, t.zn, block_coeffs(t.P)));
+    EXPECT_TRUE(taylorPatternZeros(sll, nbar, t.zn));
+    EXPECT_TRUE(taylorCoefficients(nbar, t.zn, blockCoefficients(t.P)));
     t.P[1] = static_cast<float>(nbar);
     return t;
 }
 
-float g_at(TaylorBlock& P, float x, float (*f)(float*) = FTAYD) {
+float g_at(TaylorBlock& P, float x, float (*f)(float*) = taylorDistribution) {
     P[0] = x;
     return f(P.data());
 }
@@ -112,7 +112,7 @@ TEST(Taylor, NbarOneIsUniform) {
 TEST(Taylor, ZeroDbMovesZerosToUniformSpacing) {
     const int nbar = 6;
     std::vector<float> zn(nbar - 1);
-    ASSERT_TRUE(TAYZO(0.0f, nbar, zn));
+    ASSERT_TRUE(taylorPatternZeros(0.0f, nbar, zn));
     for (int n = 1; n < nbar; ++n) {
         EXPECT_NEAR(zn[n - 1], nbar * (n - 0.5) / (nbar - 0.5), 1e-5) << n;
     }
@@ -169,7 +169,7 @@ TEST(Taylor, PointSamplesReproduceTheClassicalTaper) {
     for (auto [sll, nbar] : designs) {
         TaylorSetup t = taylor(sll, nbar);
         std::vector<float> A(X.size(), -1.0f);
-        ASSERT_TRUE(TYCPS(static_cast<int>(X.size()), t.P, X, A));
+        ASSERT_TRUE(taylorPointSamples(static_cast<int>(X.size()), t.P, X, A));
         for (std::size_t i = 0; i < X.size(); ++i) {
             EXPECT_NEAR(A[i], classical_taylor(sll, nbar, X[i]), 2e-5)
                 << sll << " dB, nbar " << nbar << ", x " << X[i];
@@ -183,12 +183,12 @@ TEST(Taylor, RunningIntegralMatchesQuadratureOfTheDistribution) {
     auto integral = [&](double x) {
         return simpson([&](double s) { return g_at(t.P, static_cast<float>(s)); }, -0.5, x, 1000);
     };
-    EXPECT_NEAR(TAYLI(5, F, -0.5f), 0.0f, 1e-7f);  // sin(k pi) in single precision
-    EXPECT_EQ(TAYLI(5, F, -0.9f), 0.0f);
+    EXPECT_NEAR(taylorIntegral(5, F, -0.5f), 0.0f, 1e-7f);  // sin(k pi) in single precision
+    EXPECT_EQ(taylorIntegral(5, F, -0.9f), 0.0f);
     for (float x : {-0.31f, 0.0f, 0.2f, 0.5f}) {
-        EXPECT_NEAR(TAYLI(5, F, x), integral(x), 2e-6) << x;
+        EXPECT_NEAR(taylorIntegral(5, F, x), integral(x), 2e-6) << x;
     }
-    EXPECT_EQ(TAYLI(5, F, 0.8f), TAYLI(5, F, 0.5f));
+    EXPECT_EQ(taylorIntegral(5, F, 0.8f), taylorIntegral(5, F, 0.5f));
 }
 
 TEST(Taylor, AreaSamplesAreTheCellSharesOfTheIntegral) {
@@ -206,14 +206,14 @@ TEST(Taylor, AreaSamplesAreTheCellSharesOfTheIntegral) {
         TaylorSetup t = taylor(c.sll, c.nbar);
         const int n = static_cast<int>(c.X.size());
         std::vector<float> A(c.X.size());
-        ASSERT_TRUE(TAYCO(n, t.P, c.X, A));
+        ASSERT_TRUE(taylorAreaSamples(n, t.P, c.X, A));
         std::span<const float> F = std::span<const float>(t.P).subspan(2, c.nbar);
-        const float whole = TAYLI(c.nbar, F, 0.5f);
+        const float whole = taylorIntegral(c.nbar, F, 0.5f);
         float sum = 0.0f;
         for (int i = 0; i < n; ++i) {
             const float lo = i == 0 ? -0.5f : (c.X[i - 1] + c.X[i]) / 2.0f;
             const float hi = i == n - 1 ? 0.5f : (c.X[i] + c.X[i + 1]) / 2.0f;
-            EXPECT_NEAR(A[i], (TAYLI(c.nbar, F, hi) - TAYLI(c.nbar, F, lo)) / whole, 2e-6f)
+            EXPECT_NEAR(A[i], (taylorIntegral(c.nbar, F, hi) - taylorIntegral(c.nbar, F, lo)) / whole, 2e-6f)
                 << c.nbar << " cell " << i;
             sum += A[i];
         }
@@ -221,28 +221,28 @@ TEST(Taylor, AreaSamplesAreTheCellSharesOfTheIntegral) {
     }
     TaylorSetup uniform = taylor(30.0f, 1);
     std::vector<float> A(4);
-    ASSERT_TRUE(TAYCO(4, uniform.P, cases[0].X, A));
+    ASSERT_TRUE(taylorAreaSamples(4, uniform.P, cases[0].X, A));
     for (float a : A) EXPECT_NEAR(a, 0.25f, 1e-6f);
 }
 
 TEST(Taylor, NbarBeyondTheBlockIsRefused) {
     std::vector<float> zn(40);
-    ASSERT_TRUE(TAYZO(30.0f, 35, zn));  // the zeros alone have no fixed table
+    ASSERT_TRUE(taylorPatternZeros(30.0f, 35, zn));  // the zeros alone have no fixed table
     TaylorBlock P{};
     P.fill(7.0f);
-    EXPECT_FALSE(TAYAC(35, zn, block_coeffs(P)));
+    EXPECT_FALSE(taylorCoefficients(35, zn, blockCoefficients(P)));
     for (float v : P) EXPECT_EQ(v, 7.0f);
-    EXPECT_TRUE(TAYAC(34, zn, block_coeffs(P)));
-    EXPECT_FALSE(TAYAC(0, zn, block_coeffs(P)));
+    EXPECT_TRUE(taylorCoefficients(34, zn, blockCoefficients(P)));
+    EXPECT_FALSE(taylorCoefficients(0, zn, blockCoefficients(P)));
     std::vector<float> short_zn(3);
-    EXPECT_FALSE(TAYZO(30.0f, 5, short_zn));
-    EXPECT_FALSE(TAYAC(5, short_zn, block_coeffs(P)));
+    EXPECT_FALSE(taylorPatternZeros(30.0f, 5, short_zn));
+    EXPECT_FALSE(taylorCoefficients(5, short_zn, blockCoefficients(P)));
     // An n-bar above 34 in P(2) reads only the 34 slots of the block.
     P[0] = 0.1f;
     P[1] = 34.0f;
-    const float g34 = FTAYD(P.data());
+    const float g34 = taylorDistribution(P.data());
     P[1] = 1000.0f;
-    EXPECT_EQ(FTAYD(P.data()), g34);
+    EXPECT_EQ(taylorDistribution(P.data()), g34);
 }
 
 // ================================================================= Bayliss
@@ -250,8 +250,8 @@ TEST(Taylor, NbarBeyondTheBlockIsRefused) {
 TaylorSetup bayliss(float sll, int nbar) {
     TaylorSetup t;
     t.zn.assign(static_cast<std::size_t>(std::max(nbar - 1, 0)), 0.0f);
-    EXPECT_TRUE(BAYZO(sll, nbar, t.zn));
-    EXPECT_TRUE(BAYAC(nbar, t.zn, block_coeffs(t.P)));
+    EXPECT_TRUE(baylissPatternZeros(sll, nbar, t.zn));
+    EXPECT_TRUE(baylissCoefficients(nbar, t.zn, blockCoefficients(t.P)));
     t.P[1] = static_cast<float>(nbar);
     return t;
 }
@@ -272,7 +272,7 @@ TEST(Bayliss, ThirtyDbZeros) {
     };
     for (const Case& c : cases) {
         std::vector<float> zn(c.zn.size());
-        ASSERT_TRUE(BAYZO(-30.0f, c.nbar, zn));  // the sign of the level is ignored
+        ASSERT_TRUE(baylissPatternZeros(-30.0f, c.nbar, zn));  // the sign of the level is ignored
         for (std::size_t i = 0; i < zn.size(); ++i) {
             EXPECT_NEAR(zn[i], c.zn[i], 2e-5f) << c.nbar << " zero " << i + 1;
         }
@@ -283,18 +283,18 @@ TEST(Bayliss, NbarOneIsTheSineDistribution) {
     TaylorSetup t = bayliss(30.0f, 1);
     EXPECT_FLOAT_EQ(t.P[2], 0.125f);
     for (float x : {-0.5f, -0.1f, 0.3f, 0.5f}) {
-        EXPECT_NEAR(g_at(t.P, x, FBAYD), 0.125f * std::sin(3.1415927f * x), 1e-7f) << x;
+        EXPECT_NEAR(g_at(t.P, x, baylissDistribution), 0.125f * std::sin(3.1415927f * x), 1e-7f) << x;
     }
 }
 
 TEST(Bayliss, DistributionIsOddAndZeroOutsideTheAperture) {
     TaylorSetup t = bayliss(30.0f, 5);
-    EXPECT_EQ(g_at(t.P, 0.0f, FBAYD), 0.0f);
+    EXPECT_EQ(g_at(t.P, 0.0f, baylissDistribution), 0.0f);
     for (float x : {0.1f, 0.27f, 0.5f}) {
-        EXPECT_EQ(g_at(t.P, -x, FBAYD), -g_at(t.P, x, FBAYD)) << x;
-        EXPECT_GT(g_at(t.P, x, FBAYD), 0.0f) << x;
+        EXPECT_EQ(g_at(t.P, -x, baylissDistribution), -g_at(t.P, x, baylissDistribution)) << x;
+        EXPECT_GT(g_at(t.P, x, baylissDistribution), 0.0f) << x;
     }
-    EXPECT_EQ(g_at(t.P, 0.5000001f, FBAYD), 0.0f);
+    EXPECT_EQ(g_at(t.P, 0.5000001f, baylissDistribution), 0.0f);
 }
 
 TEST(Bayliss, DifferencePatternHasItsNullsAtTheZerosAndSidelobesAtTheDesignLevel) {
@@ -304,7 +304,7 @@ TEST(Bayliss, DifferencePatternHasItsNullsAtTheZerosAndSidelobesAtTheDesignLevel
     for (auto [sll, nbar] : designs) {
         TaylorSetup t = bayliss(sll, nbar);
         auto D = [&](double u) {
-            return simpson([&](double x) { return g_at(t.P, static_cast<float>(x), FBAYD) *
+            return simpson([&](double x) { return g_at(t.P, static_cast<float>(x), baylissDistribution) *
                                                   std::sin(2.0 * kPi * u * x); },
                            -0.5, 0.5, 1000);
         };
@@ -336,10 +336,10 @@ TEST(Bayliss, PointSamplingFlipsTheNegativeHalf) {
     for (const Case& c : cases) {
         const int n = static_cast<int>(c.X.size());
         std::vector<float> A(c.X.size()), PH(c.X.size(), 0.25f);
-        ASSERT_TRUE(BAYPS(n, t.P, c.X, A, PH));
+        ASSERT_TRUE(baylissPointSamples(n, t.P, c.X, A, PH));
         for (int i = 0; i < n; ++i) {
             EXPECT_FLOAT_EQ(PH[i], i < c.flipped ? 0.25f + 3.1415927f : 0.25f) << n << " " << i;
-            EXPECT_EQ(A[i], std::fabs(g_at(t.P, c.X[i], FBAYD))) << n << " " << i;
+            EXPECT_EQ(A[i], std::fabs(g_at(t.P, c.X[i], baylissDistribution))) << n << " " << i;
         }
         if (n % 2 != 0) {
             EXPECT_EQ(A[n / 2], 0.0f);
@@ -349,19 +349,19 @@ TEST(Bayliss, PointSamplingFlipsTheNegativeHalf) {
 
 TEST(Bayliss, NbarBeyondTheBlockIsRefused) {
     std::vector<float> zn(40);
-    ASSERT_TRUE(BAYZO(30.0f, 35, zn));
+    ASSERT_TRUE(baylissPatternZeros(30.0f, 35, zn));
     TaylorBlock P{};
     P.fill(7.0f);
-    EXPECT_FALSE(BAYAC(35, zn, block_coeffs(P)));
+    EXPECT_FALSE(baylissCoefficients(35, zn, blockCoefficients(P)));
     for (float v : P) EXPECT_EQ(v, 7.0f);
-    EXPECT_TRUE(BAYAC(34, zn, block_coeffs(P)));
+    EXPECT_TRUE(baylissCoefficients(34, zn, blockCoefficients(P)));
 }
 
-// ================================================================= POZER
+// ================================================================= polynomialFromRoots
 
 using cd = std::complex<double>;
 
-TEST(Pozer, SmallCases) {
+TEST(PolynomialFromRoots, SmallCases) {
     const double psi = 0.7;
     struct Case {
         std::vector<cd> roots;
@@ -377,7 +377,7 @@ TEST(Pozer, SmallCases) {
     for (const Case& c : cases) {
         const int k = static_cast<int>(c.roots.size());
         std::vector<cd> C(c.roots.size() + 1, cd(9.0, 9.0));
-        ASSERT_TRUE(POZER(c.roots, k, C));
+        ASSERT_TRUE(polynomialFromRoots(c.roots, k, C));
         for (std::size_t i = 0; i < C.size(); ++i) {
             EXPECT_NEAR(C[i].real(), c.coeffs[i].real(), 1e-14) << k << " " << i;
             EXPECT_NEAR(C[i].imag(), c.coeffs[i].imag(), 1e-14) << k << " " << i;
@@ -385,21 +385,21 @@ TEST(Pozer, SmallCases) {
     }
 }
 
-TEST(Pozer, UniformArrayNullsGiveEqualWeights) {
+TEST(PolynomialFromRoots, UniformArrayNullsGiveEqualWeights) {
     // The nulls of an n-element uniform array are the n-th roots of unity other
     // than 1; the polynomial is 1 + w + ... + w^(n-1).
     const int n = 12;
     std::vector<cd> roots;
     for (int k = 1; k < n; ++k) roots.push_back(std::polar(1.0, 2.0 * kPi * k / n));
     std::vector<cd> C(n);
-    ASSERT_TRUE(POZER(roots, n - 1, C));
+    ASSERT_TRUE(polynomialFromRoots(roots, n - 1, C));
     for (const cd& c : C) {
         EXPECT_NEAR(c.real(), 1.0, 1e-12);
         EXPECT_NEAR(c.imag(), 0.0, 1e-12);
     }
 }
 
-TEST(Pozer, SpreadRootsKeepLargeArraysAccurate) {
+TEST(PolynomialFromRoots, SpreadRootsKeepLargeArraysAccurate) {
     // The nulls of a 2048-element uniform array taken outwards from boresight, in
     // conjugate pairs, then -1: spread first, the product is still the uniform
     // polynomial.
@@ -410,25 +410,25 @@ TEST(Pozer, SpreadRootsKeepLargeArraysAccurate) {
         roots.push_back(std::polar(1.0, -2.0 * kPi * j / n));
     }
     roots.push_back(-1.0);
-    spread_roots(roots);
+    spreadRoots(roots);
     ASSERT_EQ(roots.size(), static_cast<std::size_t>(n - 1));
     std::vector<cd> C(n);
-    ASSERT_TRUE(POZER(roots, n - 1, C));
+    ASSERT_TRUE(polynomialFromRoots(roots, n - 1, C));
     for (const cd& c : C) EXPECT_NEAR(std::abs(c - 1.0), 0.0, 1e-8);
 }
 
-TEST(Pozer, RefusesShortArrays) {
+TEST(PolynomialFromRoots, RefusesShortArrays) {
     std::vector<cd> roots = {1.0, 2.0};
     std::vector<cd> C(2, cd(5.0));
-    EXPECT_FALSE(POZER(roots, 2, C));
+    EXPECT_FALSE(polynomialFromRoots(roots, 2, C));
     EXPECT_EQ(C[0], cd(5.0));
-    EXPECT_FALSE(POZER(roots, 3, C));
-    EXPECT_FALSE(POZER(roots, -1, C));
+    EXPECT_FALSE(polynomialFromRoots(roots, 3, C));
+    EXPECT_FALSE(polynomialFromRoots(roots, -1, C));
 }
 
 // ================================================================= Chebyshev
 
-TEST(Tcheb, Values) {
+TEST(ChebyshevPolynomial, Values) {
     struct Case {
         int n;
         double x, t;
@@ -437,7 +437,7 @@ TEST(Tcheb, Values) {
                           {3, 2.0, 26.0},  {3, -2.0, -26.0}, {4, 2.0, 97.0},  {4, -3.0, 577.0},
                           {2, 0.5, -0.5},  {5, 0.0, 0.0},   {0, 5.0, 1.0},   {7, 0.3, -0.8461632}};
     for (const Case& c : cases) {
-        EXPECT_NEAR(TCHEB(c.n, c.x), c.t, 1e-7 * std::max(1.0, std::fabs(c.t))) << c.n << " " << c.x;
+        EXPECT_NEAR(chebyshevPolynomial(c.n, c.x), c.t, 1e-7 * std::max(1.0, std::fabs(c.t))) << c.n << " " << c.x;
     }
 }
 
@@ -445,33 +445,33 @@ double x0_for(int order, double sll) {
     return std::cosh(std::acosh(std::pow(10.0, sll / 20.0)) / order);
 }
 
-TEST(Chebyc, PublishedFiveElementTwentyDbWeights) {
+TEST(ChebyshevLinearWeights, PublishedFiveElementTwentyDbWeights) {
     std::vector<double> A(3);
-    ASSERT_TRUE(CHEBYC(5, 10.0, x0_for(4, 20.0), A));
+    ASSERT_TRUE(chebyshevLinearWeights(5, 10.0, x0_for(4, 20.0), A));
     EXPECT_NEAR(A[0], 1.0, 1e-12);
     EXPECT_NEAR(A[1], 0.8326, 5e-5);
     EXPECT_NEAR(A[2], 0.5176, 5e-5);
 }
 
-TEST(Chebyc, OneAndTwoElements) {
+TEST(ChebyshevLinearWeights, OneAndTwoElements) {
     std::vector<double> A(1, 0.0);
-    ASSERT_TRUE(CHEBYC(2, 10.0, x0_for(1, 20.0), A));
+    ASSERT_TRUE(chebyshevLinearWeights(2, 10.0, x0_for(1, 20.0), A));
     EXPECT_DOUBLE_EQ(A[0], 1.0);
     A[0] = 0.0;
-    ASSERT_TRUE(CHEBYC(1, 10.0, 1.0, A));
+    ASSERT_TRUE(chebyshevLinearWeights(1, 10.0, 1.0, A));
     EXPECT_DOUBLE_EQ(A[0], 1.0);
     std::vector<double> short_a(2);
-    EXPECT_FALSE(CHEBYC(5, 10.0, x0_for(4, 20.0), short_a));
-    EXPECT_FALSE(CHEBYC(0, 10.0, 1.0, short_a));
+    EXPECT_FALSE(chebyshevLinearWeights(5, 10.0, x0_for(4, 20.0), short_a));
+    EXPECT_FALSE(chebyshevLinearWeights(0, 10.0, 1.0, short_a));
 }
 
-TEST(Chebyc, ArrayFactorHasEverySidelobeAtTheRequestedLevel) {
+TEST(ChebyshevLinearWeights, ArrayFactorHasEverySidelobeAtTheRequestedLevel) {
     const std::pair<int, double> designs[] = {{5, 20.0},  {6, 30.0},  {9, 25.0},
                                               {12, 40.0}, {17, 35.0}, {32, 30.0}};
     for (auto [n, sll] : designs) {
         const int mprime = (n + 1) / 2;
         std::vector<double> A(mprime);
-        ASSERT_TRUE(CHEBYC(n, std::pow(10.0, sll / 20.0), x0_for(n - 1, sll), A));
+        ASSERT_TRUE(chebyshevLinearWeights(n, std::pow(10.0, sll / 20.0), x0_for(n - 1, sll), A));
         EXPECT_NEAR(*std::max_element(A.begin(), A.end()), 1.0, 1e-12);
         // Symmetric pairs at +-(i - 0.5) (even n) or +-(i - 1) (odd n) spacings.
         auto af = [&](double psi) {
@@ -501,7 +501,7 @@ double directChebyshevWeight(int n, double r, double x0, int i) {
     const double u = n % 2 != 0 ? 2.0 * i / dn : (2.0 * (i + 1) - 1.0) / dn;
     double sum = 0.0;
     for (int k = 1; k <= m; ++k) {
-        sum += TCHEB(n - 1, x0 * std::cos(k * kRoutinePi / dn)) * std::cos(kRoutinePi * u * k);
+        sum += chebyshevPolynomial(n - 1, x0 * std::cos(k * kRoutinePi / dn)) * std::cos(kRoutinePi * u * k);
     }
     return (2.0 / dn) * (r + 2.0 * sum);
 }
@@ -511,7 +511,7 @@ double directChebyshevWeight(int n, double r, double x0, int i) {
 // counts, counts that are and are not powers of two, up to the longest axis, and
 // sidelobe levels from 13 to 120 dB.  Large arrays are compared at a spread of
 // indices (the direct sum costs O(N) per weight), always including both ends.
-TEST(Chebyc, TransformKeepsTheSinglePrecisionWeightsOfTheDirectSums) {
+TEST(ChebyshevLinearWeights, TransformKeepsTheSinglePrecisionWeightsOfTheDirectSums) {
     const int sizes[] = {2, 3, 4, 5, 6, 7, 16, 17, 100, 101, 1000, 1001, 4096, 4097, 16383, 16384};
     const double levels[] = {13.0, 20.0, 30.0, 45.0, 60.0, 90.0, 120.0};
     for (int n : sizes) {
@@ -520,7 +520,7 @@ TEST(Chebyc, TransformKeepsTheSinglePrecisionWeightsOfTheDirectSums) {
             const double x0 = x0_for(n - 1, sll);
             const int mprime = (n + 1) / 2;
             std::vector<double> A(mprime);
-            ASSERT_TRUE(CHEBYC(n, r, x0, A));
+            ASSERT_TRUE(chebyshevLinearWeights(n, r, x0, A));
             // Both sets are normalised by their largest weight, found among the
             // transform's weights.
             int largest = 0;
@@ -547,7 +547,7 @@ TEST(Chebyc, TransformKeepsTheSinglePrecisionWeightsOfTheDirectSums) {
     }
 }
 
-TEST(Chebsc, GridPatternIsTheChebyshevProductPattern) {
+TEST(ChebyshevGridWeight, GridPatternIsTheChebyshevProductPattern) {
     // With the order N - 1 and x0 = cosh(acosh(R)/(N - 1)), the grid's array
     // factor is 4 T_{N-1}(x0 cos(psi_x/2) cos(psi_y/2)); in the principal plane
     // every sidelobe sits at 1/R of the main beam.
@@ -572,7 +572,7 @@ TEST(Chebsc, GridPatternIsTheChebyshevProductPattern) {
             return s;
         };
         for (auto [px, py] : points) {
-            const double expected = 4.0 * TCHEB(n - 1, x0 * std::cos(px / 2) * std::cos(py / 2));
+            const double expected = 4.0 * chebyshevPolynomial(n - 1, x0 * std::cos(px / 2) * std::cos(py / 2));
             EXPECT_NEAR(af(px, py), expected, 1e-5 * 4.0 * r) << n << " at " << px << "," << py;
         }
         const double main = af(0.0, 0.0);
@@ -588,7 +588,7 @@ TEST(Chebsc, GridPatternIsTheChebyshevProductPattern) {
     }
 }
 
-TEST(Chebsc, GridObjectGivesTheSameWeightsAsChebscInAnyOrder) {
+TEST(ChebyshevGridWeight, GridObjectGivesTheSameWeightsAsChebscInAnyOrder) {
     for (int n : {1, 2, 6, 7}) {
         const double x0 = x0_for(std::max(n - 1, 1), 30.0);
         const ChebSquareGrid grid(n, x0);
@@ -598,19 +598,19 @@ TEST(Chebsc, GridObjectGivesTheSameWeightsAsChebscInAnyOrder) {
         for (int i = n; i >= 1; --i) {
             ASSERT_TRUE(grid.row(i, row));
             for (int j = n; j >= 1; --j) {
-                const float w = CHEBSC(i, j, n, x0);
+                const float w = chebyshevGridWeight(i, j, n, x0);
                 EXPECT_EQ(grid.weight(i, j), w) << n << ": " << i << "," << j;
                 EXPECT_EQ(row[j - 1], w) << n << ": " << i << "," << j;
-                EXPECT_EQ(CHEBSC(n + 1 - i, j, n, x0), w) << n << ": " << i << "," << j;
+                EXPECT_EQ(chebyshevGridWeight(n + 1 - i, j, n, x0), w) << n << ": " << i << "," << j;
             }
         }
     }
 }
 
-TEST(Chebsc, SingleElementAndIndicesOutsideTheGrid) {
-    EXPECT_EQ(CHEBSC(1, 1, 1, 3.0), 1.0f);
-    EXPECT_EQ(CHEBSC(0, 1, 4, 1.2), 0.0f);
-    EXPECT_EQ(CHEBSC(1, 5, 4, 1.2), 0.0f);
+TEST(ChebyshevGridWeight, SingleElementAndIndicesOutsideTheGrid) {
+    EXPECT_EQ(chebyshevGridWeight(1, 1, 1, 3.0), 1.0f);
+    EXPECT_EQ(chebyshevGridWeight(0, 1, 4, 1.2), 0.0f);
+    EXPECT_EQ(chebyshevGridWeight(1, 5, 4, 1.2), 0.0f);
     const ChebSquareGrid grid(4, 1.2);
     std::vector<float> row(3);
     EXPECT_FALSE(grid.row(1, row));
@@ -627,14 +627,14 @@ struct CircSetup {
 
 CircSetup circular(float sll, int nbar) {
     CircSetup c;
-    EXPECT_TRUE(TCYZO(sll, nbar, c.u, kJ1Zeros));
-    EXPECT_TRUE(TCYAC(nbar, c.u, c.a, kJ1Zeros));
+    EXPECT_TRUE(circularTaylorZeros(sll, nbar, c.u, kJ1Zeros));
+    EXPECT_TRUE(circularTaylorCoefficients(nbar, c.u, c.a, kJ1Zeros));
     return c;
 }
 
 float g_circ(const CircSetup& c, int nbar, float rho) {
     float g = -1.0f;
-    TCYDS(nbar, c.a, rho, g, kJ1Zeros);
+    circularTaylorDistribution(nbar, c.a, rho, g, kJ1Zeros);
     return g;
 }
 
@@ -688,16 +688,16 @@ TEST(CircularTaylor, NbarBeyondTheTableIsRefused) {
     u.fill(7.0f);
     std::array<float, 25> a{};
     a.fill(7.0f);
-    EXPECT_FALSE(TCYZO(30.0f, 21, u, kJ1Zeros));
-    EXPECT_FALSE(TCYAC(21, u, a, kJ1Zeros));
-    EXPECT_FALSE(TCYZO(30.0f, 0, u, kJ1Zeros));
+    EXPECT_FALSE(circularTaylorZeros(30.0f, 21, u, kJ1Zeros));
+    EXPECT_FALSE(circularTaylorCoefficients(21, u, a, kJ1Zeros));
+    EXPECT_FALSE(circularTaylorZeros(30.0f, 0, u, kJ1Zeros));
     for (float v : u) EXPECT_EQ(v, 7.0f);
     for (float v : a) EXPECT_EQ(v, 7.0f);
     std::array<float, 4> short_u{};
-    EXPECT_FALSE(TCYZO(30.0f, 5, short_u, kJ1Zeros));
+    EXPECT_FALSE(circularTaylorZeros(30.0f, 5, short_u, kJ1Zeros));
 }
 
-TEST(Besj, AgreesWithTheBesselFunction) {
+TEST(BesselJ, AgreesWithTheBesselFunction) {
     struct Case {
         float x, nu;
     };
@@ -707,28 +707,28 @@ TEST(Besj, AgreesWithTheBesselFunction) {
                           {9.0f, 1.0f},  {30.0f, 2.0f}, {3.0f, 2.5f}};
     for (const Case& c : cases) {
         const double expected = std::cyl_bessel_j(static_cast<double>(c.nu), static_cast<double>(c.x));
-        EXPECT_NEAR(BESJ(c.x, c.nu), expected, 3e-6) << "J_" << c.nu << "(" << c.x << ")";
+        EXPECT_NEAR(besselJ(c.x, c.nu), expected, 3e-6) << "J_" << c.nu << "(" << c.x << ")";
     }
-    EXPECT_EQ(BESJ(0.0f, 0.0f), 1.0f);
-    EXPECT_NEAR(BESJ(3.1415927f * kJ1Zeros[0], 0.0f), -0.4028f, 5e-5f);
+    EXPECT_EQ(besselJ(0.0f, 0.0f), 1.0f);
+    EXPECT_NEAR(besselJ(3.1415927f * kJ1Zeros[0], 0.0f), -0.4028f, 5e-5f);
 }
 
-TEST(Besj, SeriesAndAsymptoticBranchesMeetAtSix) {
+TEST(BesselJ, SeriesAndAsymptoticBranchesMeetAtSix) {
     const float above = std::nextafter(6.0f, 7.0f);
     for (float nu : {0.0f, 1.0f}) {
-        EXPECT_NEAR(BESJ(6.0f, nu), BESJ(above, nu), 3e-6f) << nu;
+        EXPECT_NEAR(besselJ(6.0f, nu), besselJ(above, nu), 3e-6f) << nu;
     }
 }
 
-TEST(Besj, HalfOrderUsesTheReciprocalGamma) {
+TEST(BesselJ, HalfOrderUsesTheReciprocalGamma) {
     // J_1/2(x) = sqrt(2/(pi x)) sin x, on both branches.
     for (float x : {0.3f, 1.0f, 4.0f, 8.0f, 20.0f}) {
         const double expected = std::sqrt(2.0 / (kPi * x)) * std::sin(static_cast<double>(x));
-        EXPECT_NEAR(BESJ(x, 0.5f), expected, 2e-6) << x;
+        EXPECT_NEAR(besselJ(x, 0.5f), expected, 2e-6) << x;
     }
 }
 
-TEST(Gami, ReciprocalGamma) {
+TEST(ReciprocalGamma, ReciprocalGamma) {
     const double rpi = 1.0 / std::sqrt(kPi);
     struct Case {
         float x;
@@ -740,7 +740,7 @@ TEST(Gami, ReciprocalGamma) {
                           {0.0f, 0.0},         {-3.0f, 0.0},       {33.0f, 0.0},
                           {-40.0f, 0.0}};
     for (const Case& c : cases) {
-        EXPECT_NEAR(GAMI(c.x), c.expected, 3e-6 * std::fabs(c.expected) + 1e-12) << c.x;
+        EXPECT_NEAR(reciprocalGamma(c.x), c.expected, 3e-6 * std::fabs(c.expected) + 1e-12) << c.x;
     }
 }
 

@@ -7,7 +7,7 @@
 #include "input/fatal.hpp"
 #include "input/freeformat.hpp"
 #include "input/layout.hpp"
-#include "input/sinp2.hpp"
+#include "input/tokens.hpp"
 #include "tests/dialogue_harness.hpp"
 
 using namespace kaldo;
@@ -213,7 +213,7 @@ struct TokenCase {
   std::vector<std::string> tokens;
 };
 
-TEST(Sinp, CutsLinesIntoTokens) {
+TEST(DirectiveTokens, CutsLinesIntoTokens) {
   const TokenCase cases[] = {
       {"ad,re,5,ar", 4, {"ad", "re", "5", "ar"}},
       {"ad, re,5", 4, {"ad", "", "re", "5"}},
@@ -239,7 +239,7 @@ TEST(Sinp, CutsLinesIntoTokens) {
   }
 }
 
-TEST(Sinp, LongLinesAreCutAtColumn80) {
+TEST(DirectiveTokens, LongLinesAreCutAtColumn80) {
   std::string line(79, ' ');
   line += "xy";  // column 80 holds x, y lies beyond
   Tokens t;
@@ -248,7 +248,7 @@ TEST(Sinp, LongLinesAreCutAtColumn80) {
   EXPECT_EQ(n, 80);
 }
 
-TEST(Formt, Values) {
+TEST(TokenValue, Values) {
   struct Case {
     const char* token;
     float value;
@@ -259,14 +259,14 @@ TEST(Formt, Values) {
   for (const auto& c : cases) {
     std::string tok = c.token;
     tok.resize(10, ' ');
-    EXPECT_FLOAT_EQ(FORMT(tok, 10), c.value) << c.token;
+    EXPECT_FLOAT_EQ(tokenValue(tok, 10), c.value) << c.token;
   }
-  EXPECT_EQ(VALU('0'), 0);
-  EXPECT_EQ(VALU('7'), 7);
-  EXPECT_EQ(VALU('x'), 0);
+  EXPECT_EQ(digitValue('0'), 0);
+  EXPECT_EQ(digitValue('7'), 7);
+  EXPECT_EQ(digitValue('x'), 0);
 }
 
-TEST(Formt, Counts) {
+TEST(TokenValue, Counts) {
   struct Case {
     const char* token;
     int count;
@@ -278,7 +278,7 @@ TEST(Formt, Counts) {
   }
 }
 
-TEST(Nyes, FirstDecidingLetterWins) {
+TEST(YesNo, FirstDecidingLetterWins) {
   struct Case {
     const char* answer;
     int value;
@@ -289,7 +289,7 @@ TEST(Nyes, FirstDecidingLetterWins) {
   EXPECT_EQ(yesNoOf(std::string(20, ' ') + "y"), 0);
 }
 
-TEST(Nyes, EchoesTwentyCharactersFromTheCommandFile) {
+TEST(YesNo, EchoesTwentyCharactersFromTheCommandFile) {
   std::istringstream kb;
   std::ostringstream con;
   Dialogue io(kb, con);
@@ -299,9 +299,9 @@ TEST(Nyes, EchoesTwentyCharactersFromTheCommandFile) {
     f << "yes please\n";
   }
   io.openCommandFile("a.txt", dir / "a.txt");
-  io.INPUTL = COMMAND_FILE;
+  io.inputUnit = COMMAND_FILE;
   int ans = 0;
-  EXPECT_EQ(NYES(io, ans), 1);
+  EXPECT_EQ(readYesNo(io, ans), 1);
   EXPECT_EQ(ans, 1);
   EXPECT_EQ(con.str(), "yes please          \n");
   std::filesystem::remove_all(dir);
@@ -317,7 +317,7 @@ TEST(Dialogue, FixedWidthTextIsEchoedInItsWidth) {
     f << "short\n" << std::string(60, 'x') << "\n";
   }
   io.openCommandFile("a.txt", dir / "a.txt");
-  io.INPUTL = COMMAND_FILE;
+  io.inputUnit = COMMAND_FILE;
   EXPECT_EQ(io.readText(10), "short     ");
   EXPECT_EQ(io.readText(51), std::string(51, 'x'));
   EXPECT_EQ(con.str(), "short     \n" + std::string(51, 'x') + "\n");

@@ -59,14 +59,14 @@ float power_counted(float* P) {
     return v;
 }
 
-TEST(Glint, EveryOrderIsExactUpToDegreeTwoNMinusOneWithNEvaluations) {
+TEST(GaussLegendre, EveryOrderIsExactUpToDegreeTwoNMinusOneWithNEvaluations) {
     const float a = -0.3f;
     const float b = 1.7f;
     for (int order : {3, 4, 5, 6, 7, 8, 9, 10, 12, 16, 32}) {
         for (int d = 0; d <= 2 * order - 1; ++d) {
             std::array<float, 3> P = {0.0f, static_cast<float>(d), 0.0f};
             float result = -1.0f;
-            GLINT(a, b, P.data(), power_counted, order, result);
+            gaussLegendreIntegral(a, b, P.data(), power_counted, order, result);
             const double exact = (std::pow(1.7, d + 1) - std::pow(-0.3, d + 1)) / (d + 1);
             EXPECT_NEAR(result, exact, 1e-5 * std::fabs(exact) + 1e-6)
                 << "order " << order << " degree " << d;
@@ -75,7 +75,7 @@ TEST(Glint, EveryOrderIsExactUpToDegreeTwoNMinusOneWithNEvaluations) {
     }
 }
 
-TEST(Glint, DegreeTwoNIsNotExactForLowOrders) {
+TEST(GaussLegendre, DegreeTwoNIsNotExactForLowOrders) {
     // The rule of order n is the n-point Gauss rule, not a higher one: x^(2n) on
     // [-1, 1] misses by 2^(2n+1) (n!)^4 / ((2n+1) ((2n)!)^2).
     struct Case {
@@ -85,82 +85,82 @@ TEST(Glint, DegreeTwoNIsNotExactForLowOrders) {
     for (const Case& c : {Case{3, 0.045714286}, Case{4, 0.011609977}, Case{5, 0.0029318125}}) {
         std::array<float, 3> P = {0.0f, static_cast<float>(2 * c.order), 0.0f};
         float result = 0.0f;
-        GLINT(-1.0f, 1.0f, P.data(), power_counted, c.order, result);
+        gaussLegendreIntegral(-1.0f, 1.0f, P.data(), power_counted, c.order, result);
         const double exact = 2.0 / (2 * c.order + 1);
         EXPECT_NEAR(exact - result, c.error, 1e-3 * c.error) << "order " << c.order;
     }
 }
 
-TEST(Glint, OrderOutsideTheTableGivesZeroWithoutEvaluating) {
+TEST(GaussLegendre, OrderOutsideTheTableGivesZeroWithoutEvaluating) {
     for (int order : {11, 0, -3, 1, 2, 13, 31, 64}) {
         std::array<float, 3> P = {0.0f, 0.0f, 0.0f};
         float result = 5.0f;
-        GLINT(0.0f, 1.0f, P.data(), power_counted, order, result);
+        gaussLegendreIntegral(0.0f, 1.0f, P.data(), power_counted, order, result);
         EXPECT_EQ(result, 0.0f) << "order " << order;
         EXPECT_EQ(P[2], 0.0f) << "order " << order;
     }
 }
 
-TEST(Glint, ReversedLimitsChangeTheSign) {
+TEST(GaussLegendre, ReversedLimitsChangeTheSign) {
     std::array<float, 3> P = {0.0f, 1.0f, 0.0f};
     float result = 0.0f;
-    GLINT(1.0f, 0.0f, P.data(), power_counted, 8, result);
+    gaussLegendreIntegral(1.0f, 0.0f, P.data(), power_counted, 8, result);
     EXPECT_NEAR(result, -0.5f, 1e-6f);
 }
 
-TEST(Glint, PublishedNodesOfOrdersThreeAndThirtyTwo) {
+TEST(GaussLegendre, PublishedNodesOfOrdersThreeAndThirtyTwo) {
     GaussRule r3;
-    ASSERT_TRUE(gauss_rule(3, r3));
+    ASSERT_TRUE(gaussRule(3, r3));
     EXPECT_NEAR(r3.nodes[0], 0.7745967f, 1e-7f);
     EXPECT_NEAR(r3.weights[0], 0.5555556f, 1e-7f);
     EXPECT_NEAR(r3.centre, 0.8888889f, 1e-7f);
     GaussRule r32;
-    ASSERT_TRUE(gauss_rule(32, r32));
+    ASSERT_TRUE(gaussRule(32, r32));
     ASSERT_EQ(r32.nodes.size(), 16u);
     EXPECT_NEAR(r32.nodes.front(), 0.04830766f, 1e-8f);
     EXPECT_NEAR(r32.nodes.back(), 0.9972639f, 1e-7f);
     GaussRule none;
-    EXPECT_FALSE(gauss_rule(11, none));
+    EXPECT_FALSE(gaussRule(11, none));
 }
 
 // ---------------------------------------------------------------- spline
 
-TEST(Splin, CollinearPointsGiveConstantSlopeAndNoCurvature) {
+TEST(NaturalSpline, CollinearPointsGiveConstantSlopeAndNoCurvature) {
     const std::vector<float> X = {0.0f, 1.0f, 3.5f};
     const std::vector<float> Y = {1.0f, 3.0f, 8.0f};  // slope 2
     std::vector<float> B(3), C(2), D(2);
-    ASSERT_TRUE(SPLIN(X, Y, 3, B, C, D));
+    ASSERT_TRUE(naturalSpline(X, Y, 3, B, C, D));
     for (float b : B) EXPECT_NEAR(b, 2.0f, 1e-5f);
     for (float c : C) EXPECT_NEAR(c, 0.0f, 1e-5f);
     for (float d : D) EXPECT_NEAR(d, 0.0f, 1e-5f);
     // The line continues beyond the knots.
     float s = 0.0f;
     float ds = 0.0f;
-    SPEVL(X, Y, B, C, D, 3, 5.0f, s, ds);
+    evaluateSpline(X, Y, B, C, D, 3, 5.0f, s, ds);
     EXPECT_NEAR(s, 11.0f, 1e-4f);
     EXPECT_NEAR(ds, 2.0f, 1e-5f);
-    SPEVL(X, Y, B, C, D, 3, -1.0f, s, ds);
+    evaluateSpline(X, Y, B, C, D, 3, -1.0f, s, ds);
     EXPECT_NEAR(s, -1.0f, 1e-4f);
 }
 
-TEST(Splin, TwoPointsGiveTheStraightLine) {
+TEST(NaturalSpline, TwoPointsGiveTheStraightLine) {
     const std::vector<float> X = {2.0f, 4.0f};
     const std::vector<float> Y = {1.0f, -3.0f};
     std::vector<float> B(2), C(1), D(1);
-    ASSERT_TRUE(SPLIN(X, Y, 2, B, C, D));
+    ASSERT_TRUE(naturalSpline(X, Y, 2, B, C, D));
     EXPECT_FLOAT_EQ(B[0], -2.0f);
     EXPECT_FLOAT_EQ(B[1], -2.0f);
     EXPECT_NEAR(C[0], 0.0f, 1e-6f);
     EXPECT_NEAR(D[0], 0.0f, 1e-6f);
 }
 
-TEST(Splin, NaturalSplineIsTwiceContinuouslyDifferentiableWithFreeEnds) {
+TEST(NaturalSpline, NaturalSplineIsTwiceContinuouslyDifferentiableWithFreeEnds) {
     const std::vector<float> X = {0.0f, 0.3f, 1.1f, 1.5f, 2.6f, 3.0f, 4.2f};
     std::vector<float> Y;
     for (float x : X) Y.push_back(std::sin(x) + 0.2f * x * x);
     const int n = static_cast<int>(X.size());
     std::vector<float> B(X.size()), C(X.size() - 1), D(X.size() - 1);
-    ASSERT_TRUE(SPLIN(X, Y, n, B, C, D));
+    ASSERT_TRUE(naturalSpline(X, Y, n, B, C, D));
     const float tol = 2e-4f;
     EXPECT_NEAR(C[0], 0.0f, tol);  // s''(X(1)) = 2 C(1)
     for (int i = 0; i + 1 < n; ++i) {
@@ -176,16 +176,16 @@ TEST(Splin, NaturalSplineIsTwiceContinuouslyDifferentiableWithFreeEnds) {
     }
 }
 
-TEST(Spevl, KnotsReturnTheirOrdinates) {
+TEST(EvaluateSpline, KnotsReturnTheirOrdinates) {
     const std::vector<float> X = {0.0f, 0.3f, 1.1f, 1.5f, 2.6f, 3.0f, 4.2f};
     const std::vector<float> Y = {0.1f, -0.7f, 0.37f, 2.9f, 1.3f, 1.3f, -4.0f};
     const int n = static_cast<int>(X.size());
     std::vector<float> B(X.size()), C(X.size() - 1), D(X.size() - 1);
-    ASSERT_TRUE(SPLIN(X, Y, n, B, C, D));
+    ASSERT_TRUE(naturalSpline(X, Y, n, B, C, D));
     for (int i = 0; i < n; ++i) {
         float s = 0.0f;
         float ds = 0.0f;
-        SPEVL(X, Y, B, C, D, n, X[i], s, ds);
+        evaluateSpline(X, Y, B, C, D, n, X[i], s, ds);
         EXPECT_NEAR(s, Y[i], 1e-5f) << i;
         // X(1) and the first bisection midpoint, X(4), end the search as the left
         // end of their interval: exact ordinate and slope.
@@ -196,16 +196,16 @@ TEST(Spevl, KnotsReturnTheirOrdinates) {
     }
 }
 
-TEST(Splin, RefusesArraysShorterThanN) {
+TEST(NaturalSpline, RefusesArraysShorterThanN) {
     const std::vector<float> X = {0.0f, 1.0f, 2.0f};
     const std::vector<float> Y = {0.0f, 1.0f, 4.0f};
     std::vector<float> B(3, 7.0f), C(1, 7.0f), D(2, 7.0f);
-    EXPECT_FALSE(SPLIN(X, Y, 3, B, C, D));  // C holds 1 < N - 1
+    EXPECT_FALSE(naturalSpline(X, Y, 3, B, C, D));  // C holds 1 < N - 1
     EXPECT_EQ(B[0], 7.0f);
-    EXPECT_FALSE(SPLIN(X, Y, 4, B, C, D));
+    EXPECT_FALSE(naturalSpline(X, Y, 4, B, C, D));
     float s = 1.0f;
     float ds = 1.0f;
-    SPEVL(X, Y, B, C, D, 4, 0.5f, s, ds);
+    evaluateSpline(X, Y, B, C, D, 4, 0.5f, s, ds);
     EXPECT_EQ(s, 0.0f);
     EXPECT_EQ(ds, 0.0f);
 }
@@ -239,7 +239,7 @@ float cubic_in_third_slot(float* P) {
     return P[2] * P[2] * P[2] - 8.0f;
 }
 
-TEST(Rtflsp, ResultsAndNumberOfEvaluations) {
+TEST(FalsePositionRoot, ResultsAndNumberOfEvaluations) {
     struct Case {
         const char* name;
         ParamFunc f;
@@ -260,7 +260,7 @@ TEST(Rtflsp, ResultsAndNumberOfEvaluations) {
     };
     for (const Case& c : cases) {
         std::array<float, 3> P = {0.0f, 0.0f, 0.0f};
-        const float r = RTFLSP(c.f, c.x1, c.x2, P.data(), c.k, c.xacc);
+        const float r = falsePositionRoot(c.f, c.x1, c.x2, P.data(), c.k, c.xacc);
         if (c.tol == 0.0f) {
             EXPECT_EQ(r, c.expected) << c.name;
         } else {
@@ -272,87 +272,87 @@ TEST(Rtflsp, ResultsAndNumberOfEvaluations) {
     }
 }
 
-// ---------------------------------------------------------------- GEOF
+// ---------------------------------------------------------------- geometricSpacingResidual
 
-TEST(Geof, GeometricSeriesLessTarget) {
+TEST(GeometricSpacing, GeometricSeriesLessTarget) {
     struct Case {
         float g, target, count, expected;
     };
     for (const Case& c : {Case{1.0f, 7.0f, 3.0f, 0.0f}, Case{0.5f, 0.0f, 2.0f, 2.5f},
                           Case{0.1f, 1.0f, 1.9f, 0.0f}, Case{0.25f, 3.0f, 4.0f, 2.765625f}}) {
         std::array<float, 3> P = {c.g, c.target, c.count};
-        EXPECT_NEAR(GEOF(P.data()), c.expected, 1e-5f) << c.g << " " << c.count;
+        EXPECT_NEAR(geometricSpacingResidual(P.data()), c.expected, 1e-5f) << c.g << " " << c.count;
     }
 }
 
-TEST(Geof, GeometricSpacingWithoutGrowthFallsBackToOnePointFiveX2) {
+TEST(GeometricSpacing, GeometricSpacingWithoutGrowthFallsBackToOnePointFiveX2) {
     // Ten spacings filling exactly ten initial spacings: the residual is positive
     // at both ends of the first bracket, so the root finder returns 1.5 X2 and
     // the progression factor shows as 1.00063.
     const float g = 1.3335f * 0.00031622f;
     std::array<float, 3> P = {0.0f, 10.0f, 10.0f};
-    const float root = RTFLSP(GEOF, g / 1.3335f, g, P.data(), 1, 0.00001f);
+    const float root = falsePositionRoot(geometricSpacingResidual, g / 1.3335f, g, P.data(), 1, 0.00001f);
     EXPECT_EQ(root, 1.5f * g);
     EXPECT_NEAR(1.0f + root, 1.00063f, 5e-6f);
 }
 
-TEST(Geof, RootFinderSolvesAGrowingSpacing) {
+TEST(GeometricSpacing, RootFinderSolvesAGrowingSpacing) {
     // Ten steps spanning twenty initial spacings.
     std::array<float, 3> P = {0.0f, 20.0f, 10.0f};
-    const float g = RTFLSP(GEOF, 0.01f, 0.2f, P.data(), 1, 0.00001f);
+    const float g = falsePositionRoot(geometricSpacingResidual, 0.01f, 0.2f, P.data(), 1, 0.00001f);
     const double sum = (std::pow(1.0 + g, 10) - 1.0) / g;
     EXPECT_NEAR(sum, 20.0, 1e-3);
 }
 
-// ---------------------------------------------------------------- RAN1
+// ---------------------------------------------------------------- uniformDeviate
 
-TEST(Ran1, SeedMinusOneGivesTheReferenceSequence) {
+TEST(UniformDeviate, SeedMinusOneGivesTheReferenceSequence) {
     // Values of the generator for the seed -1, from an independent
     // implementation with the same integer and single-precision arithmetic.
     const float expected[] = {0.390042484f, 0.171148404f, 0.642383873f,
                               0.868852258f, 0.170567036f, 0.693357766f};
-    Ran1State state;
+    RandomState state;
     int idum = -1;
-    for (float e : expected) EXPECT_EQ(RAN1(state, idum), e);
+    for (float e : expected) EXPECT_EQ(uniformDeviate(state, idum), e);
     EXPECT_EQ(idum, 1);
 }
 
-TEST(Ran1, MinusOneRestartsTheIdenticalSequence) {
-    Ran1State state;
+TEST(UniformDeviate, MinusOneRestartsTheIdenticalSequence) {
+    RandomState state;
     int idum = -1;
     std::vector<float> first;
-    for (int i = 0; i < 500; ++i) first.push_back(RAN1(state, idum));
+    for (int i = 0; i < 500; ++i) first.push_back(uniformDeviate(state, idum));
     idum = -1;
-    for (int i = 0; i < 500; ++i) EXPECT_EQ(RAN1(state, idum), first[i]) << i;
+    for (int i = 0; i < 500; ++i) EXPECT_EQ(uniformDeviate(state, idum), first[i]) << i;
     // Zero or a positive value continues the sequence instead of restarting it.
     int zero = 0;
-    const float next = RAN1(state, zero);
+    const float next = uniformDeviate(state, zero);
     EXPECT_EQ(zero, 0);
-    Ran1State fresh;
+    RandomState fresh;
     int again = -1;
-    for (int i = 0; i < 500; ++i) RAN1(fresh, again);
-    EXPECT_EQ(RAN1(fresh, again), next);
+    for (int i = 0; i < 500; ++i) uniformDeviate(fresh, again);
+    EXPECT_EQ(uniformDeviate(fresh, again), next);
 }
 
-TEST(Ran1, OtherSeedGivesAnotherSequence) {
-    Ran1State a;
-    Ran1State b;
+TEST(UniformDeviate, OtherSeedGivesAnotherSequence) {
+    RandomState a;
+    RandomState b;
     int ia = -1;
     int ib = -7;
     const float expected[] = {0.509894371f, 0.966016889f, 0.511723399f};
     for (float e : expected) {
-        EXPECT_NE(RAN1(a, ia), e);
-        EXPECT_EQ(RAN1(b, ib), e);
+        EXPECT_NE(uniformDeviate(a, ia), e);
+        EXPECT_EQ(uniformDeviate(b, ib), e);
     }
 }
 
-TEST(Ran1, ValuesLieInTheUnitIntervalAndFillIt) {
-    Ran1State state;
+TEST(UniformDeviate, ValuesLieInTheUnitIntervalAndFillIt) {
+    RandomState state;
     int idum = -1;
     std::array<int, 10> bins{};
     const int draws = 1000000;
     for (int i = 0; i < draws; ++i) {
-        const float v = RAN1(state, idum);
+        const float v = uniformDeviate(state, idum);
         ASSERT_GE(v, 0.0f);
         ASSERT_LT(v, 1.0f);
         ++bins[static_cast<std::size_t>(v * 10.0f)];
@@ -360,21 +360,21 @@ TEST(Ran1, ValuesLieInTheUnitIntervalAndFillIt) {
     for (int count : bins) EXPECT_NEAR(count, draws / 10, 1500);
 }
 
-TEST(Ran1, FirstCallOfAFreshStateInitialisesWhateverTheSeed) {
-    // The state has never been used: the first draw seeds from IDUM even when it
+TEST(UniformDeviate, FirstCallOfAFreshStateInitialisesWhateverTheSeed) {
+    // The state has never been used: the first draw seeds from seed even when it
     // is not negative, and a large positive seed keeps the table index in range.
     for (int seed : {0, 5, 54773, 100000, 2147483647}) {
-        Ran1State state;
+        RandomState state;
         int idum = seed;
         for (int i = 0; i < 1000; ++i) {
-            const float v = RAN1(state, idum);
+            const float v = uniformDeviate(state, idum);
             ASSERT_TRUE(std::isfinite(v)) << seed;
         }
         EXPECT_EQ(idum, 1) << seed;
     }
-    Ran1State lowest;
+    RandomState lowest;
     int idum = -2147483647 - 1;
-    const float v = RAN1(lowest, idum);
+    const float v = uniformDeviate(lowest, idum);
     EXPECT_GE(v, 0.0f);
     EXPECT_LT(v, 1.0f);
 }

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "main/context.hpp"
-#include "plot/plothpfa.hpp"
+#include "session/context.hpp"
+#include "plot/plot.hpp"
 #include "tests/dialogue_harness.hpp"
 
 namespace fs = std::filesystem;
@@ -61,15 +61,15 @@ ThreeCalls threeCalls(const fs::path& dir) {
     out.console[i] = con.str().substr(mark);
     mark = con.str().size();
   };
-  RCPLT(c, XS, YS, 3, KEYBOARD);
+  drawGraph(c, XS, YS, 3, KEYBOARD);
   cut(0);
   c.plot.file.flush();
   out.firstAfterOne = readFile(dir / "g.plt");
-  RCPLT(c, XS, YS, 3, KEYBOARD);
+  drawGraph(c, XS, YS, 3, KEYBOARD);
   cut(1);
   c.plot.file.flush();
   out.firstAfterTwo = readFile(dir / "g.plt");
-  RCPLT(c, XS, YS, 3, KEYBOARD);
+  drawGraph(c, XS, YS, 3, KEYBOARD);
   cut(2);
   return out;  // the context closes h.plt
 }
@@ -167,12 +167,12 @@ TEST(Graph, GuardedAnswersAreAskedAgain) {
   std::ostringstream con;
   {
     Ctx c(kb, con, dir);
-    RCPLT(c, XS, YS, 3, KEYBOARD);
+    drawGraph(c, XS, YS, 3, KEYBOARD);
     EXPECT_EQ(c.plot.graph.steps, 0);
     EXPECT_EQ(c.plot.graph.pattern, 1);  // drawn solid
-    EXPECT_EQ(c.plot.PLOTIF.dashLength, 0.0f);
+    EXPECT_EQ(c.plot.page.dashLength, 0.0f);
     EXPECT_EQ(c.plot.graph.pen, 5);
-    EXPECT_LT(c.plot.PLOTIF.scaleX, 0.0f);  // the reversed X axis
+    EXPECT_LT(c.plot.page.scaleX, 0.0f);  // the reversed X axis
   }
   const std::string axisAgain = " The stop must differ from the start and be reached from it in at most 1000 increments\n";
   EXPECT_EQ(countOf(con.str(), axisAgain), 4);

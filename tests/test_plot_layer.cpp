@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "main/context.hpp"
-#include "plot/plothpfa.hpp"
+#include "session/context.hpp"
+#include "plot/plot.hpp"
 #include "tests/dialogue_harness.hpp"
 
 namespace fs = std::filesystem;
@@ -27,17 +27,17 @@ struct PlotRun {
   Ctx c{kb, con, dir};
   PlotState& p = c.plot;
 
-  void open(const std::string& name = "t.plt") { PINITF(c, 2, name); }
+  void open(const std::string& name = "t.plt") { openPlotFile(c, 2, name); }
   std::string text(const std::string& name = "t.plt") {
     if (p.file.is_open()) p.file.flush();
     return readFile(dir / name);
   }
   // The page of the graph with binary-exact positions.
   void page() {
-    p.PLOTIF.originX = 1.5f;
-    p.PLOTIF.originY = 1.25f;
-    p.PLOTIF.endX = 9.0f;
-    p.PLOTIF.endY = 6.25f;
+    p.page.originX = 1.5f;
+    p.page.originY = 1.25f;
+    p.page.endX = 9.0f;
+    p.page.endY = 6.25f;
   }
   ~PlotRun() {
     p.file.close();
@@ -63,16 +63,16 @@ int countOf(const std::string& s, const std::string& what) {
 
 TEST(PlotLayer, InstructionRecords) {
   PlotRun r;
-  MOVEAP(r.p, 1, 1.0f, 1.0f);  // no plot file yet: nothing, and no file made
+  moveTo(r.p, 1, 1.0f, 1.0f);  // no plot file yet: nothing, and no file made
   EXPECT_FALSE(fs::exists(r.dir / "t.plt"));
   r.open();
-  MOVEAP(r.p, -1, 0.0f, 0.0f);
-  MOVEAP(r.p, 1, 1.5f, 1.2f);
-  MOVEAP(r.p, 1, 10.0f, 10.0f);  // beyond 10 inches: not clipped
-  MOVEAP(r.p, 0, 1.0f, 1.0f);    // neither up nor down: nothing
-  PPEN(r.p, 3);
-  PPEN(r.p, 12);  // does not fit the one-digit field: nothing
-  LTSIZE(r.p, 0.114f, 0.15f);
+  moveTo(r.p, -1, 0.0f, 0.0f);
+  moveTo(r.p, 1, 1.5f, 1.2f);
+  moveTo(r.p, 1, 10.0f, 10.0f);  // beyond 10 inches: not clipped
+  moveTo(r.p, 0, 1.0f, 1.0f);    // neither up nor down: nothing
+  selectPen(r.p, 3);
+  selectPen(r.p, 12);  // does not fit the one-digit field: nothing
+  setCharacterSize(r.p, 0.114f, 0.15f);
   EXPECT_EQ(r.text(),
             "IN;\n"
             "PU;PA     0,     0;\n"
@@ -80,16 +80,16 @@ TEST(PlotLayer, InstructionRecords) {
             "PD;PA 10161, 10161;\n"
             "SP3;\n"
             "SI 0.190, 0.250;\n");
-  EXPECT_EQ(r.p.PLOTIF.plotStream, PLOT_FILE);
-  EXPECT_FLOAT_EQ(r.p.PLOTIF.charWidth, 0.114f);
+  EXPECT_EQ(r.p.page.plotStream, PLOT_FILE);
+  EXPECT_FLOAT_EQ(r.p.page.charWidth, 0.114f);
 }
 
 TEST(PlotLayer, SecondPlotFileKeepsTheFirst) {
   PlotRun r;
   r.open("one.plt");
-  MOVEAP(r.p, -1, 1.0f, 1.0f);
+  moveTo(r.p, -1, 1.0f, 1.0f);
   r.open("two.plt");
-  MOVEAP(r.p, 1, 2.5f, 2.5f);
+  moveTo(r.p, 1, 2.5f, 2.5f);
   EXPECT_EQ(r.text("one.plt"), "IN;\nPU;PA  1016,  1016;\n");
   EXPECT_EQ(r.text("two.plt"), "IN;\nPD;PA  2540,  2540;\n");
 }
@@ -97,11 +97,11 @@ TEST(PlotLayer, SecondPlotFileKeepsTheFirst) {
 TEST(PlotLayer, DashStepsContinueFromTheLastStepPoint) {
   PlotRun r;
   r.open();
-  r.p.PLOTIF.dashLength = 0.25f;
-  MOVEPP(r.p, -1, 2.0f, 1.0f, 1);
-  MOVEPP(r.p, 1, 2.625f, 1.0f, 1);  // steps at 2.25 and 2.5; 0.125 left over
-  MOVEPP(r.p, 1, 3.0f, 1.0f, 1);    // measured from 2.5: steps at 2.75 and 3.0
-  MOVEPP(r.p, 1, 3.0f, 1.0f, 1);    // no length: nothing
+  r.p.page.dashLength = 0.25f;
+  drawDashedTo(r.p, -1, 2.0f, 1.0f, 1);
+  drawDashedTo(r.p, 1, 2.625f, 1.0f, 1);  // steps at 2.25 and 2.5; 0.125 left over
+  drawDashedTo(r.p, 1, 3.0f, 1.0f, 1);    // measured from 2.5: steps at 2.75 and 3.0
+  drawDashedTo(r.p, 1, 3.0f, 1.0f, 1);    // no length: nothing
   EXPECT_EQ(r.text(),
             "IN;\n"
             "PU;PA  2032,  1016;\n"
@@ -114,14 +114,14 @@ TEST(PlotLayer, DashStepsContinueFromTheLastStepPoint) {
 TEST(PlotLayer, DashOfOneTwentiethOverSmallSegments) {
   PlotRun r;
   r.open();
-  ASSERT_FLOAT_EQ(r.p.PLOTIF.dashLength, 0.05f);  // the start state
-  MOVEPP(r.p, -1, 1.0f, 1.0f, 1);
-  MOVEPP(r.p, 1, 1.12f, 1.0f, 1);  // two steps of 0.05; 0.02 left for the next segment
+  ASSERT_FLOAT_EQ(r.p.page.dashLength, 0.05f);  // the start state
+  drawDashedTo(r.p, -1, 1.0f, 1.0f, 1);
+  drawDashedTo(r.p, 1, 1.12f, 1.0f, 1);  // two steps of 0.05; 0.02 left for the next segment
   EXPECT_EQ(countOf(r.text(), "PD;"), 2);
   EXPECT_NEAR(r.p.xl, 1.10f, 1e-5f);
-  MOVEPP(r.p, 1, 1.14f, 1.0f, 1);  // 0.04 from the last step point: nothing
+  drawDashedTo(r.p, 1, 1.14f, 1.0f, 1);  // 0.04 from the last step point: nothing
   EXPECT_EQ(countOf(r.text(), "PD;"), 2);
-  MOVEPP(r.p, 1, 1.16f, 1.0f, 1);  // 0.06: one more step
+  drawDashedTo(r.p, 1, 1.16f, 1.0f, 1);  // 0.06: one more step
   EXPECT_EQ(countOf(r.text(), "PD;"), 3);
 }
 
@@ -139,11 +139,11 @@ TEST(PlotLayer, PatternCycles) {
   for (const Case& cs : cases) {
     PlotRun r;
     r.open();
-    r.p.PLOTIF.dashLength = 0.0f;  // one pattern step per call
-    MOVEPP(r.p, -1, 0.0f, 0.0f, cs.L);
+    r.p.page.dashLength = 0.0f;  // one pattern step per call
+    drawDashedTo(r.p, -1, 0.0f, 0.0f, cs.L);
     std::string got;
     for (size_t k = 0; k < std::string(cs.pens).size(); ++k) {
-      MOVEPP(r.p, 1, static_cast<float>(k + 1), 0.0f, cs.L);
+      drawDashedTo(r.p, 1, static_cast<float>(k + 1), 0.0f, cs.L);
       got += lines(r.text()).back().starts_with("PU") ? 'u' : 'd';
     }
     EXPECT_EQ(got, cs.pens) << "pattern " << cs.L;
@@ -153,12 +153,12 @@ TEST(PlotLayer, PatternCycles) {
 TEST(PlotLayer, PenUpRestartsThePattern) {
   PlotRun r;
   r.open();
-  r.p.PLOTIF.dashLength = 0.0f;
-  MOVEPP(r.p, -1, 0.0f, 0.0f, 2);
-  MOVEPP(r.p, 1, 1.0f, 0.0f, 2);   // step 0: down
-  MOVEPP(r.p, -1, 0.0f, 1.0f, 2);  // restart
-  MOVEPP(r.p, 1, 1.0f, 1.0f, 2);   // step 0 again: down
-  MOVEPP(r.p, 1, 2.0f, 1.0f, 2);   // step 1: up
+  r.p.page.dashLength = 0.0f;
+  drawDashedTo(r.p, -1, 0.0f, 0.0f, 2);
+  drawDashedTo(r.p, 1, 1.0f, 0.0f, 2);   // step 0: down
+  drawDashedTo(r.p, -1, 0.0f, 1.0f, 2);  // restart
+  drawDashedTo(r.p, 1, 1.0f, 1.0f, 2);   // step 0 again: down
+  drawDashedTo(r.p, 1, 2.0f, 1.0f, 2);   // step 1: up
   auto l = lines(r.text());
   ASSERT_EQ(l.size(), 6u);
   EXPECT_EQ(l[2], "PD;PA  1016,     0;");
@@ -175,7 +175,7 @@ TEST(PlotLayer, PlimitOnBothAxisDirections) {
       {7, 0, 5, 1, 5}, {-1, 0, 5, 1, 0}, {2, 0, 5, 1, 2},     // increasing axis
       {7, 5, 0, -1, 5}, {-1, 5, 0, -1, 0}, {2, 5, 0, -1, 2},  // reversed axis
   };
-  for (const Case& cs : cases) EXPECT_EQ(PLIMIT(cs.v, cs.a, cs.b, cs.s), cs.want) << cs.v << " " << cs.s;
+  for (const Case& cs : cases) EXPECT_EQ(clampToAxis(cs.v, cs.a, cs.b, cs.s), cs.want) << cs.v << " " << cs.s;
 }
 
 TEST(PlotLayer, NumberLabels) {
@@ -201,7 +201,7 @@ TEST(PlotLayer, NumberLabels) {
   for (const Case& cs : cases) {
     std::string text;
     int nc = 0;
-    NUMBH(cs.w, text, cs.ni, cs.nd, nc);
+    numberLabel(cs.w, text, cs.ni, cs.nd, nc);
     EXPECT_EQ(text, cs.text) << cs.w;
     EXPECT_EQ(nc * 2, static_cast<int>(text.size())) << cs.w;
     EXPECT_LE(nc, 6) << cs.w;
@@ -212,9 +212,9 @@ TEST(PlotLayer, TicksAndLabelsOfZeroToTenByTwo) {
   PlotRun r;
   r.open();
   r.page();
-  r.p.PLOTIF.startX = 0.0f;
-  r.p.PLOTIF.scaleX = 0.75f;  // 7.5 inches for 10
-  XSCALE(r.p, 0.0f, 2.0f, 10.0f);
+  r.p.page.startX = 0.0f;
+  r.p.page.scaleX = 0.75f;  // 7.5 inches for 10
+  drawXAxis(r.p, 0.0f, 2.0f, 10.0f);
   std::string t = r.text();
   // Axis line, then six major ticks of 0.2 inch (1.25 -> 1.45 inches).
   EXPECT_EQ(countOf(t, ",  1473;"), 6);
@@ -232,11 +232,11 @@ TEST(PlotLayer, TicksAndLabelsOfZeroToTenByTwo) {
   PlotRun q;
   q.open();
   q.page();
-  q.p.PLOTIF.startX = 0.0f;
-  q.p.PLOTIF.scaleX = 0.75f;
-  q.p.PLOTIF.startY = 0.0f;
-  q.p.PLOTIF.scaleY = 1.25f;
-  GRDLB(q.c, 2.0f, 1.0f, 0.0f, 0.0f, 10.0f, 4.0f, 1.0f, 1.0f);
+  q.p.page.startX = 0.0f;
+  q.p.page.scaleX = 0.75f;
+  q.p.page.startY = 0.0f;
+  q.p.page.scaleY = 1.25f;
+  labelGrid(q.c, 2.0f, 1.0f, 0.0f, 0.0f, 10.0f, 4.0f, 1.0f, 1.0f);
   std::string g = q.text();
   for (const char* lb : {"LB 0\n", "LB 2\n", "LB 4\n", "LB 6\n", "LB 8\n", "LB10\n"}) EXPECT_EQ(countOf(g, lb), 1) << lb;
   EXPECT_EQ(countOf(g, "LB"), 6 + 4);  // and Y labels 1, 2, 3, 4
@@ -251,9 +251,9 @@ TEST(PlotLayer, AxisTitleAndLegendRecords) {
   PlotRun r;
   r.open();
   r.page();
-  LTSIZE(r.p, 0.125f, 0.25f);
-  XNAME(r.p, "ABCD", 4);  // at (5.25 - 4 * 0.125 / 2, 1.25 - 2.5 * 0.25) = (5.0, 0.625)
-  YNAME(r.p, "AB\x03", 3);  // a control character in a title is drawn as a blank
+  setCharacterSize(r.p, 0.125f, 0.25f);
+  drawXTitle(r.p, "ABCD", 4);  // at (5.25 - 4 * 0.125 / 2, 1.25 - 2.5 * 0.25) = (5.0, 0.625)
+  drawYTitle(r.p, "AB\x03", 3);  // a control character in a title is drawn as a blank
   EXPECT_EQ(r.text(),
             "IN;\n"
             "SI 0.208, 0.417;\n"
@@ -269,9 +269,9 @@ TEST(PlotLayer, AxisTitleAndLegendRecords) {
   PlotRun q;
   q.open();
   q.page();
-  LTSIZE(q.p, 0.1875f, 0.375f);  // the legend's characters: 0.125 by 0.25
-  q.p.PLOTIF.dashLength = 0.25f;
-  TRACEL(q.p, 1, 1, "upper           ", "   ");
+  setCharacterSize(q.p, 0.1875f, 0.375f);  // the legend's characters: 0.125 by 0.25
+  q.p.page.dashLength = 0.25f;
+  drawTraceLegend(q.p, 1, 1, "upper           ", "   ");
   auto l = lines(q.text());
   ASSERT_EQ(l.size(), 21u);
   EXPECT_EQ(l[2], "SI 0.208, 0.417;");
@@ -292,15 +292,15 @@ TEST(PlotLayer, TraceHeldInsideTheAxes) {
   r.open();
   r.page();
   const std::vector<float> x = {0.0f, 1.0f, 2.0f}, y = {0.0f, 5.0f, -1.0f};
-  RAPLC(r.p, x, y, 3, 0.0f, 0.0f, 2.0f, 1.0f, 0, 1);  // y beyond 0..1 runs along the frame
+  drawTrace(r.p, x, y, 3, 0.0f, 0.0f, 2.0f, 1.0f, 0, 1);  // y beyond 0..1 runs along the frame
   EXPECT_EQ(r.text(),
             "IN;\n"
             "PU;PA  1524,  1270;\n"
             "PD;PA  5334,  6350;\n"
             "PD;PA  9144,  1270;\n");
-  EXPECT_FLOAT_EQ(r.p.PLOTIF.scaleX, 3.75f);
-  EXPECT_FLOAT_EQ(r.p.PLOTIF.scaleY, 5.0f);
-  RAPLC(r.p, x, y, 3, 0.0f, 0.0f, 2.0f, 1.0f, 0, 0);  // pattern 0: nothing drawn
+  EXPECT_FLOAT_EQ(r.p.page.scaleX, 3.75f);
+  EXPECT_FLOAT_EQ(r.p.page.scaleY, 5.0f);
+  drawTrace(r.p, x, y, 3, 0.0f, 0.0f, 2.0f, 1.0f, 0, 0);  // pattern 0: nothing drawn
   EXPECT_EQ(countOf(r.text(), "\n"), 4);
 }
 
@@ -317,7 +317,7 @@ TEST(PlotLayer, TraceKeepsOrResamplesTheData) {
     r.page();
     std::vector<float> x(static_cast<size_t>(cs.n)), y(static_cast<size_t>(cs.n), 0.5f);
     for (int i = 0; i < cs.n; ++i) x[static_cast<size_t>(i)] = static_cast<float>(i);
-    RAPLC(r.p, x, y, cs.n, 0.0f, 0.0f, static_cast<float>(cs.n - 1), 1.0f, cs.steps, 1);
+    drawTrace(r.p, x, y, cs.n, 0.0f, 0.0f, static_cast<float>(cs.n - 1), 1.0f, cs.steps, 1);
     EXPECT_EQ(countOf(r.text(), "PD;"), cs.moves) << cs.n << " " << cs.steps;
   }
 }

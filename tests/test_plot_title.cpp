@@ -5,8 +5,8 @@
 #include <sstream>
 #include <string>
 
-#include "main/context.hpp"
-#include "plot/plothpfa.hpp"
+#include "session/context.hpp"
+#include "plot/plot.hpp"
 #include "tests/dialogue_harness.hpp"
 
 namespace fs = std::filesystem;
@@ -61,7 +61,7 @@ TEST(TitleEditor, EditLines) {
     std::string title = pad76(cs.before);
     int command = 99;
     char prompt = cs.prompt;
-    EDITC(io, cs.line, title, command, prompt);
+    editTitle(io, cs.line, title, command, prompt);
     EXPECT_EQ(title, pad76(cs.after)) << cs.line;
     EXPECT_EQ(command, cs.command) << cs.line;
     EXPECT_EQ(prompt, cs.promptAfter) << cs.line;
@@ -77,7 +77,7 @@ TEST(TitleEditor, CommandList) {
   std::string title = pad76("ABC");
   int command = 0;
   char prompt = '/';
-  EDITC(io, "?", title, command, prompt);
+  editTitle(io, "?", title, command, prompt);
   EXPECT_EQ(con.str(),
             " Editer Commands\n"
             "   ?  . . . . List Commands\n"
@@ -98,13 +98,13 @@ TEST(TitleEntry, FirstEntryThenEditorAtTheKeyboard) {
   std::ostringstream con;
   Ctx c(kb, con, fs::temp_directory_path());
   Title t;
-  TITLL(c, t, KEYBOARD);  // first entry: a plain line
+  enterTitle(c, t, KEYBOARD);  // first entry: a plain line
   EXPECT_EQ(t.text, pad76("Radius (in.)"));
   EXPECT_EQ(t.n, 12);
   EXPECT_EQ(t.entered, 1);
   EXPECT_EQ(con.str(), "");
 
-  TITLL(c, t, KEYBOARD);  // entered before: the editor, until E
+  enterTitle(c, t, KEYBOARD);  // entered before: the editor, until E
   EXPECT_EQ(t.text, pad76("Radius (cm.)"));
   EXPECT_EQ(t.n, 12);
   EXPECT_EQ(c.plot.promptChar, '#');  // kept for every later title
@@ -118,14 +118,14 @@ TEST(TitleEntry, CommandFileAnswersAreReadPlainAndEchoed) {
   std::ostringstream con;
   Ctx c(kb, con, dir);
   c.io.openCommandFile("answers", dir / "answers");
-  c.io.INPUTL = COMMAND_FILE;
+  c.io.inputUnit = COMMAND_FILE;
   Title t;
   t.text = pad76("Old title");
   t.entered = 1;  // the editor never reads the command file
-  TITLL(c, t, COMMAND_FILE);
+  enterTitle(c, t, COMMAND_FILE);
   EXPECT_EQ(t.text, pad76("New title"));
   EXPECT_EQ(t.n, 9);
-  TITLL(c, t, COMMAND_FILE);
+  enterTitle(c, t, COMMAND_FILE);
   EXPECT_EQ(t.n, 0);  // an all-blank title
   EXPECT_EQ(con.str(), pad76("New title") + "\n" + pad76("") + "\n");
   fs::remove_all(dir);

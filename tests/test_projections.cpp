@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "geometry/rotations.hpp"
-#include "geometry/vecta.hpp"
-#include "main/context.hpp"
+#include "geometry/vectors.hpp"
+#include "session/context.hpp"
 #include "main/kaldo.hpp"
 #include "store/units.hpp"
 #include "tests/dialogue_harness.hpp"
@@ -70,7 +70,7 @@ struct Session {
     c.run.fileOpen = true;
     c.run.freq = freq;
     c.run.k = wavenumber(freq);
-    c.run.N = 0;
+    c.run.elementCount = 0;
     writeHeader(c);
   }
   std::string nextKeyboardLine() {
@@ -158,7 +158,7 @@ const char* CONE_DIALOGUE =
 TEST(ConeProjection, CylinderHalfWayRoundAndAxisAlongX) {
   Session s("y\n10\n0\n0\n0 0\n");
   s.batch({flat(0, 0), flat(10.0f * static_cast<float>(PI), 3)});
-  s.run(CONEPR);
+  s.run(projectOntoCone);
   EXPECT_EQ(s.con.str(), CONE_DIALOGUE);
   Record a = s.rec(1), b = s.rec(2);
   EXPECT_VEC_NEAR(pos(a), (V{10, 0, 0}), 1e-5);
@@ -173,13 +173,13 @@ TEST(ConeProjection, CylinderHalfWayRoundAndAxisAlongX) {
 
   Session tilted("y\n10\n0\n0\n90 0\n");
   tilted.batch({flat(0, 0)});
-  tilted.run(CONEPR);
+  tilted.run(projectOntoCone);
   EXPECT_VEC_NEAR(pos(tilted.rec(1)), (V{0, 0, -10}), 1e-5);
   EXPECT_VEC_NEAR(row(tilted.rec(1).M, 3), (V{0, 0, -1}), 1e-6);
 
   Session turned("y\n25.4\n0\n90\n0 0\n", 3);  // cm
   turned.batch({flat(0, 0)});
-  turned.run(CONEPR);
+  turned.run(projectOntoCone);
   EXPECT_VEC_NEAR(pos(turned.rec(1)), (V{0, 10, 0}), 1e-5);
   EXPECT_NE(turned.con.str().find("Array  cm   Enter Cone"), std::string::npos);
 }
@@ -188,7 +188,7 @@ TEST(ConeProjection, NoAtFirstQuestionAsksNothingMore) {
   Session s("n\n10\n");
   s.batch({flat(1, 2), flat(-3, 4)});
   const auto before = s.all();
-  s.run(CONEPR);
+  s.run(projectOntoCone);
   EXPECT_EQ(s.con.str(),
             " Projection of Array from X-Y plane to Cone\n"
             " Is the array orientated so that the X-axis will be around\n"
@@ -220,7 +220,7 @@ TEST(ConeProjection, ElementsLieOnTheConeAlongItsNormal) {
     for (float y : ys)
       for (float x : xs) in.push_back(flat(x, y));
     s.batch(in);
-    s.run(CONEPR);
+    s.run(projectOntoCone);
     const double rc = g.rc / unitFactor(g.lengthUnit);
     const double ca = g.ca * D2R;
     const V axis = axisOf(g.theta, g.phi);
@@ -266,7 +266,7 @@ const char* HELIX_DIALOGUE =
 TEST(HelixProjection, CylindricalAtPitchZeroAndNinety) {
   Session s("10\n0\n90\n0\n0\n0 0\n0\n");
   s.batch({flat(0, 0), flat(5.0f * static_cast<float>(PI), 4)});
-  s.run(CHEXPR);
+  s.run(projectOntoHelix);
   EXPECT_EQ(s.con.str(), HELIX_DIALOGUE);
   EXPECT_VEC_NEAR(pos(s.rec(1)), (V{10, 0, 0}), 1e-5);
   EXPECT_VEC_NEAR(row(s.rec(1).M, 3), (V{1, 0, 0}), 1e-6);
@@ -278,7 +278,7 @@ TEST(HelixProjection, CylindricalAtPitchZeroAndNinety) {
   // Radius 25.4 cm and start 2.54 cm are 10 and 1 inches.
   Session p90("25.4\n90\n90\n0\n0\n0 0\n2.54\n", 3);
   p90.batch({flat(3, 2)});
-  p90.run(CHEXPR);
+  p90.run(projectOntoHelix);
   EXPECT_VEC_NEAR(pos(p90.rec(1)), (V{10 * std::cos(-0.2), 10 * std::sin(-0.2), 3 + 1}), 1e-4);
   EXPECT_NE(p90.con.str().find(" Enter Radius of Cylinder cm   Enter"), std::string::npos);
 }
@@ -304,7 +304,7 @@ TEST(HelixProjection, ElementsLieOnTheCylinderAlongItsNormal) {
     for (float y : ys)
       for (float x : xs) in.push_back(flat(x, y));
     s.batch(in);
-    s.run(CHEXPR);
+    s.run(projectOntoHelix);
     const V axis = axisOf(g.theta, g.phi);
     const double p = g.p * D2R;
     std::vector<V> radial;
@@ -341,10 +341,10 @@ TEST(HelixProjection, EllipticalWithEqualRadiiMatchesCylindricalAtOppositeCentre
   const std::vector<Record> in = {flat(0, 0), flat(4, -1), flat(-7, 2.5f), flat(12, 3), flat(-20, -4)};
   Session cyl("6\n20\n70\n15\n25\n30 45\n2\n");
   cyl.batch(in);
-  cyl.run(CHEXPR);
+  cyl.run(projectOntoHelix);
   Session ell("6 6\n30\n20\n70\n15\n-25\n30 45\n2\n");
   ell.batch(in);
-  ell.run(EHEXPR);
+  ell.run(projectOntoEllipticalHelix);
   EXPECT_EQ(ell.con.str(),
             " Projection of Array from X-Y plane to Elliptical Helix\n"
             " Enter Radius along Major, Minor Axes in. "
@@ -381,7 +381,7 @@ TEST(HelixProjection, ElementsLieOnTheEllipseAtTheirArcLength) {
     for (float y : ys)
       for (float x : xs) in.push_back(flat(x, y));
     s.batch(in);
-    s.run(EHEXPR);
+    s.run(projectOntoEllipticalHelix);
     const double m = g.phim * D2R, p = g.p * D2R;
     const double s0 = ellipseArc(g.a, g.b, m);
     const double perimeter = 4 * ellipseArc(g.a, g.b, PI / 2);
@@ -408,27 +408,27 @@ TEST(HelixProjection, ElementsLieOnTheEllipseAtTheirArcLength) {
   }
 }
 
-TEST(Ellang, QuarterPointsAndCircle) {
+TEST(HelixAngle, QuarterPointsAndCircle) {
   EllipseArcTable T;
   helixArcTable(10, 4, T);
   const float q = T[90];
   EXPECT_EQ(T[0], 0.0f);
-  EXPECT_EQ(ELLANG(0, T), 0.0f);
-  EXPECT_NEAR(ELLANG(q, T), PI / 2, 1e-5);
-  EXPECT_NEAR(ELLANG(-q, T), -PI / 2, 1e-5);
-  EXPECT_NEAR(ELLANG(2 * q, T), PI, 1e-5);
-  EXPECT_NEAR(ELLANG(3 * q, T), 3 * PI / 2, 1e-5);
-  EXPECT_EQ(ELLANG(4 * q, T), 0.0f);
+  EXPECT_EQ(helixAngleAtArcLength(0, T), 0.0f);
+  EXPECT_NEAR(helixAngleAtArcLength(q, T), PI / 2, 1e-5);
+  EXPECT_NEAR(helixAngleAtArcLength(-q, T), -PI / 2, 1e-5);
+  EXPECT_NEAR(helixAngleAtArcLength(2 * q, T), PI, 1e-5);
+  EXPECT_NEAR(helixAngleAtArcLength(3 * q, T), 3 * PI / 2, 1e-5);
+  EXPECT_EQ(helixAngleAtArcLength(4 * q, T), 0.0f);
 
   EllipseArcTable C;
   helixArcTable(5, 5, C);
   for (float s : {0.3f, 1.0f, 2.5f, 5.0f, 7.8f, -4.1f})
-    EXPECT_NEAR(ELLANG(s, C), s / 5.0f, 1e-5) << s;
+    EXPECT_NEAR(helixAngleAtArcLength(s, C), s / 5.0f, 1e-5) << s;
 }
 
 // The table and the interpolated angle against the arc length integrated
 // independently, on both sides of zero and beyond a whole turn.
-TEST(Ellang, AgreesWithArcLengthIntegratedIndependently) {
+TEST(HelixAngle, AgreesWithArcLengthIntegratedIndependently) {
   struct Ellipse {
     float a, b;
   } const ellipses[] = {{10, 4}, {3, 7}, {1, 0.2f}, {6, 6}, {250, 90}};
@@ -441,7 +441,7 @@ TEST(Ellang, AgreesWithArcLengthIntegratedIndependently) {
     for (double t : angles) {
       const double s = (t < 0 ? -1 : 1) * ellipseArc(e.a, e.b, std::fabs(t));
       const double expected = std::fmod(t, 2 * PI);
-      EXPECT_NEAR(ELLANG(static_cast<float>(s), T), expected, 2e-4) << "t " << t;
+      EXPECT_NEAR(helixAngleAtArcLength(static_cast<float>(s), T), expected, 2e-4) << "t " << t;
     }
   }
 }
@@ -464,7 +464,7 @@ const char* BULLET_DIALOGUE =
 TEST(BulletProjection, TipCapAndArcExamples) {
   Session down(std::string(SMOOTH_NOSE) + "1\n");
   down.batch({flat(0, 0), flat(6, 0)});
-  down.run(BULLET);
+  down.run(projectOntoBullet);
   EXPECT_EQ(down.con.str(), BULLET_DIALOGUE);
   const Record tip = down.rec(1);
   EXPECT_VEC_NEAR(pos(tip), (V{0, 0, 0}), 0);
@@ -480,7 +480,7 @@ TEST(BulletProjection, TipCapAndArcExamples) {
 
   Session arc(std::string(SMOOTH_NOSE) + "2\n");
   arc.batch({flat(10.0f * static_cast<float>(PI) / 6.0f, 0)});
-  arc.run(BULLET);
+  arc.run(projectOntoBullet);
   const Record r = arc.rec(1);
   EXPECT_NEAR(r.X, 5.0, 1e-5);
   EXPECT_NEAR(r.Y, 0.0, 1e-6);
@@ -492,10 +492,10 @@ TEST(BulletProjection, BothModesMeetAtTheTransition) {
   const float s1 = 10.0f * std::asin(0.6f);
   Session down(std::string(SMOOTH_NOSE) + "1\n");
   down.batch({flat(0, 6), flat(0, 6.002f)});
-  down.run(BULLET);
+  down.run(projectOntoBullet);
   Session arc(std::string(SMOOTH_NOSE) + "2\n");
   arc.batch({flat(0, s1), flat(0, s1 + 0.002f)});
-  arc.run(BULLET);
+  arc.run(projectOntoBullet);
   // The same point and normal at the transition; just past it, on the flank,
   // both stay within the small step taken.
   for (int k = 1; k <= 2; ++k) {
@@ -530,7 +530,7 @@ TEST(BulletProjection, ElementsLieOnTheNoseAlongItsNormal) {
         for (float az : azimuths)
           in.push_back(flat(rr * std::cos(az * static_cast<float>(D2R)), rr * std::sin(az * static_cast<float>(D2R))));
       s.batch(in);
-      s.run(BULLET);
+      s.run(projectOntoBullet);
       for (size_t i = 0; i < in.size(); ++i) {
         const Record r = s.rec(static_cast<int>(i) + 1);
         const double rho = std::hypot(r.X, r.Y);
@@ -596,7 +596,7 @@ TEST(SpaceFeed, FeedOnTheAxisOfAFlatBatch) {
   // measured from the receive points 2 inches behind the elements.
   Session s("40 0\n40 0\n0 0 -10\n0 0\n2\n");
   s.batch(in);
-  s.run(SPFED);
+  s.run(weightBySpaceFeed);
   EXPECT_EQ(s.con.str(), FEED_DIALOGUE);
   EXPECT_EQ(s.rec(1).Are, 0.8f);
   EXPECT_EQ(s.rec(1).Aim, -0.6f);
@@ -613,12 +613,12 @@ TEST(SpaceFeed, FeedOnTheAxisOfAFlatBatch) {
   // application tapers again.
   Session p("60 10\n90 3\n0 0 -10\n0 0\n0.5\n60 10\n90 3\n0 0 -10\n0 0\n0.5\n");
   p.batch(in);
-  p.run(SPFED);
+  p.run(weightBySpaceFeed);
   const float once = p.rec(2).Are;
   EXPECT_EQ(p.rec(1).Are, 0.8f);
   EXPECT_EQ(p.rec(2).Are, p.rec(3).Are);
   EXPECT_LT(once, 10 / std::sqrt(109.0));
-  p.run(SPFED);
+  p.run(weightBySpaceFeed);
   EXPECT_EQ(p.rec(1).Are, 0.8f);
   EXPECT_NEAR(p.rec(2).Are, once * once, 1e-6);
 }
@@ -630,10 +630,10 @@ TEST(SpaceFeed, HalfTheFeedBeamwidthOffAxisLowersByTheLevel) {
   onAxis.Z = 10;
   Record off = flat(10 * std::sin(30 * static_cast<float>(D2R)), 0);
   off.Z = 10 * std::cos(30 * static_cast<float>(D2R));
-  EULER(Vec3{0, 30 * DEG, 0}, {3, 2, 3}, off.M);
+  eulerRotation(Vec3{0, 30 * DEG, 0}, {3, 2, 3}, off.M);
   Session s("60 10\n50 6\n0 0 0\n0 0\n0\n");
   s.batch({onAxis, off});
-  s.run(SPFED);
+  s.run(weightBySpaceFeed);
   EXPECT_NEAR(20 * std::log10(magnitude(s.rec(2)) / magnitude(s.rec(1))), -10.0, 1e-3);
 }
 
@@ -656,13 +656,13 @@ TEST(SpaceFeed, BestIlluminatedElementKeepsItsExcitationExactly) {
       const float fi = static_cast<float>(i);
       Record r = flat(static_cast<float>(i % 4) * 2.3f - 3.1f, static_cast<float>(i / 4) * 1.7f - 1.2f,
                       0.3f + 0.17f * fi + 0.01f * fc, 0.9f - 0.21f * fi);
-      EULER(Vec3{0.3f * fi, 0.05f * fi, 0}, {3, 2, 3}, r.M);
+      eulerRotation(Vec3{0.3f * fi, 0.05f * fi, 0}, {3, 2, 3}, r.M);
       in.push_back(r);
     }
     s.batch(in);
-    if (projected) s.run(CONEPR);
+    if (projected) s.run(projectOntoCone);
     const auto before = s.all();
-    s.run(SPFED);
+    s.run(weightBySpaceFeed);
     const auto after = s.all();
     int kept = 0;
     for (size_t i = 0; i < before.size(); ++i) {
@@ -688,41 +688,41 @@ TEST(Refusals, LeaveTheBatchExactlyAsItWas) {
     std::vector<Record> batch;
     const char* message;
   } const cases[] = {
-      {"element at the apex", CONEPR, "y\n10\n30\n0\n0 0\n", {flat(0, 0), flat(1, 20)},
+      {"element at the apex", projectOntoCone, "y\n10\n30\n0\n0 0\n", {flat(0, 0), flat(1, 20)},
        " Element     2 lies at or beyond the apex of the cone: nothing projected"},
-      {"element past the apex", CONEPR, "y\n10\n30\n0\n0 0\n", {flat(0, 25), flat(0, 0)},
+      {"element past the apex", projectOntoCone, "y\n10\n30\n0\n0 0\n", {flat(0, 25), flat(0, 0)},
        " Element     1 lies at or beyond the apex of the cone: nothing projected"},
-      {"cylinder of radius 0", CONEPR, "y\n0\n0\n0\n0 0\n", {flat(0, 0)},
+      {"cylinder of radius 0", projectOntoCone, "y\n0\n0\n0\n0 0\n", {flat(0, 0)},
        " Element     1 lies at or beyond the apex of the cone: nothing projected"},
-      {"position overflows", CONEPR, "y\n3e38\n0\n0\n45 0\n", {flat(0, 0), flat(0, 3e38f)},
+      {"position overflows", projectOntoCone, "y\n3e38\n0\n0\n45 0\n", {flat(0, 0), flat(0, 3e38f)},
        " Element     2 would get a position, orientation or excitation that is not a number: nothing changed"},
-      {"helix of radius 0", CHEXPR, "0\n0\n90\n0\n0\n0 0\n0\n", {flat(1, 1)},
+      {"helix of radius 0", projectOntoHelix, "0\n0\n90\n0\n0\n0 0\n0\n", {flat(1, 1)},
        " The radius of the cylinder must be above 0: nothing projected"},
-      {"ellipse major radius 0", EHEXPR, "0 4\n0\n0\n90\n0\n0\n0 0\n0\n", {flat(1, 1)},
+      {"ellipse major radius 0", projectOntoEllipticalHelix, "0 4\n0\n0\n90\n0\n0\n0 0\n0\n", {flat(1, 1)},
        " The radii of the ellipse must be above 0: nothing projected"},
-      {"ellipse minor radius 0", EHEXPR, "4 0\n0\n0\n90\n0\n0\n0 0\n0\n", {flat(1, 1)},
+      {"ellipse minor radius 0", projectOntoEllipticalHelix, "4 0\n0\n0\n90\n0\n0\n0 0\n0\n", {flat(1, 1)},
        " The radii of the ellipse must be above 0: nothing projected"},
-      {"bullet tip radius 0", BULLET, "0 40\n0\n34\n44\n1\n", {flat(1, 1)},
+      {"bullet tip radius 0", projectOntoBullet, "0 40\n0\n34\n44\n1\n", {flat(1, 1)},
        " The radii of the top and bottom circles must be above 0: nothing projected"},
-      {"transition beyond the tip radius", BULLET, "10 40\n12\n34\n44\n1\n", {flat(1, 1)},
+      {"transition beyond the tip radius", projectOntoBullet, "10 40\n12\n34\n44\n1\n", {flat(1, 1)},
        " The transition radius must lie between 0 and the top circle's radius: nothing projected"},
-      {"lower circle out of reach", BULLET, "10 40\n6\n100\n44\n2\n", {flat(1, 1)},
+      {"lower circle out of reach", projectOntoBullet, "10 40\n6\n100\n44\n2\n", {flat(1, 1)},
        " The lower circle does not reach the end of the top circle: nothing projected"},
-      {"beyond the base straight down", BULLET, std::string(SMOOTH_NOSE) + "1\n", {flat(1, 1), flat(0, 22.5f)},
+      {"beyond the base straight down", projectOntoBullet, std::string(SMOOTH_NOSE) + "1\n", {flat(1, 1), flat(0, 22.5f)},
        " Element     2 lies beyond the base of the bullet: nothing projected"},
-      {"beyond the base along the arc", BULLET, std::string(SMOOTH_NOSE) + "2\n", {flat(30, 0), flat(-40, -20)},
+      {"beyond the base along the arc", projectOntoBullet, std::string(SMOOTH_NOSE) + "2\n", {flat(30, 0), flat(-40, -20)},
        " Element     2 lies beyond the base of the bullet: nothing projected"},
-      {"between cap and a flank that does not reach", BULLET, "10 40\n6\n34\n200\n1\n", {flat(0, 3), flat(10, 0)},
+      {"between cap and a flank that does not reach", projectOntoBullet, "10 40\n6\n34\n200\n1\n", {flat(0, 3), flat(10, 0)},
        " Element     2 falls where the top and lower circles do not meet: nothing projected"},
-      {"feed at a receive point", SPFED, "40 10\n40 10\n0 0 -0.25\n0 0\n1\n", {flat(3, 0), flat(0, 0)},
+      {"feed at a receive point", weightBySpaceFeed, "40 10\n40 10\n0 0 -0.25\n0 0\n1\n", {flat(3, 0), flat(0, 0)},
        " The feed lies at the receive point of element     2: nothing changed"},
-      {"every weight zero", SPFED, "40 10\n40 10\n0 0 -10\n180 0\n0\n", {flat(0, 0), behind},
+      {"every weight zero", weightBySpaceFeed, "40 10\n40 10\n0 0 -10\n180 0\n0\n", {flat(0, 0), behind},
        " No element receives anything from the feed: nothing changed"},
-      {"feed beamwidth 0", SPFED, "0 10\n40 10\n0 0 -10\n0 0\n0\n", {flat(0, 0)},
+      {"feed beamwidth 0", weightBySpaceFeed, "0 10\n40 10\n0 0 -10\n0 0\n0\n", {flat(0, 0)},
        " The feed beamwidth must be above 0 and below 360 degrees: nothing changed"},
-      {"receive beamwidth 360", SPFED, "40 10\n360 10\n0 0 -10\n0 0\n0\n", {flat(0, 0)},
+      {"receive beamwidth 360", weightBySpaceFeed, "40 10\n360 10\n0 0 -10\n0 0\n0\n", {flat(0, 0)},
        " The receive beamwidth must be above 0 and below 360 degrees: nothing changed"},
-      {"feed beamwidth too narrow", SPFED, "1e-4 10\n40 10\n0 0 -10\n0 0\n0\n", {flat(0, 0)},
+      {"feed beamwidth too narrow", weightBySpaceFeed, "1e-4 10\n40 10\n0 0 -10\n0 0\n0\n", {flat(0, 0)},
        " The feed beamwidth is too narrow to give a pattern: nothing changed"},
   };
   for (const Case& cs : cases) {
@@ -765,7 +765,7 @@ TEST(MoveLoop, EachProjectionReachesTheElementFile) {
     s.batch({cs.element, flat(1, 1)});
     moveLoop(s.c);
     EXPECT_EQ(s.c.run.projection, 1);
-    EXPECT_EQ(s.c.run.N, 2);
+    EXPECT_EQ(s.c.run.elementCount, 2);
     EXPECT_FALSE(fs::exists(s.dir / "kaldo.ttp"));
     Record r;
     s.c.files.read(ELEMENT_FILE, 2, r);
@@ -773,7 +773,7 @@ TEST(MoveLoop, EachProjectionReachesTheElementFile) {
     EXPECT_VEC_NEAR((1.0 / k) * pos(r), cs.position, 2e-4);
     EXPECT_VEC_NEAR(row(r.M, 3), cs.pointing, 1e-5);
     Vec3 e;
-    EUANG(r.M, e);
+    eulerAnglesOf(r.M, e);
     EXPECT_EQ(r.e1, e[0]);
     EXPECT_EQ(r.e2, e[1]);
     EXPECT_EQ(r.e3, e[2]);
@@ -788,7 +788,7 @@ TEST(MoveLoop, RectangleIsIgnoredAfterConeProjection) {
   moveLoop(s.c);
   EXPECT_NE(s.con.str().find(std::string(CONE_DIALOGUE) + " move:  move:  Enter Final New Z axis Rotation"), std::string::npos)
       << s.con.str();
-  EXPECT_EQ(s.c.run.N, 2);
+  EXPECT_EQ(s.c.run.elementCount, 2);
   Record r;
   s.c.files.read(ELEMENT_FILE, 2, r);
   EXPECT_NEAR(r.X / wavenumber(10.0f), 10.0, 1e-4);

@@ -16,7 +16,7 @@
 #include "generators/generators.hpp"
 #include "generators/rectangular.hpp"
 #include "input/fatal.hpp"
-#include "main/context.hpp"
+#include "session/context.hpp"
 #include "tests/dialogue_harness.hpp"
 
 namespace kaldo {
@@ -39,7 +39,7 @@ AxisRun runAxis(int n, const std::string& answers, const fs::path& dir = fs::tem
   AxisRun r;
   r.xi.assign(static_cast<size_t>(n), -99.0f);
   r.a = r.phi = r.u = r.xi;
-  r.ok = LARRAY(c, n, r.a, r.phi, r.xi, r.u);
+  r.ok = designLinearAxis(c, n, r.a, r.phi, r.xi, r.u);
   r.console = con.str();
   return r;
 }
@@ -53,7 +53,7 @@ void expectValues(const char* what, const std::vector<float>& got, const std::ve
 
 // Whole axes whose every value can be written down by hand.  Answers: spacing
 // law and its questions, amplitude code and its questions, quadratic phase.
-TEST(Larray, AxesDerivedByHand) {
+TEST(LinearAxis, AxesDerivedByHand) {
   const double h = std::sqrt(0.5) / 2.0;  // half the symmetrical Bratkovic centre gap s1^2/s2 = 1/sqrt2
   struct Case {
     const char* name;
@@ -101,7 +101,7 @@ TEST(Larray, AxesDerivedByHand) {
 
 // The Bayliss centre element of an odd axis lies on the null of the
 // distribution, and the two halves mirror each other.
-TEST(Larray, BaylissPointSamplingIsOdd) {
+TEST(LinearAxis, BaylissPointSamplingIsOdd) {
   AxisRun r = runAxis(7, "1\n5\n25\n3\n0\n");
   ASSERT_TRUE(r.ok);
   EXPECT_NEAR(r.a[3], 0.0f, 1e-7f);  // u = 0 up to the rounding of the cell arithmetic
@@ -109,7 +109,7 @@ TEST(Larray, BaylissPointSamplingIsOdd) {
 }
 
 // The geometric law: spacings in a constant ratio whose sum is the width typed.
-TEST(Larray, GeometricSpacingsSpanTheWidth) {
+TEST(LinearAxis, GeometricSpacingsSpanTheWidth) {
   struct Case {
     const char* name;
     int n;
@@ -151,7 +151,7 @@ TEST(Larray, GeometricSpacingsSpanTheWidth) {
 
 // Geometric with no growth needed: the residual is positive at both ends of the
 // first bracket, and the root finder's fallback 1.5 x 0.00042168 is the factor.
-TEST(Larray, GeometricFallbackFactor) {
+TEST(LinearAxis, GeometricFallbackFactor) {
   AxisRun r = runAxis(6, "3\nno\n0\n5\n1\n0\n");
   ASSERT_TRUE(r.ok);
   EXPECT_NE(r.console.find(" Geometric progression factor: 1.00063\n"), std::string::npos) << r.console;
@@ -168,7 +168,7 @@ TEST(Larray, GeometricFallbackFactor) {
 }
 
 // Bratkovic K = 1 starts at the initial spacing and ends at Rs times it.
-TEST(Larray, BratkovicK1ReachesOneAndRs) {
+TEST(LinearAxis, BratkovicK1ReachesOneAndRs) {
   AxisRun r = runAxis(5, "2\n4\n2\n1\n1\n0\n");
   ASSERT_TRUE(r.ok);
   EXPECT_NEAR(r.xi[1] - r.xi[0], 1.0, 1e-5);
@@ -178,18 +178,18 @@ TEST(Larray, BratkovicK1ReachesOneAndRs) {
 
 // Uneven Taylor: with a total length of 10 spacings, element i sits where the
 // running integral of the distribution reaches (i - 1/2)/n of the whole.
-TEST(Larray, UnevenTaylorTakesEqualShares) {
+TEST(LinearAxis, UnevenTaylorTakesEqualShares) {
   const int n = 16;
   AxisRun r = runAxis(n, "4\n30\n5\n-10\n1\n0\n");
   ASSERT_TRUE(r.ok);
   TaylorBlock P{};
   std::vector<float> zn(4);
-  TAYZO(30.0f, 5, zn);
-  TAYAC(5, zn, block_coeffs(P));
-  const double whole = TAYLI(5, block_coeffs(P), 0.5f);
+  taylorPatternZeros(30.0f, 5, zn);
+  taylorCoefficients(5, zn, blockCoefficients(P));
+  const double whole = taylorIntegral(5, blockCoefficients(P), 0.5f);
   for (int i = 0; i < n; ++i) {
     const double x = r.xi[static_cast<size_t>(i)] / 10.0;
-    EXPECT_NEAR(TAYLI(5, block_coeffs(P), static_cast<float>(x)) / whole, (i + 0.5) / n, 2e-4) << i;
+    EXPECT_NEAR(taylorIntegral(5, blockCoefficients(P), static_cast<float>(x)) / whole, (i + 0.5) / n, 2e-4) << i;
   }
   // denser at the centre, where the distribution is largest
   EXPECT_LT(r.xi[8] - r.xi[7], r.xi[15] - r.xi[14]);
@@ -197,7 +197,7 @@ TEST(Larray, UnevenTaylorTakesEqualShares) {
 
 // The array factor sum c_i w^(i-1) of a zero-sampled axis vanishes at the moved
 // zeros, w = exp(i 2 pi z / n).
-TEST(Larray, ZeroSampledAxesPutTheNullsWhereMoved) {
+TEST(LinearAxis, ZeroSampledAxesPutTheNullsWhereMoved) {
   auto af = [](const AxisRun& r, double psi) {
     std::complex<double> s = 0;
     for (size_t i = 0; i < r.a.size(); ++i) s += std::polar(static_cast<double>(r.a[i]), r.phi[i] + psi * static_cast<double>(i));
@@ -208,7 +208,7 @@ TEST(Larray, ZeroSampledAxesPutTheNullsWhereMoved) {
     AxisRun r = runAxis(n, "1\n4\n30\n5\n0\n");
     ASSERT_TRUE(r.ok);
     std::vector<float> zn(4);
-    TAYZO(30.0f, 5, zn);
+    taylorPatternZeros(30.0f, 5, zn);
     const double peak = af(r, 0);
     for (float z : zn) {
       EXPECT_LT(af(r, kTwoPi * z / n) / peak, 1e-6) << z;
@@ -222,7 +222,7 @@ TEST(Larray, ZeroSampledAxesPutTheNullsWhereMoved) {
     AxisRun r = runAxis(n, "1\n6\n25\n3\n0\n");
     ASSERT_TRUE(r.ok);
     std::vector<float> zn(2);
-    BAYZO(25.0f, 3, zn);
+    baylissPatternZeros(25.0f, 3, zn);
     const double top = af(r, kTwoPi * 0.7 / n);
     EXPECT_LT(af(r, 0) / top, 1e-7);  // boresight null of the difference pattern
     for (float z : zn) EXPECT_LT(af(r, kTwoPi * z / n) / top, 1e-6) << z;
@@ -231,7 +231,7 @@ TEST(Larray, ZeroSampledAxesPutTheNullsWhereMoved) {
 
 // Long zero-sampled axes keep their accuracy: with n-bar = 1 every coefficient
 // of the 1024-element polynomial is still 1.
-TEST(Larray, LongZeroSampledAxisStaysAccurate) {
+TEST(LinearAxis, LongZeroSampledAxisStaysAccurate) {
   AxisRun r = runAxis(1024, "1\n4\n30\n1\n0\n");
   ASSERT_TRUE(r.ok);
   for (size_t i = 0; i < r.a.size(); ++i) {
@@ -242,7 +242,7 @@ TEST(Larray, LongZeroSampledAxisStaysAccurate) {
 
 // Area sampling takes each element's share of the aperture integral: the
 // shares of cells that tile the aperture add up to 1.
-TEST(Larray, AreaSamplingSharesAddUpToOne) {
+TEST(LinearAxis, AreaSamplingSharesAddUpToOne) {
   AxisRun r = runAxis(8, "1\n2\n30\n5\n0\n");
   ASSERT_TRUE(r.ok);
   double sum = 0;
@@ -253,7 +253,7 @@ TEST(Larray, AreaSamplingSharesAddUpToOne) {
 }
 
 // Answers for which no axis can be designed are refused with a message.
-TEST(Larray, RefusedAnswers) {
+TEST(LinearAxis, RefusedAnswers) {
   struct Case {
     int n;
     const char* answers;
@@ -286,7 +286,7 @@ TEST(Larray, RefusedAnswers) {
 
 // Coefficients of an external file: one complex value per element, after a
 // count that must match the axis.
-TEST(Larray, ExternalCoefficientFile) {
+TEST(LinearAxis, ExternalCoefficientFile) {
   fs::path dir = testing::freshDirectory("coef");
   testing::writeFile(dir / "three.cof", "3 0.0\n(0.5,0.0)\n(0.0,1.0)\n(-1.0,0.0)\n");
   testing::writeFile(dir / "bad.cof", "3 0.0\n(0.5,0.0)\n0.0,1.0\n(-1.0,0.0)\n");
@@ -312,7 +312,7 @@ TEST(Larray, ExternalCoefficientFile) {
 
 // The grid generator's own answers: the axis limit, an X count that does not
 // fit, and a count that is not a multiple of NX.
-TEST(Recta, CountsOfTheGrid) {
+TEST(RectangularArray, CountsOfTheGrid) {
   struct Case {
     int count;
     const char* answers;
@@ -335,7 +335,7 @@ TEST(Recta, CountsOfTheGrid) {
     c.files.open(KALDO_TTP, "kaldo.ttp", OpenMode::Unknown);
     Record tmpl;
     int count = k.count, done = 0;
-    RECTA(c, 0, count, tmpl, 0.0f, 0.0f, done, KALDO_TTP, 1);
+    rectangularArray(c, 0, count, tmpl, 0.0f, 0.0f, done, KALDO_TTP, 1);
     EXPECT_EQ(done, k.done) << k.answers;
     EXPECT_EQ(count, k.made) << k.answers;
     const std::string msg = k.message;

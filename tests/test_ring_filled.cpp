@@ -11,7 +11,7 @@
 #include "distributions/circular_taylor.hpp"
 #include "generators/generators.hpp"
 #include "generators/ring_filled.hpp"
-#include "main/context.hpp"
+#include "session/context.hpp"
 #include "tests/dialogue_harness.hpp"
 
 namespace fs = std::filesystem;
@@ -29,7 +29,7 @@ struct Rings {
   std::vector<int> np;
 };
 
-Rings runRinar(const std::string& answers, int lengthUnit = 1) {
+Rings runRingFilled(const std::string& answers, int lengthUnit = 1) {
   fs::path dir = kaldo::testing::freshDirectory("rings");
   std::istringstream kb(answers);
   std::ostringstream con;
@@ -40,7 +40,7 @@ Rings runRinar(const std::string& answers, int lengthUnit = 1) {
     c.files.open(KALDO_TTP, "kaldo.ttp", OpenMode::Unknown);
     Record tmpl;
     tmpl.M = identity3();
-    RINAR(c, 0, out.count, tmpl, 0.0f, 0.0f, out.done, KALDO_TTP, lengthUnit);
+    ringFilledArray(c, 0, out.count, tmpl, 0.0f, 0.0f, out.done, KALDO_TTP, lengthUnit);
     for (int i = 1; i <= out.count; ++i) {
       Record r;
       c.files.read(KALDO_TTP, i + 1, r);
@@ -83,30 +83,30 @@ TEST(RingFilled, IntegrandOfTheRingLaw) {
       {1.5f, 1, 0.5f, 1.5f, 0.0f},   // beyond the aperture
   };
   for (const Case& cs : cases) {
-    float Q[TCYIN_BLOCK] = {};
+    float Q[kRingLawBlockSize] = {};
     Q[0] = cs.rho;
     Q[1] = 1.0f;
     Q[2] = 1.0f;
     Q[23] = cs.mode;
     Q[24] = cs.d1;
     Q[25] = cs.d2;
-    EXPECT_FLOAT_EQ(TCYIN(Q), cs.want) << cs.rho << " " << cs.mode;
+    EXPECT_FLOAT_EQ(ringLawIntegrand(Q), cs.want) << cs.rho << " " << cs.mode;
   }
   // A Taylor distribution: 1 at the centre, times the inner spacing there.
-  float Q[TCYIN_BLOCK] = {};
+  float Q[kRingLawBlockSize] = {};
   float U[20];
-  ASSERT_TRUE(TCYZO(25.0f, 4, U, kJ1Zeros));
-  ASSERT_TRUE(TCYAC(4, U, std::span<float>(Q + 2, 21), kJ1Zeros));
+  ASSERT_TRUE(circularTaylorZeros(25.0f, 4, U, kJ1Zeros));
+  ASSERT_TRUE(circularTaylorCoefficients(4, U, std::span<float>(Q + 2, 21), kJ1Zeros));
   Q[1] = 4.0f;
   Q[23] = 1.0f;
   Q[24] = 0.75f;
   Q[25] = 2.0f;
-  EXPECT_NEAR(TCYIN(Q), 0.75f, 1e-5f);
+  EXPECT_NEAR(ringLawIntegrand(Q), 0.75f, 1e-5f);
 }
 
 TEST(RingFilled, UniformRingsInCentimetres) {
   // 0 .. 12.7 cm (5 in.), 5 rings, 2.54 cm (1 in.) apart, start angle 30.
-  Rings r = runRinar("0 12.7\n30\n5\n2.54\n1\n1\n", 3);
+  Rings r = runRingFilled("0 12.7\n30\n5\n2.54\n1\n1\n", 3);
   EXPECT_EQ(r.done, 1);
   ASSERT_EQ(r.count, 78);
   EXPECT_NE(r.console.find(" Filled Ring Array in X-Y Plane\n Enter Initial, Final Radius cm  "), std::string::npos);
@@ -155,13 +155,13 @@ TEST(RingFilled, SymmetryRounding) {
       {"0 2.23", 3, 7},  // any other code: no rounding
   };
   for (const Case& cs : cases) {
-    Rings r = runRinar(std::string(cs.radii) + "\n0\n1\n1\n" + std::to_string(cs.sym) + "\n1\n");
+    Rings r = runRingFilled(std::string(cs.radii) + "\n0\n1\n1\n" + std::to_string(cs.sym) + "\n1\n");
     EXPECT_EQ(r.count, cs.want) << cs.radii << " " << cs.sym;
   }
 }
 
 TEST(RingFilled, TaylorLawOfUniformIlluminationGivesTheUniformRadii) {
-  Rings r = runRinar("0 5\n0\n5\n1\n1\n2\n-25\n1\nno\nno\n");
+  Rings r = runRingFilled("0 5\n0\n5\n1\n1\n2\n-25\n1\nno\nno\n");
   EXPECT_EQ(r.done, 1);
   EXPECT_EQ(r.count, 78);
   ASSERT_EQ(r.radius.size(), 5u);
@@ -176,7 +176,7 @@ TEST(RingFilled, SpacingWeightedTaylorLaw) {
   // Uniform illumination weighted by the spacing 0.5 + rho: the integral is
   // C = 0.5 rho + rho^2 / 2, so ring i sits at rho = (sqrt(1 + 8 c) - 1) / 2 with
   // c = (i - 0.5) / 5, and its spacing is 0.5 + r / 5.
-  Rings r = runRinar("0 5\n0\n5\n1\n1\n2\n25\n1\nyes\n0.5 1.5\n1\nno\n");
+  Rings r = runRingFilled("0 5\n0\n5\n1\n1\n2\n25\n1\nyes\n0.5 1.5\n1\nno\n");
   EXPECT_EQ(r.done, 1);
   ASSERT_EQ(r.radius.size(), 5u);
   for (int i = 1; i <= 5; ++i) {
@@ -190,14 +190,14 @@ TEST(RingFilled, SpacingWeightedTaylorLaw) {
 }
 
 TEST(RingFilled, NbarBeyondTheTableEndsTheGenerator) {
-  Rings r = runRinar("0 5\n0\n5\n1\n1\n2\n25\n21\n");
+  Rings r = runRingFilled("0 5\n0\n5\n1\n1\n2\n25\n21\n");
   EXPECT_EQ(r.done, 0);
   EXPECT_TRUE(r.console.ends_with(" Enter Number of First Unchanged Zero of Uniform Distribution "));
   EXPECT_TRUE(r.records.empty());
 }
 
 TEST(RingFilled, GuardedAnswersAreAskedAgain) {
-  Rings r = runRinar(
+  Rings r = runRingFilled(
       "5 0\n0 5\n"  // the final radius below the initial one
       "0\n"
       "0\n5\n"      // no rings
@@ -215,7 +215,7 @@ TEST(RingFilled, GuardedAnswersAreAskedAgain) {
   EXPECT_EQ(countOf(r.console, " The spacing must be 1 (uniform) or 2 (Uneven Taylor)\n Enter spacing: 1 uniform"), 1);
 
   // More elements than the element file can hold: refused before anything is written.
-  Rings big = runRinar("0 1000\n0\n10\n0.01\n1\n1\n");
+  Rings big = runRingFilled("0 1000\n0\n10\n0.01\n1\n1\n");
   EXPECT_EQ(big.done, 0);
   EXPECT_TRUE(big.records.empty());
   EXPECT_TRUE(big.console.ends_with(" The element file can hold at most 32767 elements: no rings made\n"));

@@ -14,7 +14,7 @@
 #include "generators/generators.hpp"
 #include "geometry/rotations.hpp"
 #include "input/fatal.hpp"
-#include "main/context.hpp"
+#include "session/context.hpp"
 #include "main/kaldo.hpp"
 #include "store/units.hpp"
 #include "tests/dialogue_harness.hpp"
@@ -107,13 +107,13 @@ TEST(CircularArrays, RingsAndArcsLieAtTheirAngles) {
   const float c30 = std::sqrt(3.0f) / 2.0f;
   const float r2 = std::sqrt(2.0f);
   const RingCase cases[] = {
-      {"ring of 4, 1 in.", CIRAR, 1, "1\n0\n", 4, {{1, 0, 0}, {0, 1, PI / 2}, {-1, 0, PI}, {0, -1, 1.5f * PI}}},
-      {"ring of 4, 2.54 cm", CIRAR, 3, "2.54\n0\n", 4, {{1, 0, 0}, {0, 1, PI / 2}, {-1, 0, PI}, {0, -1, 1.5f * PI}}},
-      {"ring of 3, 0.5 ft from 30", CIRAR, 2, "0.5\n30\n", 3,
+      {"ring of 4, 1 in.", ringArray, 1, "1\n0\n", 4, {{1, 0, 0}, {0, 1, PI / 2}, {-1, 0, PI}, {0, -1, 1.5f * PI}}},
+      {"ring of 4, 2.54 cm", ringArray, 3, "2.54\n0\n", 4, {{1, 0, 0}, {0, 1, PI / 2}, {-1, 0, PI}, {0, -1, 1.5f * PI}}},
+      {"ring of 3, 0.5 ft from 30", ringArray, 2, "0.5\n30\n", 3,
        {{6 * c30, 3, PI / 6}, {-6 * c30, 3, 5 * PI / 6}, {0, -6, 1.5f * PI}}},
-      {"clockwise arc", CIARC, 1, "1\n-90\n90\n", 3, {{0, 1, PI / 2}, {1, 0, 0}, {0, -1, -PI / 2}}},
-      {"arc with step 0 stacks", CIARC, 1, "2\n0\n45\n", 3, {{r2, r2, PI / 4}, {r2, r2, PI / 4}, {r2, r2, PI / 4}}},
-      {"arc past a full turn", CIARC, 4, "0.0254\n90\n0\n", 5,
+      {"clockwise arc", arcArray, 1, "1\n-90\n90\n", 3, {{0, 1, PI / 2}, {1, 0, 0}, {0, -1, -PI / 2}}},
+      {"arc with step 0 stacks", arcArray, 1, "2\n0\n45\n", 3, {{r2, r2, PI / 4}, {r2, r2, PI / 4}, {r2, r2, PI / 4}}},
+      {"arc past a full turn", arcArray, 4, "0.0254\n90\n0\n", 5,
        {{1, 0, 0}, {0, 1, PI / 2}, {-1, 0, PI}, {0, -1, 1.5f * PI}, {1, 0, 2 * PI}}},
   };
   for (const RingCase& rc : cases) {
@@ -135,8 +135,8 @@ TEST(CircularArrays, RingsAndArcsLieAtTheirAngles) {
 TEST(CircularArrays, RingInCentimetresWritesTheSameRecordsAsInInches) {
   Session in("ring-in", "1\n0\n", 1);
   Session cm("ring-cm", "2.54\n0\n", 3);
-  ASSERT_EQ(generate(in, CIRAR, 4), 1);
-  ASSERT_EQ(generate(cm, CIRAR, 4), 1);
+  ASSERT_EQ(generate(in, ringArray, 4), 1);
+  ASSERT_EQ(generate(cm, ringArray, 4), 1);
   for (int r = 2; r <= 5; ++r) EXPECT_TRUE(sameBits(in.at(r), cm.at(r))) << "record " << r;
 }
 
@@ -150,7 +150,7 @@ TEST(CircularArrays, RingKeepsTheTemplateAndTheRecordsBeforeTheBatch) {
   for (int r = 1; r <= 3; ++r) s.put(r, sentinel);
   Record tmpl = templateRecord();
   int count = 2, done = 0;
-  CIRAR(s.c, 2, count, tmpl, -6.0f, 90.0f, done, KALDO_TTP, 1);
+  ringArray(s.c, 2, count, tmpl, -6.0f, 90.0f, done, KALDO_TTP, 1);
   EXPECT_EQ(done, 1);
   EXPECT_EQ(count, 2);
   EXPECT_EQ(s.console(), " Circular Array in X-Y Plane\n Enter Radius in.  Enter Start Rotation Angle ");
@@ -173,7 +173,7 @@ TEST(CircularArrays, RingKeepsTheTemplateAndTheRecordsBeforeTheBatch) {
 
 TEST(CircularArrays, ArcAsksForItsStep) {
   Session s("arc-prompts", "1\n10\n0\n", 3);
-  ASSERT_EQ(generate(s, CIARC, 2), 1);
+  ASSERT_EQ(generate(s, arcArray, 2), 1);
   EXPECT_EQ(s.console(),
             " Circular Arc Array in X-Y Plane\n Enter Radius cm   Enter Angle Increment  Enter Start Rotation Angle ");
 }
@@ -191,7 +191,7 @@ TEST(EllipticalArray, FelpIsTheArcLengthIntegrand) {
   };
   for (const Case& k : cases) {
     float P[2] = {k.t, k.r};
-    EXPECT_NEAR(FELP(P), k.want, 1e-6f) << "t = " << k.t << ", r = " << k.r;
+    EXPECT_NEAR(ellipseArcIntegrand(P), k.want, 1e-6f) << "t = " << k.t << ", r = " << k.r;
   }
 }
 
@@ -229,7 +229,7 @@ TEST(EllipticalArray, PointsAndNormals) {
   };
   for (const EllipseCase& ec : cases) {
     Session s("ellipse", ec.answers);
-    ASSERT_EQ(generate(s, ELPAR, ec.count), 1) << ec.name;
+    ASSERT_EQ(generate(s, ellipticalArray, ec.count), 1) << ec.name;
     for (int i = 1; i <= ec.count; ++i) {
       Record r = s.at(i + 1);
       const Vec3& w = ec.want[static_cast<size_t>(i - 1)];
@@ -256,7 +256,7 @@ TEST(EllipticalArray, EqualArcLengthsAndOutwardNormals) {
   const double a = 2, b = 0.5;  // diameters 4 and 1
   const int N = 12;
   Session s("ellipse-arcs", "4 1\n");
-  ASSERT_EQ(generate(s, ELPAR, N), 1);
+  ASSERT_EQ(generate(s, ellipticalArray, N), 1);
   const double perimeter = arcLength(a, b, 2 * std::numbers::pi);
   for (int i = 1; i <= N; ++i) {
     Record r = s.at(i + 1);
@@ -273,7 +273,7 @@ TEST(EllipticalArray, EqualArcLengthsAndOutwardNormals) {
 TEST(EllipticalArray, ZeroMajorDiameterMakesNoElements) {
   for (const char* answers : {"0 2\n", "0 0\n"}) {
     Session s("ellipse-zero", answers, 3);
-    EXPECT_EQ(generate(s, ELPAR, 4), 0) << answers;
+    EXPECT_EQ(generate(s, ellipticalArray, 4), 0) << answers;
     EXPECT_EQ(s.records(), 0) << answers;
     EXPECT_EQ(s.console(),
               " Elliptical Array in X-Y Plane\n Enter Major, Minor Diameter cm   The major diameter must not be 0: no "
@@ -286,7 +286,7 @@ TEST(EllipticalArray, ZeroMajorDiameterMakesNoElements) {
 TEST(HexagonalArray, CentreAndOneRing) {
   Session s("hex7", "0\n1\n");
   Record tmpl = templateRecord();
-  ASSERT_EQ(generate(s, HEXAR, 7, tmpl), 1);
+  ASSERT_EQ(generate(s, hexagonalArray, 7, tmpl), 1);
   EXPECT_EQ(s.console(), " Enter Rotation of Hex  Enter Element Spacing in. ");
   ASSERT_EQ(s.records(), 8);
   Record centre = s.at(2);
@@ -313,7 +313,7 @@ TEST(HexagonalArray, CentreAndOneRing) {
 // the next, the last 1 in. from the first.
 TEST(HexagonalArray, SecondRingWalksTheHexagonInSteps) {
   Session s("hex19", "15\n2.54\n", 3);
-  ASSERT_EQ(generate(s, HEXAR, 19), 1);
+  ASSERT_EQ(generate(s, hexagonalArray, 19), 1);
   ASSERT_EQ(s.records(), 20);
   for (int i = 2; i <= 7; ++i) {
     Record r = s.at(i + 1);
@@ -340,7 +340,7 @@ TEST(HexagonalArray, PartOfASecondRingStopsAtTheCount) {
   Record sentinel;
   sentinel.X = -99;
   s.put(12, sentinel);
-  ASSERT_EQ(generate(s, HEXAR, 10), 1);
+  ASSERT_EQ(generate(s, hexagonalArray, 10), 1);
   EXPECT_TRUE(sameBits(s.at(12), sentinel));
   const float r3 = std::sqrt(3.0f);
   const Vec3 want[] = {{r3, 1, 0}, {r3 / 2, 1.5f, 0}, {0, 2, 0}};
@@ -352,7 +352,7 @@ TEST(HexagonalArray, PartOfASecondRingStopsAtTheCount) {
 
 TEST(HexagonalArray, OneElementIsTheCentreAlone) {
   Session s("hex1", "30\n1\n");
-  ASSERT_EQ(generate(s, HEXAR, 1), 1);
+  ASSERT_EQ(generate(s, hexagonalArray, 1), 1);
   EXPECT_EQ(s.console(), " Enter Rotation of Hex  Enter Element Spacing in. ");
   EXPECT_EQ(s.records(), 2);
 }
@@ -361,13 +361,13 @@ TEST(HexagonalArray, CentreIsWrittenBeforeTheFirstQuestion) {
   Session s("hex-early", "");
   int count = 7, done = 0;
   Record tmpl = templateRecord();
-  EXPECT_THROW(HEXAR(s.c, 0, count, tmpl, 0.0f, 0.0f, done, KALDO_TTP, 1), FatalError);
+  EXPECT_THROW(hexagonalArray(s.c, 0, count, tmpl, 0.0f, 0.0f, done, KALDO_TTP, 1), FatalError);
   EXPECT_EQ(done, 0);
   ASSERT_EQ(s.records(), 2);
   EXPECT_EQ(s.at(2).X, 0.0f);
 }
 
-// ---------------------------------------------------------------- ROTXY
+// ---------------------------------------------------------------- rotateInPlane
 
 // Writes one element at record base + 2 with base 1, so that records 1 and 2
 // are outside the batch.
@@ -408,15 +408,15 @@ TEST(RotateInPlane, TurnsPositionsAndOptionallyTheAxes) {
     Session s("rotxy", k.answers);
     Record before = oneElement(s, k.from, 0.25f, m0);
     int count = 1;
-    ROTXY(s.c, 1, count, KALDO_TTP);
+    rotateInPlane(s.c, 1, count, KALDO_TTP);
     EXPECT_EQ(s.console(), " Enter angle of rotation about Z-axis  Rotate z-axis of antenna elements as well? ");
     Record r = s.at(3);
     expectVecNear({r.X, r.Y, r.Z}, k.to, 1e-6f, k.answers);
     EXPECT_NEAR(r.e1, 0.25f - k.a, 1e-6f) << k.answers;
     if (k.axesTurn) {
       Mat3 rz;
-      AXRTA(-k.a, 3, rz);
-      Mat3 want = MTMULT(m0, rz);
+      axisRotation(-k.a, 3, rz);
+      Mat3 want = matrixProduct(m0, rz);
       for (int i = 1; i <= 3; ++i) expectVecNear(row(r.M, i), row(want, i), 1e-6f, k.answers);
     } else {
       EXPECT_EQ(r.M, m0) << k.answers;
@@ -433,7 +433,7 @@ TEST(RotateInPlane, ZeroAngleChangesNothing) {
   Session s("rotxy0", "0\nyes\n");
   Record before = oneElement(s, {1.5f, -2.5f, 3}, 0.25f, orientationOf(0.4f, 0.5f, 0.6f));
   int count = 1;
-  ROTXY(s.c, 1, count, KALDO_TTP);
+  rotateInPlane(s.c, 1, count, KALDO_TTP);
   EXPECT_TRUE(sameBits(s.at(3), before));
 }
 
@@ -443,12 +443,12 @@ TEST(RotateInPlane, ElementAxesTurnWithThePositions) {
   Session s("rotxy-axes", "90\nyes\n");
   oneElement(s, {1, 0, 0}, 0, identity3());
   int count = 1;
-  ROTXY(s.c, 1, count, KALDO_TTP);
+  rotateInPlane(s.c, 1, count, KALDO_TTP);
   expectVecNear(row(s.at(3).M, 1), {0, -1, 0}, 1e-6f, "x axis");
   expectVecNear(row(s.at(3).M, 3), {0, 0, 1}, 1e-6f, "pointing");
 }
 
-// ---------------------------------------------------------------- PLROT
+// ---------------------------------------------------------------- rotateAboutAxisThrough
 
 TEST(RotateAboutAxis, PointsTurnAboutTheAxisThroughItsEnds) {
   struct Case {
@@ -472,7 +472,7 @@ TEST(RotateAboutAxis, PointsTurnAboutTheAxisThroughItsEnds) {
     Session s("plrot", k.answers);
     Record before = oneElement(s, k.from, 0.25f, k.m);
     int count = 1;
-    PLROT(s.c, 1, count, KALDO_TTP);
+    rotateAboutAxisThrough(s.c, 1, count, KALDO_TTP);
     Record r = s.at(3);
     expectVecNear({r.X, r.Y, r.Z}, k.to, 2e-6f, k.name);
     if (k.axesTurn) {
@@ -490,7 +490,7 @@ TEST(RotateAboutAxis, NotReadyAsksNothingMore) {
   Session s("plrot-no", "no\n0 0 0\n");
   Record before = oneElement(s, {1, 2, 3}, 0.25f, identity3());
   int count = 1;
-  PLROT(s.c, 1, count, KALDO_TTP);
+  rotateAboutAxisThrough(s.c, 1, count, KALDO_TTP);
   EXPECT_EQ(s.console(), " Array must orientated in X-Y plane before it is Rotated, ready? ");
   EXPECT_TRUE(sameBits(s.at(3), before));
   std::string rest;
@@ -501,7 +501,7 @@ TEST(RotateAboutAxis, NotReadyAsksNothingMore) {
 TEST(RotateAboutAxis, Prompts) {
   Session s("plrot-prompts", "yes\n0 0 0\n0 0 1\n10\nno\n");
   int count = 0;
-  PLROT(s.c, 0, count, KALDO_TTP);
+  rotateAboutAxisThrough(s.c, 0, count, KALDO_TTP);
   EXPECT_EQ(s.console(),
             " Array must orientated in X-Y plane before it is Rotated, ready? "
             " Enter Lower End Point (X,Y,Z) of Axis of Rotation "
@@ -511,7 +511,7 @@ TEST(RotateAboutAxis, Prompts) {
   EXPECT_EQ(s.records(), 0);
 }
 
-// ---------------------------------------------------------------- ZAXROT
+// ---------------------------------------------------------------- tiltElements
 
 TEST(Tilt, LeansThePointingDirectionTowardsTheFirstEulerAngle) {
   const float s30 = 0.5f, c30 = std::sqrt(3.0f) / 2.0f, r2 = std::sqrt(0.5f);
@@ -533,7 +533,7 @@ TEST(Tilt, LeansThePointingDirectionTowardsTheFirstEulerAngle) {
     Session s("tilt", k.answers);
     Record before = oneElement(s, {1, 2, 3}, k.e1, k.m);
     int count = 1;
-    ZAXROT(s.c, 1, count, KALDO_TTP);
+    tiltElements(s.c, 1, count, KALDO_TTP);
     EXPECT_EQ(s.console(), " Enter Angle w.r.t. Z axis ");
     Record r = s.at(3);
     expectVecNear(row(r.M, 3), k.wantZ, 1e-6f, k.name);
@@ -548,7 +548,7 @@ TEST(Tilt, LeansThePointingDirectionTowardsTheFirstEulerAngle) {
   }
 }
 
-// ---------------------------------------------------------------- TRANSL
+// ---------------------------------------------------------------- translateBatch
 
 TEST(Translate, ShiftsEveryElementInTheLengthUnit) {
   struct Case {
@@ -567,7 +567,7 @@ TEST(Translate, ShiftsEveryElementInTheLengthUnit) {
     Session s("transl", k.answers, k.lengthUnit);
     Record before = oneElement(s, {1, 2, 3}, 0.25f, orientationOf(0.4f, 0.5f, 0.6f));
     int count = 1;
-    TRANSL(s.c, 1, count, k.mode, KALDO_TTP, k.lengthUnit);
+    translateBatch(s.c, 1, count, k.mode, KALDO_TTP, k.lengthUnit);
     EXPECT_EQ(s.console(), k.prompt) << k.name;
     Record r = s.at(3);
     expectVecNear({r.X, r.Y, r.Z}, {1 + k.shift[0], 2 + k.shift[1], 3 + k.shift[2]}, 2e-6f, k.name);
@@ -584,10 +584,10 @@ TEST(Translate, ExactInchAndZeroShifts) {
   Session s("transl-exact", "2.54 0\n0 0 0\n", 3);
   Record before = oneElement(s, {1, 2, 3}, 0.25f, identity3());
   int count = 1;
-  TRANSL(s.c, 1, count, 1, KALDO_TTP, 3);
+  translateBatch(s.c, 1, count, 1, KALDO_TTP, 3);
   EXPECT_EQ(s.at(3).X, 2.0f);  // 2.54 / 2.54 is exactly 1
   EXPECT_EQ(s.at(3).Z, 3.0f);
-  TRANSL(s.c, 1, count, 2, KALDO_TTP, 3);
+  translateBatch(s.c, 1, count, 2, KALDO_TTP, 3);
   Record r = s.at(3);
   r.X = before.X;
   EXPECT_TRUE(sameBits(r, before));
@@ -596,7 +596,7 @@ TEST(Translate, ExactInchAndZeroShifts) {
 TEST(Translate, EmptyBatchAsksButReadsNoRecord) {
   Session s("transl-empty", "1 1 1\n");
   int count = 0;
-  TRANSL(s.c, 0, count, 2, KALDO_TTP, 1);  // a record read would be fatal: the file is empty
+  translateBatch(s.c, 0, count, 2, KALDO_TTP, 1);  // a record read would be fatal: the file is empty
   EXPECT_EQ(s.console(), " Enter Translation X,Y,Z  in. ");
   EXPECT_EQ(s.records(), 0);
 }
@@ -628,7 +628,7 @@ TEST(Merge, ElementCountMayNotPass32767) {
     c.run.fileOpen = true;
     c.run.freq = 1;
     c.run.k = wavenumber(1);
-    c.run.N = k.N;
+    c.run.elementCount = k.N;
     Record e;
     e.M = identity3();
     e.Are = 1;
@@ -642,10 +642,10 @@ TEST(Merge, ElementCountMayNotPass32767) {
     bool refused = con.find(" The element file can hold at most 32767 elements: nothing merged") != std::string::npos;
     EXPECT_EQ(refused, !k.merged) << k.name;
     if (k.merged) {
-      EXPECT_EQ(c.run.N, 32767) << k.name;
+      EXPECT_EQ(c.run.elementCount, 32767) << k.name;
       EXPECT_EQ(c.files.unit(ELEMENT_FILE).records(), 32768) << k.name;
     } else {
-      EXPECT_EQ(c.run.N, k.N) << k.name;
+      EXPECT_EQ(c.run.elementCount, k.N) << k.name;
       EXPECT_EQ(c.files.unit(ELEMENT_FILE).records(), 4) << k.name << ": nothing written";
     }
     EXPECT_EQ(c.files.isOpen(KALDO_TTP), k.subArray) << k.name << ": kaldo.ttp is deleted after a plain batch";
@@ -672,7 +672,7 @@ TEST(MoveLoop, AfterAProjectionOnlyAxisRotationTranslationAndFeedRemain) {
   EXPECT_EQ(s.console(),
             " move:  Array must orientated in X-Y plane before it is Rotated, ready?  move:  move:  move: "
             " Enter Translation X,Y,Z  in.  move:  Enter Final New Z axis Rotation of Antennas (array) ");
-  EXPECT_EQ(c.run.N, 1);
+  EXPECT_EQ(c.run.elementCount, 1);
   Record r;
   c.files.read(ELEMENT_FILE, 2, r);
   EXPECT_EQ(r.Z, c.run.k);  // moved up by 1 in. by tr,xx; the line "30" was taken as a move command

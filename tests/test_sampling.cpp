@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "generators/generators.hpp"
-#include "main/context.hpp"
+#include "session/context.hpp"
 #include "main/kaldo.hpp"
-#include "numeric/ran1.hpp"
+#include "numeric/random.hpp"
 #include "store/units.hpp"
 #include "tests/batch_session.hpp"
 #include "tests/dialogue_harness.hpp"
@@ -59,8 +59,8 @@ using kaldo::testing::sameRecord;
 struct Session : kaldo::testing::BatchSession {
   Session(const std::string& keyboard, const std::vector<Record>& batch, int lengthUnit = 1)
       : BatchSession("sample", keyboard, batch, lengthUnit) {}
-  void ta() { CTAYDS(*c, 0, c->run.count, KALDO_TTP, c->run.lengthUnit); }
-  void li() { LTAYDS(*c, 0, c->run.count, KALDO_TTP, c->run.lengthUnit); }
+  void ta() { sampleCircularTaylor(*c, 0, c->run.count, KALDO_TTP, c->run.lengthUnit); }
+  void li() { sampleLinearDistribution(*c, 0, c->run.count, KALDO_TTP, c->run.lengthUnit); }
 };
 
 // The distribution value at every element, from an amplitude taper of a batch
@@ -82,9 +82,9 @@ std::vector<float> taperOf(const std::vector<Record>& batch, const std::string& 
 // order; the mirror images of a removed element are looked for by a pass over
 // the whole batch; the compaction moves the later elements down one by one.
 std::vector<Record> plainThinning(std::vector<Record> b, const std::vector<float>& g, float k, int sym) {
-  Ran1State ran;
+  RandomState ran;
   int seed = -1;
-  RAN1(ran, seed);
+  uniformDeviate(ran, seed);
   seed = 0;
   float dmin2 = 5000.0f;
   for (size_t j = 1; j < std::min<size_t>(b.size(), 10); ++j) {
@@ -92,7 +92,7 @@ std::vector<Record> plainThinning(std::vector<Record> b, const std::vector<float
     dmin2 = std::min(dmin2, dx * dx + dy * dy);
   }
   for (size_t i = 0; i < b.size(); ++i) {
-    float u = RAN1(ran, seed);
+    float u = uniformDeviate(ran, seed);
     bool drawn = sym == -1 || (sym == 1 && b[i].X >= 0.0f && b[i].Y >= 0.0f);
     if (!(g[i] * k < u && drawn)) continue;
     b[i].Are = b[i].Aim = 0.0f;
@@ -112,9 +112,9 @@ std::vector<Record> plainThinning(std::vector<Record> b, const std::vector<float
   return b;
 }
 
-// ---------------------------------------------------------------- CTAYDS
+// ---------------------------------------------------------------- sampleCircularTaylor
 
-TEST(Ctayds, AmplitudeTaperOverTheEllipse) {
+TEST(SampleCircularTaylor, AmplitudeTaperOverTheEllipse) {
   // Radii 10 and 4, the first at 30 degrees.  Half-way out along either radius
   // is the same normalised radius; the edge and beyond it are both rho = 1.
   const float a = 30.0f * DEG, b = a + 90.0f * DEG;
@@ -149,7 +149,7 @@ TEST(Ctayds, AmplitudeTaperOverTheEllipse) {
 }
 
 // One call of "ta" per case: the examples and the points left open.
-TEST(Ctayds, Cases) {
+TEST(SampleCircularTaylor, Cases) {
   struct Case {
     const char* name;
     std::string keyboard;
@@ -199,7 +199,7 @@ TEST(Ctayds, Cases) {
 
 // The mirror-image search keeps the result of the plain algorithm: a grid with
 // a few elements off it, near and away from the mirror images of others.
-TEST(Ctayds, ThinningAsThePlainAlgorithm) {
+TEST(SampleCircularTaylor, ThinningAsThePlainAlgorithm) {
   std::vector<Record> batch = grid(15, 0.5f, -0.25f);
   for (auto [x, y] : {std::pair{3.3f, 2.2f}, {-3.1f, -2.4f}, {3.1f, -2.45f}, {-5.2f, 0.6f}, {0.2f, 0.2f}})
     batch.push_back(element(x, y, 0.5f, -0.25f));
@@ -220,7 +220,7 @@ TEST(Ctayds, ThinningAsThePlainAlgorithm) {
   }
 }
 
-TEST(Ctayds, SymmetricThinningKeepsBothMirrorSymmetries) {
+TEST(SampleCircularTaylor, SymmetricThinningKeepsBothMirrorSymmetries) {
   Session s("30\n5\n10 10 0\nyes\nyes\n0.5\nyes\n", grid(21));
   s.ta();
   std::set<std::pair<float, float>> kept;
@@ -242,14 +242,14 @@ TEST(Ctayds, SymmetricThinningKeepsBothMirrorSymmetries) {
 // After a refused trial answered no, the next draw re-seeds the generator: it
 // returns the value that the start-up seeding returned and then repeats the
 // run's sequence.  After an answer that is neither, the sequence goes on.
-TEST(Ctayds, DrawsAfterARefusedTrial) {
+TEST(SampleCircularTaylor, DrawsAfterARefusedTrial) {
   const int n = 12;
   std::vector<Record> line;
   for (int i = 0; i < n; ++i) line.push_back(element(static_cast<float>(i), 0, 0.5f, 0.5f));
-  Ran1State ref;
+  RandomState ref;
   int seed = -1;
   std::vector<float> d;  // d[0]: the start-up value
-  for (int i = 0; i < 3 * n; ++i) d.push_back(RAN1(ref, seed));
+  for (int i = 0; i < 3 * n; ++i) d.push_back(uniformDeviate(ref, seed));
   struct Case {
     const char* refusal;
     int firstDraw;  // index into d of the first draw of the second trial
@@ -280,7 +280,7 @@ TEST(Ctayds, DrawsAfterARefusedTrial) {
 // A refused trial gives every element back its own excitation: a batch with a
 // phase taper, or whose first element is off, comes back as it was and not as
 // copies of element 1.
-TEST(Ctayds, RefusedTrialRestoresEachElementsOwnExcitation) {
+TEST(SampleCircularTaylor, RefusedTrialRestoresEachElementsOwnExcitation) {
   std::vector<Record> line;
   for (int i = 0; i < 8; ++i) {
     float re = 0, im = 0;
@@ -319,12 +319,12 @@ LoopRun thinInTheMoveLoop() {
   moveLoop(c);
   EXPECT_FALSE(fs::exists(s.dir / "kaldo.ttp"));
   LoopRun out{s.console(), kaldo::testing::decodeRecords(s.dir / "t.kel"), {}};
-  out.merged.resize(static_cast<size_t>(c.run.N));
-  for (int i = 1; i <= c.run.N; ++i) c.files.read(ELEMENT_FILE, i + 1, out.merged[static_cast<size_t>(i - 1)]);
+  out.merged.resize(static_cast<size_t>(c.run.elementCount));
+  for (int i = 1; i <= c.run.elementCount; ++i) c.files.read(ELEMENT_FILE, i + 1, out.merged[static_cast<size_t>(i - 1)]);
   return out;
 }
 
-TEST(CtaydsMoveLoop, ThinningWithARefusedTrialReplaysIdentically) {
+TEST(SampleCircularTaylorMoveLoop, ThinningWithARefusedTrialReplaysIdentically) {
   LoopRun a = thinInTheMoveLoop();
   LoopRun b = thinInTheMoveLoop();
   EXPECT_EQ(a.console, b.console);
@@ -334,10 +334,10 @@ TEST(CtaydsMoveLoop, ThinningWithARefusedTrialReplaysIdentically) {
   // second draws the start-up value and then 1..24.
   std::vector<Record> g5 = grid(5);
   std::vector<float> g = taperOf(g5, "25\n3\n2.5 2.5 0\n");
-  Ran1State ref;
+  RandomState ref;
   int seed = -1;
   std::vector<float> d;
-  for (int i = 0; i <= 25; ++i) d.push_back(RAN1(ref, seed));
+  for (int i = 0; i <= 25; ++i) d.push_back(uniformDeviate(ref, seed));
   int first = 0;
   std::vector<std::pair<float, float>> want, got;
   const float k = wavenumber(1.0f);
@@ -370,9 +370,9 @@ TEST(CtaydsMoveLoop, ThinningWithARefusedTrialReplaysIdentically) {
                            " move:  Enter Final New Z axis Rotation of Antennas (array)  0\n");
 }
 
-// ---------------------------------------------------------------- LTAYDS
+// ---------------------------------------------------------------- sampleLinearDistribution
 
-TEST(Ltayds, Cases) {
+TEST(SampleLinearDistribution, Cases) {
   // Five elements along X at -2..2 (off the axis in Y, which does not count).
   std::vector<Record> in;
   for (int i = -2; i <= 2; ++i) in.push_back(element(static_cast<float>(i), 0.3f * static_cast<float>(i), 0.6f, -0.8f));
@@ -419,7 +419,7 @@ TEST(Ltayds, Cases) {
   }
 }
 
-TEST(Ltayds, Prompts) {
+TEST(SampleLinearDistribution, Prompts) {
   Session s("1\n30\n5\n0\n0 2\n", {element(-2, 0), element(2, 0)}, 3);
   s.li();
   EXPECT_EQ(s.console(),

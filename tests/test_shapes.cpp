@@ -11,7 +11,7 @@
 
 #include "generators/generators.hpp"
 #include "geometry/rotations.hpp"
-#include "main/context.hpp"
+#include "session/context.hpp"
 #include "main/kaldo.hpp"
 #include "store/units.hpp"
 #include "tests/dialogue_harness.hpp"
@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 
 const float kPi = 3.14159274f;
 
-enum class Gen { TRIAR, CAPAR, CONAR, SPHAR, SPHTG };
+enum class Gen { triangularArray, capArray, coneArray, sphericalArray, icosahedronArray };
 
 struct Call {
   Gen gen;
@@ -57,11 +57,11 @@ Result generate(const Call& call) {
     int n = call.count, done = 0;
     const int lu = call.lengthUnit;
     switch (call.gen) {
-      case Gen::TRIAR: TRIAR(c, 0, n, tmpl, call.ampDb, call.phaseDeg, done, KALDO_TTP, lu); break;
-      case Gen::CAPAR: CAPAR(c, 0, n, tmpl, call.ampDb, call.phaseDeg, done, KALDO_TTP, lu); break;
-      case Gen::CONAR: CONAR(c, 0, n, tmpl, call.ampDb, call.phaseDeg, done, KALDO_TTP, lu); break;
-      case Gen::SPHAR: SPHAR(c, 0, n, tmpl, call.ampDb, call.phaseDeg, done, KALDO_TTP, lu, out.sphereRadius); break;
-      case Gen::SPHTG: SPHTG(c, 0, n, tmpl, call.ampDb, call.phaseDeg, done, KALDO_TTP, lu, out.sphereRadius); break;
+      case Gen::triangularArray: triangularArray(c, 0, n, tmpl, call.ampDb, call.phaseDeg, done, KALDO_TTP, lu); break;
+      case Gen::capArray: capArray(c, 0, n, tmpl, call.ampDb, call.phaseDeg, done, KALDO_TTP, lu); break;
+      case Gen::coneArray: coneArray(c, 0, n, tmpl, call.ampDb, call.phaseDeg, done, KALDO_TTP, lu); break;
+      case Gen::sphericalArray: sphericalArray(c, 0, n, tmpl, call.ampDb, call.phaseDeg, done, KALDO_TTP, lu, out.sphereRadius); break;
+      case Gen::icosahedronArray: icosahedronArray(c, 0, n, tmpl, call.ampDb, call.phaseDeg, done, KALDO_TTP, lu, out.sphereRadius); break;
     }
     c.io.flush();
     out.console = con.str();
@@ -94,10 +94,10 @@ float angleDiff(float a, float b) {
   return d;
 }
 
-// ---------------------------------------------------------------- TRIAR
+// ---------------------------------------------------------------- triangularArray
 
 TEST(TriangularArray, FillsTheTrapezoidRowByRowWithStaggeredRows) {
-  Result r = generate({Gen::TRIAR, "1 1\n4 4\n2\n0 0\n", 1, 99, -6, 90});
+  Result r = generate({Gen::triangularArray, "1 1\n4 4\n2\n0 0\n", 1, 99, -6, 90});
   EXPECT_EQ(r.console,
             " Triangularly Spaced Array within Trapezoid\n"
             " Enter Spacings: X-axis, Y-axis in.  Enter Lower, Upper X-axis widths in.  Enter Y-axis Width in. "
@@ -124,7 +124,7 @@ TEST(TriangularArray, FillsTheTrapezoidRowByRowWithStaggeredRows) {
 TEST(TriangularArray, NarrowsTowardTheUpperWidth) {
   // Lower width 4, upper width 0, height 3: rows at y = -1.5, -0.5, 0.5, 1.5 of
   // widths 4, 8/3, 4/3 and 0; the top row is even and keeps only x = 0.
-  Result r = generate({Gen::TRIAR, "1 1\n4 0\n3\n0 0\n"});
+  Result r = generate({Gen::triangularArray, "1 1\n4 0\n3\n0 0\n"});
   ASSERT_EQ(r.count, 9);
   const float wantY[9] = {-1.5f, -1.5f, -1.5f, -1.5f, -0.5f, -0.5f, -0.5f, 0.5f, 1.5f};
   for (int i = 0; i < 9; ++i) EXPECT_FLOAT_EQ(r.recs[static_cast<size_t>(i)].Y, wantY[i]) << "element " << i + 1;
@@ -140,8 +140,8 @@ TEST(TriangularArray, StartPositionActsAsItsRemainder) {
   };
   const Case cases[] = {{"2.3 0", "0.3 0"}, {"-2.3 0", "-0.3 0"}, {"0 5.25", "0 0.25"}, {"-3.6 -7.5", "-0.6 -0.5"}};
   for (const Case& k : cases) {
-    Result a = generate({Gen::TRIAR, std::string("1 1\n4 3\n2\n") + k.start + "\n"});
-    Result b = generate({Gen::TRIAR, std::string("1 1\n4 3\n2\n") + k.reduced + "\n"});
+    Result a = generate({Gen::triangularArray, std::string("1 1\n4 3\n2\n") + k.start + "\n"});
+    Result b = generate({Gen::triangularArray, std::string("1 1\n4 3\n2\n") + k.reduced + "\n"});
     ASSERT_EQ(a.count, b.count) << k.start;
     for (size_t i = 0; i < a.recs.size(); ++i) {
       EXPECT_NEAR(a.recs[i].X, b.recs[i].X, 1e-5f) << k.start << " element " << i + 1;
@@ -151,8 +151,8 @@ TEST(TriangularArray, StartPositionActsAsItsRemainder) {
 }
 
 TEST(TriangularArray, LengthsAreTypedInTheLengthUnit) {
-  Result in = generate({Gen::TRIAR, "1 1\n4 4\n2\n0 0\n"});
-  Result cm = generate({Gen::TRIAR, "2.54 2.54\n10.16 10.16\n5.08\n0 0\n", 3});
+  Result in = generate({Gen::triangularArray, "1 1\n4 4\n2\n0 0\n"});
+  Result cm = generate({Gen::triangularArray, "2.54 2.54\n10.16 10.16\n5.08\n0 0\n", 3});
   EXPECT_NE(cm.console.find("Spacings: X-axis, Y-axis cm  "), std::string::npos);
   ASSERT_EQ(cm.count, in.count);
   for (size_t i = 0; i < in.recs.size(); ++i) {
@@ -161,10 +161,10 @@ TEST(TriangularArray, LengthsAreTypedInTheLengthUnit) {
   }
 }
 
-// ---------------------------------------------------------------- CAPAR
+// ---------------------------------------------------------------- capArray
 
 TEST(CapArray, FlatDiscRingsAreStaggeredOnOddRings) {
-  Result r = generate({Gen::CAPAR, "1\n1\n0\n2\n"});
+  Result r = generate({Gen::capArray, "1\n1\n0\n2\n"});
   EXPECT_EQ(r.console,
             " Cap Array \n Enter Type: 1 Planar, 2 Spherical, 3 Cone  Enter Spacing between Elements in.  Enter Start "
             "Rotation Angle  Enter Radius in.      20 Elements added\n");
@@ -192,7 +192,7 @@ TEST(CapArray, FlatDiscRingsAreStaggeredOnOddRings) {
 }
 
 TEST(CapArray, StartAngleTurnsEveryRing) {
-  Result r = generate({Gen::CAPAR, "1\n1\n45\n2\n"});
+  Result r = generate({Gen::capArray, "1\n1\n45\n2\n"});
   ASSERT_EQ(r.count, 20);
   EXPECT_NEAR(azimuthDeg(r.recs[1]), 75, 1e-4f);
   EXPECT_NEAR(azimuthDeg(r.recs[7]), 45, 1e-4f);
@@ -200,7 +200,7 @@ TEST(CapArray, StartAngleTurnsEveryRing) {
 
 TEST(CapArray, SphericalCapOfOneRing) {
   // d = Rs pi / 6 and an edge at 45 degrees: one ring at 30 degrees of radius Rs / 2.
-  Result r = generate({Gen::CAPAR, "2\n1.0471976\n0\n2\n45\n"});
+  Result r = generate({Gen::capArray, "2\n1.0471976\n0\n2\n45\n"});
   EXPECT_EQ(r.console,
             " Cap Array \n Enter Type: 1 Planar, 2 Spherical, 3 Cone  Enter Spacing between Elements in.  Enter Start "
             "Rotation Angle  Enter Radius of Cap in.  Enter Angle to Edge of Cap       7 Elements added\n");
@@ -217,7 +217,7 @@ TEST(CapArray, SphericalCapOfOneRing) {
 
 TEST(CapArray, RadiusBelowTheSpacingOrNoEdgeAngleLeavesTheCentreAlone) {
   for (const char* answers : {"1\n1\n0\n0.9\n", "2\n1\n0\n5\n0\n", "3\n1\n0\n0.5\n2\n"}) {
-    Result r = generate({Gen::CAPAR, answers});
+    Result r = generate({Gen::capArray, answers});
     EXPECT_EQ(r.done, 1) << answers;
     EXPECT_EQ(r.count, 1) << answers;
     EXPECT_NE(r.console.find("      1 Elements added\n"), std::string::npos) << answers;
@@ -226,14 +226,14 @@ TEST(CapArray, RadiusBelowTheSpacingOrNoEdgeAngleLeavesTheCentreAlone) {
 
 TEST(CapArray, SphericalCapEndsAtTheOppositePole) {
   // Past the opposite pole the rings would wrap round the sphere again.
-  Result whole = generate({Gen::CAPAR, "2\n0.5\n0\n1\n180\n"});
-  Result beyond = generate({Gen::CAPAR, "2\n0.5\n0\n1\n400\n"});
+  Result whole = generate({Gen::capArray, "2\n0.5\n0\n1\n180\n"});
+  Result beyond = generate({Gen::capArray, "2\n0.5\n0\n1\n400\n"});
   ASSERT_GT(whole.count, 20);
   EXPECT_EQ(beyond.count, whole.count);
 }
 
 TEST(CapArray, UnknownTypeAsksSpacingAndAngleThenAddsNothing) {
-  Result r = generate({Gen::CAPAR, "4\n1\n0\n", 1, 5});
+  Result r = generate({Gen::capArray, "4\n1\n0\n", 1, 5});
   EXPECT_EQ(r.console,
             " Cap Array \n Enter Type: 1 Planar, 2 Spherical, 3 Cone  Enter Spacing between Elements in.  Enter Start "
             "Rotation Angle       0 Elements added\n");
@@ -241,11 +241,11 @@ TEST(CapArray, UnknownTypeAsksSpacingAndAngleThenAddsNothing) {
   EXPECT_EQ(r.recordsInFile, 0);
 }
 
-// ---------------------------------------------------------------- CONAR
+// ---------------------------------------------------------------- coneArray
 
 TEST(ConeArray, AzimuthLimitsKeepTheSectorIncludingItsStart) {
   // Ring 1 (radius 1, odd): 30, 90, ..., 330 degrees; ring 2 (radius 2, even): 13 from 0 degrees.
-  Result r = generate({Gen::CONAR, "1\n0\n1\n0\n2\n0 85\nno\n"});
+  Result r = generate({Gen::coneArray, "1\n0\n1\n0\n2\n0 85\nno\n"});
   EXPECT_EQ(r.console,
             " Conical Array\n Enter Initial Radius in.  Enter Cone Angle w.r.t. x-y plane  Enter Spacing between "
             "Elements in.  Enter Start Rotation Angle  Enter Number of Rings  Enter Limits of Phi for Array "
@@ -259,7 +259,7 @@ TEST(ConeArray, AzimuthLimitsKeepTheSectorIncludingItsStart) {
 
 TEST(ConeArray, EqualLimitsKeepWholeRings) {
   for (const char* limits : {"0 360", "45 45", "-90 270"}) {
-    Result r = generate({Gen::CONAR, std::string("1\n0\n1\n0\n2\n") + limits + "\nno\n"});
+    Result r = generate({Gen::coneArray, std::string("1\n0\n1\n0\n2\n") + limits + "\nno\n"});
     EXPECT_EQ(r.count, 6 + 13) << limits;
   }
 }
@@ -276,7 +276,7 @@ TEST(ConeArray, RingsFallAndWidenAlongTheConeLine) {
       {"0.5\n40\n0.7\n0\n4\n0 360\nno\n", 4, 0.5f, 40, 0.7f},
   };
   for (const Case& k : cases) {
-    Result r = generate({Gen::CONAR, k.answers});
+    Result r = generate({Gen::coneArray, k.answers});
     ASSERT_EQ(r.done, 1);
     const float a = k.alphaDeg * DEG;
     int expected = 0;
@@ -303,7 +303,7 @@ TEST(ConeArray, BiconicalFeedTapersByAngleAndDistance) {
   // A cylinder of three rings of radius 1 spaced 1 apart, fed at the height of
   // the middle ring: the middle ring sees sin 90 / 1 = 1, the outer rings
   // sin 45 / sqrt 2 = 1/2.
-  Result r = generate({Gen::CONAR, "1\n90\n1\n0\n3\n0 360\nyes\n1\n", 1, 1, 0, 30});
+  Result r = generate({Gen::coneArray, "1\n90\n1\n0\n3\n0 360\nyes\n1\n", 1, 1, 0, 30});
   EXPECT_NE(r.console.find(" Biconical Horn Feed?  Cone Height =    2.000 Enter Feed Location in.      18 Elements added\n"),
             std::string::npos)
       << r.console;
@@ -317,22 +317,22 @@ TEST(ConeArray, BiconicalFeedTapersByAngleAndDistance) {
 }
 
 TEST(ConeArray, FeedPromptShowsTheHeightInTheLengthUnit) {
-  Result one = generate({Gen::CONAR, "1\n30\n1\n0\n1\n0 360\nyes\n-1\n"});
+  Result one = generate({Gen::coneArray, "1\n30\n1\n0\n1\n0 360\nyes\n-1\n"});
   EXPECT_NE(one.console.find(" Cone Height =    0.000 Enter Feed Location in. "), std::string::npos);
-  Result cm = generate({Gen::CONAR, "2.54\n30\n2.54\n0\n3\n0 360\nyes\n0\n", 3});
+  Result cm = generate({Gen::coneArray, "2.54\n30\n2.54\n0\n3\n0 360\nyes\n0\n", 3});
   EXPECT_NE(cm.console.find(" Cone Height =    2.540 Enter Feed Location cm  "), std::string::npos);
 }
 
 TEST(ConeArray, RingOfZeroRadiusAddsNothing) {
-  Result r = generate({Gen::CONAR, "0\n0\n1\n0\n2\n0 360\nno\n"});
+  Result r = generate({Gen::coneArray, "0\n0\n1\n0\n2\n0 360\nno\n"});
   EXPECT_EQ(r.count, 6);  // ring 1 has no element; ring 2 (radius 1) has six
   for (const Record& e : r.recs) EXPECT_NEAR(radial(e), 1, 1e-6f);
 }
 
-// ---------------------------------------------------------------- SPHAR
+// ---------------------------------------------------------------- sphericalArray
 
 TEST(SphericalArray, HexagonalRingsOfTheExample) {
-  Result r = generate({Gen::SPHAR, "1\n6\n2\n10\n35\n0\n"});
+  Result r = generate({Gen::sphericalArray, "1\n6\n2\n10\n35\n0\n"});
   EXPECT_EQ(r.console,
             " Spherical Array \n Enter Sphere Radius in.  Enter symmetry order (6 for hexagon)  Enter spacing: 1 "
             "length, 2 Degrees  Enter angle increment  Enter Angular Extent of Array (theta)  Enter Final Rotation "
@@ -361,8 +361,8 @@ TEST(SphericalArray, HexagonalRingsOfTheExample) {
 }
 
 TEST(SphericalArray, LengthSpacingEqualsItsAngle) {
-  Result byAngle = generate({Gen::SPHAR, "2\n6\n2\n10\n35\n0\n"});
-  Result byLength = generate({Gen::SPHAR, "2\n6\n1\n0.34906584\n35\n0\n"});
+  Result byAngle = generate({Gen::sphericalArray, "2\n6\n2\n10\n35\n0\n"});
+  Result byLength = generate({Gen::sphericalArray, "2\n6\n1\n0.34906584\n35\n0\n"});
   EXPECT_NE(byLength.console.find(" Enter spacing between elements in.  "), std::string::npos);
   ASSERT_EQ(byLength.count, byAngle.count);
   for (size_t i = 0; i < byAngle.recs.size(); ++i) {
@@ -373,7 +373,7 @@ TEST(SphericalArray, LengthSpacingEqualsItsAngle) {
 }
 
 TEST(SphericalArray, ExtentBelowTheStepLeavesThePole) {
-  Result r = generate({Gen::SPHAR, "1\n6\n2\n10\n8\n25\n"});
+  Result r = generate({Gen::sphericalArray, "1\n6\n2\n10\n8\n25\n"});
   ASSERT_EQ(r.count, 1);
   EXPECT_NEAR(r.recs[0].e3, 25 * DEG, 1e-7f);  // the final rotation of the E plane
 }
@@ -383,7 +383,7 @@ TEST(SphericalArray, WholeSphereEndsAtTheOppositePole) {
   // 67.7, 117.1, 97.2 and 34.5 degrees for the rings at 40, 80, 120 and 160, so
   // 2, 3, 2 and 1 points per sector.  A ring at 200 degrees would wrap round and
   // cover the sphere a second time.
-  Result r = generate({Gen::SPHAR, "1\n3\n2\n40\n180\n0\n"});
+  Result r = generate({Gen::sphericalArray, "1\n3\n2\n40\n180\n0\n"});
   ASSERT_EQ(r.done, 1);
   EXPECT_EQ(r.count, 1 + 3 * (2 + 3 + 2 + 1));
   float deepest = 0;
@@ -392,36 +392,36 @@ TEST(SphericalArray, WholeSphereEndsAtTheOppositePole) {
 }
 
 TEST(SphericalArray, RadiusIsReturnedInInches) {
-  Result r = generate({Gen::SPHAR, "25.4\n6\n2\n10\n15\n0\n", 3});
+  Result r = generate({Gen::sphericalArray, "25.4\n6\n2\n10\n15\n0\n", 3});
   EXPECT_FLOAT_EQ(r.sphereRadius, 10);
   EXPECT_FLOAT_EQ(r.recs[0].Z, 10);
 }
 
-// ---------------------------------------------------------------- SPHTG
+// ---------------------------------------------------------------- icosahedronArray
 
 TEST(IcosahedronArray, WholeSphereCountsFollowTheSubdivision) {
   const int want[] = {0, 20, 80, 200, 380};
   for (int n = 0; n <= 4; ++n) {
-    Result r = generate({Gen::SPHTG, "1\n2\n10\n" + std::to_string(n) + "\n180\n0 0\n0\n"});
+    Result r = generate({Gen::icosahedronArray, "1\n2\n10\n" + std::to_string(n) + "\n180\n0 0\n0\n"});
     EXPECT_EQ(r.done, 1) << "n = " << n;
     EXPECT_EQ(r.count, want[n]) << "n = " << n;
   }
 }
 
 TEST(IcosahedronArray, PromptsAndCountLine) {
-  Result r = generate({Gen::SPHTG, "1\n2\n10\n1\n180\n0 0\n0\n"});
+  Result r = generate({Gen::icosahedronArray, "1\n2\n10\n1\n180\n0 0\n0\n"});
   EXPECT_EQ(r.console,
             " Spherical Array \n Enter Sphere Radius in.  Enter spacing: 1 length, 2 Degrees  Enter angle increment  "
             "Needed subdivision:  3.17 Enter Integer  Enter Angular Extent of Array (theta)  Enter Direction of "
             "Vertex: Theta, Phi  Enter Final Rotation of E Plane  Elements in Array:    20\n");
-  Result none = generate({Gen::SPHTG, "1\n2\n10\n3\n0\n0 0\n0\n"});
+  Result none = generate({Gen::icosahedronArray, "1\n2\n10\n3\n0\n0 0\n0\n"});
   EXPECT_EQ(none.count, 0);
   EXPECT_NE(none.console.find(" Elements in Array:     0\n"), std::string::npos);
 }
 
 TEST(IcosahedronArray, VertexNearTheAxisLeavesItUnturned) {
-  Result a = generate({Gen::SPHTG, "1\n2\n10\n2\n180\n0 0\n0\n"});
-  Result b = generate({Gen::SPHTG, "1\n2\n10\n2\n180\n5 123\n0\n"});
+  Result a = generate({Gen::icosahedronArray, "1\n2\n10\n2\n180\n0 0\n0\n"});
+  Result b = generate({Gen::icosahedronArray, "1\n2\n10\n2\n180\n5 123\n0\n"});
   ASSERT_EQ(a.count, b.count);
   for (size_t i = 0; i < a.recs.size(); ++i) {
     EXPECT_EQ(a.recs[i].X, b.recs[i].X);
@@ -437,7 +437,7 @@ TEST(IcosahedronArray, VertexTurnedToTheDirectionAsked) {
     float theta, phi;
   };
   for (const Case& k : {Case{30, 90}, Case{120, -45}, Case{60, 200}}) {
-    Result r = generate({Gen::SPHTG, "1\n2\n10\n1\n180\n" + std::to_string(k.theta) + " " + std::to_string(k.phi) +
+    Result r = generate({Gen::icosahedronArray, "1\n2\n10\n1\n180\n" + std::to_string(k.theta) + " " + std::to_string(k.phi) +
                                          "\n0\n"});
     ASSERT_EQ(r.count, 20);
     Vec3 mean{0, 0, 0};
@@ -455,7 +455,7 @@ TEST(IcosahedronArray, VertexTurnedToTheDirectionAsked) {
 }
 
 TEST(IcosahedronArray, ExtentIsMeasuredFromZ) {
-  Result r = generate({Gen::SPHTG, "1\n2\n10\n3\n70\n30 90\n0\n"});
+  Result r = generate({Gen::icosahedronArray, "1\n2\n10\n3\n70\n30 90\n0\n"});
   ASSERT_GT(r.count, 0);
   ASSERT_LT(r.count, 200);
   for (const Record& e : r.recs) EXPECT_LE(deg(e.e2), 70.0001f);
@@ -472,16 +472,16 @@ TEST(ShapeInvariants, SphereElementsLieOnTheSphereAndPointOutward) {
     int atLeast;   // elements expected at least
   };
   const Case cases[] = {
-      {{Gen::SPHAR, "1\n6\n2\n10\n35\n0\n"}, {0, 0, 0}, 1, 37},
-      {{Gen::SPHAR, "5\n5\n2\n7\n180\n30\n"}, {0, 0, 0}, 5, 100},
-      {{Gen::SPHAR, "12.7\n4\n1\n1.5\n90\n-45\n", 3}, {0, 0, 0}, 5, 50},
-      {{Gen::SPHAR, "3\n3\n2\n12\n100\n10\n"}, {0, 0, 0}, 3, 20},
-      {{Gen::SPHTG, "1\n2\n10\n3\n180\n0 0\n0\n"}, {0, 0, 0}, 1, 200},
-      {{Gen::SPHTG, "3\n1\n0.5\n4\n120\n30 90\n15\n"}, {0, 0, 0}, 3, 100},
-      {{Gen::SPHTG, "2\n2\n5\n2\n180\n100 -40\n0\n"}, {0, 0, 0}, 2, 80},
-      {{Gen::CAPAR, "2\n1\n0\n2\n45\n"}, {0, 0, -2}, 2, 7},
-      {{Gen::CAPAR, "2\n0.3\n17\n5\n120\n"}, {0, 0, -5}, 5, 100},
-      {{Gen::CAPAR, "2\n0.25\n0\n1.5\n180\n", 2}, {0, 0, -18}, 18, 100},
+      {{Gen::sphericalArray, "1\n6\n2\n10\n35\n0\n"}, {0, 0, 0}, 1, 37},
+      {{Gen::sphericalArray, "5\n5\n2\n7\n180\n30\n"}, {0, 0, 0}, 5, 100},
+      {{Gen::sphericalArray, "12.7\n4\n1\n1.5\n90\n-45\n", 3}, {0, 0, 0}, 5, 50},
+      {{Gen::sphericalArray, "3\n3\n2\n12\n100\n10\n"}, {0, 0, 0}, 3, 20},
+      {{Gen::icosahedronArray, "1\n2\n10\n3\n180\n0 0\n0\n"}, {0, 0, 0}, 1, 200},
+      {{Gen::icosahedronArray, "3\n1\n0.5\n4\n120\n30 90\n15\n"}, {0, 0, 0}, 3, 100},
+      {{Gen::icosahedronArray, "2\n2\n5\n2\n180\n100 -40\n0\n"}, {0, 0, 0}, 2, 80},
+      {{Gen::capArray, "2\n1\n0\n2\n45\n"}, {0, 0, -2}, 2, 7},
+      {{Gen::capArray, "2\n0.3\n17\n5\n120\n"}, {0, 0, -5}, 5, 100},
+      {{Gen::capArray, "2\n0.25\n0\n1.5\n180\n", 2}, {0, 0, -18}, 18, 100},
   };
   for (const Case& k : cases) {
     Result r = generate(k.call);
@@ -510,17 +510,17 @@ TEST(ShapeInvariants, ConeElementsPointAtTheConeAngle) {
     float tiltDeg;  // polar angle of the pointing direction
   };
   const Case cases[] = {
-      {{Gen::CONAR, "1\n30\n0.5\n0\n4\n0 360\nno\n"}, 30},
-      {{Gen::CONAR, "0\n60\n1\n10\n5\n-45 45\nno\n"}, 60},
-      {{Gen::CONAR, "3\n15\n0.4\n0\n6\n0 360\nyes\n2\n"}, 15},
-      {{Gen::CONAR, "2\n90\n1\n7\n3\n0 360\nno\n"}, 90},
-      {{Gen::CAPAR, "3\n0.5\n0\n3\n4\n"}, std::atan(4.0f / 3.0f) / DEG},
-      {{Gen::CAPAR, "3\n1\n5\n5\n1\n"}, std::atan(1.0f / 5.0f) / DEG},
+      {{Gen::coneArray, "1\n30\n0.5\n0\n4\n0 360\nno\n"}, 30},
+      {{Gen::coneArray, "0\n60\n1\n10\n5\n-45 45\nno\n"}, 60},
+      {{Gen::coneArray, "3\n15\n0.4\n0\n6\n0 360\nyes\n2\n"}, 15},
+      {{Gen::coneArray, "2\n90\n1\n7\n3\n0 360\nno\n"}, 90},
+      {{Gen::capArray, "3\n0.5\n0\n3\n4\n"}, std::atan(4.0f / 3.0f) / DEG},
+      {{Gen::capArray, "3\n1\n5\n5\n1\n"}, std::atan(1.0f / 5.0f) / DEG},
   };
   for (const Case& k : cases) {
     Result r = generate(k.call);
     ASSERT_EQ(r.done, 1) << k.call.answers;
-    const bool cap = k.call.gen == Gen::CAPAR;
+    const bool cap = k.call.gen == Gen::capArray;
     ASSERT_GT(r.count, cap ? 1 : 0) << k.call.answers;
     for (size_t i = cap ? 1 : 0; i < r.recs.size(); ++i) {  // the cap's apex points along Z
       const Record& e = r.recs[i];
@@ -543,7 +543,7 @@ TEST(ShapeInvariants, IcosahedronElementsNeverCoincide) {
   };
   const Case cases[] = {{1, "0 0"}, {3, "0 0"}, {4, "30 90"}, {5, "100 -40"}, {6, "170 10"}};
   for (const Case& k : cases) {
-    Result r = generate({Gen::SPHTG, "1\n2\n10\n" + std::to_string(k.n) + "\n180\n" + k.vertex + "\n0\n"});
+    Result r = generate({Gen::icosahedronArray, "1\n2\n10\n" + std::to_string(k.n) + "\n180\n" + k.vertex + "\n0\n"});
     ASSERT_EQ(r.count, 20 * (k.n * k.n + (k.n - 1) * (k.n - 2) / 2));
     // Neighbours lie about a third of a small triangle's edge (1.05 / n) apart at the least.
     const float minimum = 0.25f / static_cast<float>(k.n);

@@ -11,8 +11,8 @@
 
 #include "distributions/chebyshev.hpp"
 #include "generators/generators.hpp"
-#include "main/context.hpp"
-#include "numeric/ran1.hpp"
+#include "session/context.hpp"
+#include "numeric/random.hpp"
 #include "tests/dialogue_harness.hpp"
 
 namespace kaldo {
@@ -27,7 +27,7 @@ struct GridRun {
   std::string console;
 };
 
-// SQCAR on a fresh working file, with the random generator in its start state.
+// squareGridArray on a fresh working file, with the random generator in its start state.
 GridRun runGrid(int count, const std::string& answers, float ampDb = 0, float phaseDeg = 0) {
   fs::path dir = testing::freshDirectory("sqcar");
   std::istringstream kb(answers);
@@ -36,11 +36,11 @@ GridRun runGrid(int count, const std::string& answers, float ampDb = 0, float ph
   {
     Ctx c(kb, con, dir);
     int seed = -1;
-    RAN1(c.ran, seed);
+    uniformDeviate(c.ran, seed);
     c.files.open(KALDO_TTP, "kaldo.ttp", OpenMode::Unknown);
     Record tmpl;
     g.count = count;
-    SQCAR(c, 0, g.count, tmpl, ampDb, phaseDeg, g.done, KALDO_TTP, 1);
+    squareGridArray(c, 0, g.count, tmpl, ampDb, phaseDeg, g.done, KALDO_TTP, 1);
     for (int i = 1; i <= g.count; ++i) {
       Record r;
       c.files.read(KALDO_TTP, i + 1, r);
@@ -57,7 +57,7 @@ GridRun runGrid(int count, const std::string& answers, float ampDb = 0, float ph
 // x0^2 = 5.5 and the excitations 1.75 (centre), 1.375 (sides), 0.6875 (corners);
 // NS = 2 has T_1 = x0 cx cy = R cx cy, x0/4 = 2.5 on each element.  The weights
 // are four times these; one element has the weight 1.
-TEST(Sqcar, AmplitudeWeightsDerivedByHand) {
+TEST(SquareGridArray, AmplitudeWeightsDerivedByHand) {
   struct Case {
     int count;
     float sll;
@@ -89,7 +89,7 @@ TEST(Sqcar, AmplitudeWeightsDerivedByHand) {
 // k = 1 keeps an element with probability weight / largest weight: the most
 // heavily weighted elements always survive, and the number kept is what those
 // probabilities add up to.
-TEST(Sqcar, DensityFactorOneIsNatural) {
+TEST(SquareGridArray, DensityFactorOneIsNatural) {
   const int ns = 20;
   GridRun g = runGrid(ns * ns, "1 1\n30\nyes\n1\nyes\n", -3.0f, 45.0f);
   ASSERT_EQ(g.done, 1);
@@ -127,7 +127,7 @@ TEST(Sqcar, DensityFactorOneIsNatural) {
 
 // Every trial after a no starts the random sequence again, so two trials after
 // a no with the same factor thin alike; a factor large enough keeps them all.
-TEST(Sqcar, TrialsAfterANoRepeat) {
+TEST(SquareGridArray, TrialsAfterANoRepeat) {
   GridRun g = runGrid(100, "1 1\n30\nyes\n0.8\nno\n0.8\nno\n0.8\nno\n1000\nyes\n");
   std::vector<int> kept;
   std::istringstream con(g.console);

@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "geometry/rotations.hpp"
-#include "main/context.hpp"
+#include "session/context.hpp"
 #include "store/units.hpp"
 #include "transforms/projection_pass.hpp"
 #include "transforms/transforms.hpp"
@@ -42,7 +42,7 @@ constexpr const char* IN_GAP =
 
 }  // namespace
 
-void BULLET(Ctx& c, int base, int& count, int unit, int lengthUnit) {
+void projectOntoBullet(Ctx& c, int base, int& count, int unit, int lengthUnit) {
   Dialogue& io = c.io;
   const char* un = unitName(lengthUnit);
   io.line(" Project X-Y array on Bullet");
@@ -125,7 +125,7 @@ void BULLET(Ctx& c, int base, int& count, int unit, int lengthUnit) {
     r.e1 = phi;
     r.e2 = th;
     r.e3 = -phi;
-    EULER(Vec3{r.e1, r.e2, r.e3}, {3, 2, 3}, r.M);
+    eulerRotation(Vec3{r.e1, r.e2, r.e3}, {3, 2, 3}, r.M);
     return nullptr;
   });
   if (!changed) c.run.projectionRefused = 1;  // refused: the batch is still flat

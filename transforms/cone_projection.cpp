@@ -7,8 +7,8 @@
 #include <cmath>
 
 #include "geometry/rotations.hpp"
-#include "input/sinp2.hpp"
-#include "main/context.hpp"
+#include "input/tokens.hpp"
+#include "session/context.hpp"
 #include "store/units.hpp"
 #include "transforms/projection_pass.hpp"
 #include "transforms/transforms.hpp"
@@ -26,13 +26,13 @@ constexpr const char* AT_APEX =
 
 }  // namespace
 
-void CONEPR(Ctx& c, int base, int& count, int unit, int lengthUnit) {
+void projectOntoCone(Ctx& c, int base, int& count, int unit, int lengthUnit) {
   Dialogue& io = c.io;
   io.line(" Projection of Array from X-Y plane to Cone");
   io.line(" Is the array orientated so that the X-axis will be around");
   io.prompt(" the cone and Y axis along the cone axis? ");
   int yes = 0;
-  if (NYES(io, yes) != 1) return;
+  if (readYesNo(io, yes) != 1) return;
 
   io.put("(' Enter Radius of Cone at Center of Array ',A4,' ',$)", {unitName(lengthUnit)});
   float rc = 0;
@@ -55,7 +55,7 @@ void CONEPR(Ctx& c, int base, int& count, int unit, int lengthUnit) {
 
   // Cone frame: its row 3 is the cone axis in array coordinates.
   Mat3 cone;
-  EULER(Vec3{phi, theta, -phi}, {3, 2, 3}, cone);
+  eulerRotation(Vec3{phi, theta, -phi}, {3, 2, 3}, cone);
   const float cosCa = std::cos(ca);
   const float sinCa = std::sin(ca);
 
@@ -68,13 +68,13 @@ void CONEPR(Ctx& c, int base, int& count, int unit, int lengthUnit) {
     if (rad <= 4.0f * FLT_EPSILON * (std::fabs(rc) + std::fabs(sy))) return AT_APEX;
     const float psi = r.X / rad + psi0;
     const Vec3 v{rad * std::cos(psi), rad * std::sin(psi), zc};
-    const Vec3 p = MTMULT(v, cone);
+    const Vec3 p = matrixProduct(v, cone);
     Mat3 t;
-    EULER(Vec3{psi, HALF_PI - ca, 0.0f}, {3, 2, 3}, t);
+    eulerRotation(Vec3{psi, HALF_PI - ca, 0.0f}, {3, 2, 3}, t);
     r.X = p[0];
     r.Y = p[1];
     r.Z = p[2];
-    r.M = MTMULT(t, cone);
+    r.M = matrixProduct(t, cone);
     return nullptr;
   });
   if (!changed) c.run.projectionRefused = 1;  // refused: the batch is still flat

@@ -9,9 +9,9 @@
 #include <cmath>
 
 #include "geometry/rotations.hpp"
-#include "geometry/vecta.hpp"
-#include "main/context.hpp"
-#include "numeric/glint.hpp"
+#include "geometry/vectors.hpp"
+#include "session/context.hpp"
+#include "numeric/gauss_legendre.hpp"
 #include "store/units.hpp"
 #include "transforms/projection_pass.hpp"
 #include "transforms/transforms.hpp"
@@ -65,7 +65,7 @@ HelixFrame helixFrame(const HelixAnswers& h, int lengthUnit) {
   f.z0 = h.z0 / unitFactor(lengthUnit);
   f.cosP = std::cos(p);
   f.sinP = std::sin(p);
-  EULER(Vec3{phi, theta, -phi}, {3, 2, 3}, f.cyl);
+  eulerRotation(Vec3{phi, theta, -phi}, {3, 2, 3}, f.cyl);
   return f;
 }
 
@@ -76,14 +76,14 @@ void helixArcTable(float a, float b, EllipseArcTable& T) {
   ellipseArcTable(ratio * ratio, HELIX_DEG, a, T);
 }
 
-float ELLANG(float s, const EllipseArcTable& T) {
+float helixAngleAtArcLength(float s, const EllipseArcTable& T) {
   const float perimeter = 4.0f * T[90];
   const float sm = std::fmod(s, perimeter);
   const float sign = sm < 0.0f ? -1.0f : 1.0f;
   return sign * ellipseAngle(sign * sm, T) * DEG;
 }
 
-void CHEXPR(Ctx& c, int base, int& count, int unit, int lengthUnit) {
+void projectOntoHelix(Ctx& c, int base, int& count, int unit, int lengthUnit) {
   Dialogue& io = c.io;
   io.line(" Projection of Array from X-Y plane to Helix Cylindrical Helix");
   io.put("(' Enter Radius of Cylinder',A4,' ',$)", {unitName(lengthUnit)});
@@ -109,19 +109,19 @@ void CHEXPR(Ctx& c, int base, int& count, int unit, int lengthUnit) {
     const float w = r.X * f.sinP + r.Y * f.cosP;
     const float psi = u / rc + f.psi0;
     const Vec3 v{rc * std::cos(psi), rc * std::sin(psi), w + f.z0};
-    const Vec3 p = MTMULT(v, f.cyl);
+    const Vec3 p = matrixProduct(v, f.cyl);
     Mat3 t;
-    EULER(Vec3{std::fmod(psi, FULL_TURN), f.point, f.ze}, {3, 2, 3}, t);
+    eulerRotation(Vec3{std::fmod(psi, FULL_TURN), f.point, f.ze}, {3, 2, 3}, t);
     r.X = p[0];
     r.Y = p[1];
     r.Z = p[2];
-    r.M = MTMULT(t, f.cyl);
+    r.M = matrixProduct(t, f.cyl);
     return nullptr;
   });
   if (!changed) c.run.projectionRefused = 1;  // refused: the batch is still flat
 }
 
-void EHEXPR(Ctx& c, int base, int& count, int unit, int lengthUnit) {
+void projectOntoEllipticalHelix(Ctx& c, int base, int& count, int unit, int lengthUnit) {
   Dialogue& io = c.io;
   io.line(" Projection of Array from X-Y plane to Elliptical Helix");
   io.put("(' Enter Radius along Major, Minor Axes',A4,' ',$)", {unitName(lengthUnit)});
@@ -153,7 +153,7 @@ void EHEXPR(Ctx& c, int base, int& count, int unit, int lengthUnit) {
   const float ratio = b / a;
   float P[2] = {0.0f, ratio * ratio};
   float s0 = 0;
-  GLINT(0.0f, m, P, FELP, 32, s0);
+  gaussLegendreIntegral(0.0f, m, P, ellipseArcIntegrand, 32, s0);
   s0 = a * s0;
   const float cosM = std::cos(m);
   const float sinM = std::sin(m);
@@ -161,18 +161,18 @@ void EHEXPR(Ctx& c, int base, int& count, int unit, int lengthUnit) {
   bool changed = changeBatch(c, base, count, unit, [&](Record& r) -> const char* {
     const float u = r.X * f.cosP - r.Y * f.sinP;
     const float w = r.X * f.sinP + r.Y * f.cosP;
-    const float t = ELLANG(u - s0, T) - f.psi0;
+    const float t = helixAngleAtArcLength(u - s0, T) - f.psi0;
     const float xe = a * std::cos(t);
     const float ye = b * std::sin(t);
     const float psin = std::atan2(2.0f * ye / (b * b), 2.0f * xe / (a * a));
     const Vec3 v{xe * cosM - ye * sinM, xe * sinM + ye * cosM, w + f.z0};
-    const Vec3 p = MTMULT(v, f.cyl);
+    const Vec3 p = matrixProduct(v, f.cyl);
     Mat3 te;
-    EULER(Vec3{m + psin, f.point, f.ze}, {3, 2, 3}, te);
+    eulerRotation(Vec3{m + psin, f.point, f.ze}, {3, 2, 3}, te);
     r.X = p[0];
     r.Y = p[1];
     r.Z = p[2];
-    r.M = MTMULT(te, f.cyl);
+    r.M = matrixProduct(te, f.cyl);
     return nullptr;
   });
   if (!changed) c.run.projectionRefused = 1;  // refused: the batch is still flat

@@ -11,6 +11,6 @@ void helixArcTable(float a, float b, EllipseArcTable& T);
 
 // Parametric angle (radians) of the point at the signed arc length s from t = 0,
 // any number of turns, by three-point interpolation in T.  T[90] must be above 0.
-float ELLANG(float s, const EllipseArcTable& T);
+float helixAngleAtArcLength(float s, const EllipseArcTable& T);
 
 }  // namespace kaldo

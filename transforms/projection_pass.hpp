@@ -4,7 +4,7 @@
 // command that has to refuse leaves the batch exactly as it was.
 #include <cmath>
 
-#include "main/context.hpp"
+#include "session/context.hpp"
 #include "store/record.hpp"
 
 namespace kaldo {

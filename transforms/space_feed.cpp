@@ -9,8 +9,8 @@
 #include <cmath>
 
 #include "geometry/rotations.hpp"
-#include "geometry/vecta.hpp"
-#include "main/context.hpp"
+#include "geometry/vectors.hpp"
+#include "session/context.hpp"
 #include "store/units.hpp"
 #include "transforms/transforms.hpp"
 
@@ -51,18 +51,18 @@ constexpr float NEAREST = 1.0e-8f;
 
 // The weight of one element; false when the feed sits at its receive point.
 bool weight(const Feed& fd, const Record& r, float& w) {
-  const Vec3 n = MTMULT(Vec3{0.0f, 0.0f, 1.0f}, r.M);
+  const Vec3 n = matrixProduct(Vec3{0.0f, 0.0f, 1.0f}, r.M);
   const Vec3 rp{r.X - fd.t * n[0], r.Y - fd.t * n[1], r.Z - fd.t * n[2]};
   Vec3 v;
-  const float dist = UNVCC(fd.f, rp, v);
+  const float dist = unitVectorBetween(fd.f, rp, v);
   if (!(dist > NEAREST)) return false;
-  w = pattern(DOT(fd.uf, v), fd.qf) * pattern(DOT(n, v), fd.qr) / dist;
+  w = pattern(dot(fd.uf, v), fd.qf) * pattern(dot(n, v), fd.qr) / dist;
   return true;
 }
 
 }  // namespace
 
-void SPFED(Ctx& c, int base, int& count, int unit, int lengthUnit) {
+void weightBySpaceFeed(Ctx& c, int base, int& count, int unit, int lengthUnit) {
   Dialogue& io = c.io;
   const char* un = unitName(lengthUnit);
   io.line(" Space Feeding of Array");
@@ -87,7 +87,7 @@ void SPFED(Ctx& c, int base, int& count, int unit, int lengthUnit) {
   fd.qf = patternExponent(bwf, lvf);
   fd.qr = patternExponent(bwr, lvr);
   if (!patternOk(io, "feed", bwf, fd.qf) || !patternOk(io, "receive", bwr, fd.qr)) return;
-  SPREC(Vec3{1.0f, theta * DEG, phi * DEG}, fd.uf);
+  sphericalToRectangular(Vec3{1.0f, theta * DEG, phi * DEG}, fd.uf);
 
   // First pass: the weights and the largest, nothing written.
   Record r;

@@ -5,14 +5,14 @@ namespace kaldo {
 
 struct Ctx;
 
-void ROTXY(Ctx& c, int base, int& count, int unit);
-void PLROT(Ctx& c, int base, int& count, int unit);
-void ZAXROT(Ctx& c, int base, int& count, int unit);
-void TRANSL(Ctx& c, int base, int& count, int mode, int unit, int lengthUnit);
-void CONEPR(Ctx& c, int base, int& count, int unit, int lengthUnit);
-void CHEXPR(Ctx& c, int base, int& count, int unit, int lengthUnit);
-void EHEXPR(Ctx& c, int base, int& count, int unit, int lengthUnit);
-void BULLET(Ctx& c, int base, int& count, int unit, int lengthUnit);
-void SPFED(Ctx& c, int base, int& count, int unit, int lengthUnit);
+void rotateInPlane(Ctx& c, int base, int& count, int unit);
+void rotateAboutAxisThrough(Ctx& c, int base, int& count, int unit);
+void tiltElements(Ctx& c, int base, int& count, int unit);
+void translateBatch(Ctx& c, int base, int& count, int mode, int unit, int lengthUnit);
+void projectOntoCone(Ctx& c, int base, int& count, int unit, int lengthUnit);
+void projectOntoHelix(Ctx& c, int base, int& count, int unit, int lengthUnit);
+void projectOntoEllipticalHelix(Ctx& c, int base, int& count, int unit, int lengthUnit);
+void projectOntoBullet(Ctx& c, int base, int& count, int unit, int lengthUnit);
+void weightBySpaceFeed(Ctx& c, int base, int& count, int unit, int lengthUnit);
 
 }  // namespace kaldo

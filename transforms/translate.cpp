@@ -1,12 +1,12 @@
 // The move command that shifts every element of the batch by one vector: in
 // the plane (mode 1) or in general.
-#include "main/context.hpp"
+#include "session/context.hpp"
 #include "store/units.hpp"
 #include "transforms/transforms.hpp"
 
 namespace kaldo {
 
-void TRANSL(Ctx& c, int base, int& count, int mode, int unit, int lengthUnit) {
+void translateBatch(Ctx& c, int base, int& count, int mode, int unit, int lengthUnit) {
   const float F = unitFactor(lengthUnit);
   float dx = 0, dy = 0, dz = 0;
   if (mode == 1) {

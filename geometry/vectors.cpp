@@ -1,18 +1,18 @@
-#include "geometry/vecta.hpp"
+#include "geometry/vectors.hpp"
 
 #include <cmath>
 
 namespace kaldo {
 
-float DOT(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+float dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
-void CROSS(const Vec3& a, const Vec3& b, Vec3& c) {
+void cross(const Vec3& a, const Vec3& b, Vec3& c) {
   // Built in a local so that c may be one of the inputs.
   const Vec3 t{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
   c = t;
 }
 
-void SPREC(const Vec3& s, Vec3& v) {
+void sphericalToRectangular(const Vec3& s, Vec3& v) {
   const float r = s[0];
   const float theta = s[1];
   const float phi = s[2];
@@ -21,7 +21,7 @@ void SPREC(const Vec3& s, Vec3& v) {
   v = t;
 }
 
-void RETSP(const Vec3& v, Vec3& s) {
+void rectangularToSpherical(const Vec3& v, Vec3& s) {
   const float pi = 2.0f * std::acos(0.0f);
   const float x = v[0];
   const float y = v[1];
@@ -37,7 +37,7 @@ void RETSP(const Vec3& v, Vec3& s) {
   s = {r, theta, phi};
 }
 
-float ALGIP(float x, const float* xt, const float* yt, int n) {
+float lagrangeInterpolate(float x, const float* xt, const float* yt, int n) {
   float sum = 0.0f;
   for (int i = 0; i < n; ++i) {
     float p = 1.0f;
@@ -50,7 +50,7 @@ float ALGIP(float x, const float* xt, const float* yt, int n) {
   return sum;
 }
 
-float RELA(float a, float b) {
+float angleDifferenceDeg(float a, float b) {
   if (a * b < 0.0f) {
     if (a < 0.0f) {
       a = a + 360.0f;

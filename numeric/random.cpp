@@ -1,4 +1,4 @@
-#include "numeric/ran1.hpp"
+#include "numeric/random.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -31,35 +31,35 @@ float combine(std::int32_t ix1, std::int32_t ix2) {
 
 }  // namespace
 
-float RAN1(Ran1State& state, int& IDUM) {
-    if (IDUM < 0 || state.first) {
+float uniformDeviate(RandomState& state, int& seed) {
+    if (seed < 0 || state.first) {
         state.first = false;
-        // IC1 - IDUM is formed in 64 bits so that no seed can overflow; the
+        // IC1 - seed is formed in 64 bits so that no seed can overflow; the
         // remainder is below M1 in magnitude and fits again.
-        state.IX1 = static_cast<std::int32_t>((static_cast<std::int64_t>(IC1) - IDUM) % M1);
-        state.IX1 = step1(state.IX1);
-        state.IX2 = state.IX1 % M2;
-        state.IX1 = step1(state.IX1);
-        state.IX3 = state.IX1 % M3;
+        state.lcg1 = static_cast<std::int32_t>((static_cast<std::int64_t>(IC1) - seed) % M1);
+        state.lcg1 = step1(state.lcg1);
+        state.lcg2 = state.lcg1 % M2;
+        state.lcg1 = step1(state.lcg1);
+        state.lcg3 = state.lcg1 % M3;
         for (float& r : state.R) {
-            state.IX1 = step1(state.IX1);
-            state.IX2 = step2(state.IX2);
-            r = combine(state.IX1, state.IX2);
+            state.lcg1 = step1(state.lcg1);
+            state.lcg2 = step2(state.lcg2);
+            r = combine(state.lcg1, state.lcg2);
         }
-        IDUM = 1;
+        seed = 1;
     }
 
-    state.IX1 = step1(state.IX1);
-    state.IX2 = step2(state.IX2);
-    state.IX3 = step3(state.IX3);
-    int j = 1 + (97 * state.IX3) / M3;
+    state.lcg1 = step1(state.lcg1);
+    state.lcg2 = step2(state.lcg2);
+    state.lcg3 = step3(state.lcg3);
+    int j = 1 + (97 * state.lcg3) / M3;
     // A first call with a seed above IC1 leaves negative states, for which the
     // index would fall below the table; keep it inside R(1..97).
     if (j < 1) j = 1;
     if (j > 97) j = 97;
     const auto jj = static_cast<std::size_t>(j - 1);
     const float value = state.R[jj];
-    state.R[jj] = combine(state.IX1, state.IX2);
+    state.R[jj] = combine(state.lcg1, state.lcg2);
     return value;
 }
 

@@ -11,7 +11,7 @@ namespace kaldo {
 // 3, 4, 5, 6, 7, 8, 9, 10, 12, 16, 32; any other N gives RESULT = 0 without
 // evaluating FUNC.  An order-n rule integrates polynomials of degree <= 2n - 1
 // exactly (to single precision).
-void GLINT(float A, float B, float* P, ParamFunc FUNC, int N, float& RESULT);
+void gaussLegendreIntegral(float A, float B, float* P, ParamFunc FUNC, int N, float& RESULT);
 
 // The positive nodes (ascending) and their weights of a supported order; for an odd
 // order, centre is the weight of the node 0, otherwise 0.  Returns false for an
@@ -21,6 +21,6 @@ struct GaussRule {
     std::span<const float> weights;
     float centre = 0.0f;
 };
-bool gauss_rule(int N, GaussRule& rule);
+bool gaussRule(int N, GaussRule& rule);
 
 }  // namespace kaldo

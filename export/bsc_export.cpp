@@ -4,7 +4,7 @@
 
 #include "geometry/rotations.hpp"
 #include "input/fatal.hpp"
-#include "main/context.hpp"
+#include "session/context.hpp"
 #include "main/kaldo.hpp"
 #include "store/units.hpp"
 
@@ -86,7 +86,7 @@ void exportBSC(Ctx& c, bool sources) {
   }
   for (float& a : angles) a = a * DEG;
   Mat3 rarr;
-  EULER(angles, axes, rarr);
+  eulerRotation(angles, axes, rarr);
   // The deck's layouts, parsed once for the whole array.
   const CompiledLayout sourceEntry("('NS:',/,'SI:',/,3F11.5,/,4F11.4)");
   const CompiledLayout receiverEntry("('NR:',/,'RI:',/,3F11.5,/,4F11.4)");
@@ -100,17 +100,17 @@ void exportBSC(Ctx& c, bool sources) {
   const CompiledLayout couplingLines("('PR:',/,' 1., 1.')");
   const CompiledLayout xqLine("('XQ:')");
   Record& r = c.run.buf;
-  for (int n = 1; n <= c.run.N; ++n) {
+  for (int n = 1; n <= c.run.elementCount; ++n) {
     c.files.read(ELEMENT_FILE, n + 1, r);
-    Mat3 t = MTMULT(r.M, rarr);
+    Mat3 t = matrixProduct(r.M, rarr);
     float thz = 0, phz = 0, thx = 0, phx = 0;
-    ROTOSU(t, thz, phz, thx, phx);
+    pointingAndXAxisAngles(t, thz, phz, thx, phx);
     thz /= DEG;
     phz /= DEG;
     thx /= DEG;
     phx /= DEG;
     Vec3 p{r.X / c.run.k, r.Y / c.run.k, r.Z / c.run.k};
-    Vec3 q = MTMULT(p, rarr);
+    Vec3 q = matrixProduct(p, rarr);
     for (int i = 0; i < 3; ++i) q[static_cast<size_t>(i)] += shift[static_cast<size_t>(i)];
     if (sources)
       write(out, outName, sourceEntry, {q[0], q[1], q[2], thz, phz, thx, phx});

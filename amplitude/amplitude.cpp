@@ -2,7 +2,7 @@
 // unit power ("no"), quantise amplitudes ("qa"), spiral-mode phase ("mo") and
 // twist ("tw").  Each reads and rewrites records base + 2 .. base + count + 1 of
 // the working file one at a time and leaves count as it is.
-#include "main/amplitude.hpp"
+#include "amplitude/amplitude.hpp"
 
 #include <cmath>
 #include <fstream>
@@ -13,7 +13,7 @@
 #include "geometry/rotations.hpp"
 #include "input/fatal.hpp"
 #include "input/freeformat.hpp"
-#include "main/context.hpp"
+#include "session/context.hpp"
 #include "store/units.hpp"
 
 namespace kaldo {
@@ -23,7 +23,7 @@ namespace kaldo {
 // psi = (ln(r / rmax) + 1) twist + phi0, phi0 being its polar angle before.
 // An element at the rotation point (r = 0), or with rmax not above 0, has no
 // such angle: it stays where it is and psi is 0.
-void TWIST(float twist, float rmax, float x, float y, float x0, float y0, float& xn, float& yn, float& psi);
+void twistPoint(float twist, float rmax, float x, float y, float x0, float y0, float& xn, float& yn, float& psi);
 
 namespace {
 
@@ -80,7 +80,7 @@ bool readLevelFile(Ctx& c, const std::string& name, std::vector<float>& levels) 
 
 }  // namespace
 
-void NORMAL(Ctx& c, int base, int& count, int unit) {
+void normalisePower(Ctx& c, int base, int& count, int unit) {
   Record r;
   float s = 0.0f;
   for (int i = 1; i <= count; ++i) {
@@ -117,7 +117,7 @@ void NORMAL(Ctx& c, int base, int& count, int unit) {
   }
 }
 
-void QUAMP(Ctx& c, int base, int& count, int unit) {
+void quantiseAmplitudes(Ctx& c, int base, int& count, int unit) {
   AmplitudeState& q = c.amplitude;
   Record r;
   // Elements of zero excitation are off: they have no amplitude in dB, take
@@ -201,7 +201,7 @@ void QUAMP(Ctx& c, int base, int& count, int unit) {
   for (size_t j = 0; j < q.levels.size(); ++j) c.io.list("(F8.2,I9)", {q.levels[j], q.counts[j]});
 }
 
-void SPMODE(Ctx& c, int base, int& count, int unit) {
+void imposeSpiralMode(Ctx& c, int base, int& count, int unit) {
   c.io.prompt(" Enter mode number (positive RHC) ");
   float m = 0.0f;
   c.io.read(m);
@@ -212,7 +212,7 @@ void SPMODE(Ctx& c, int base, int& count, int unit) {
   Record r;
   for (int i = 1; i <= count; ++i) {
     c.files.read(unit, base + i + 1, r);
-    float phi = ATAN3(r.Y, r.X);
+    float phi = angleOfPoint(r.Y, r.X);
     float psi = m * phi;
     float cs = std::cos(psi), sn = std::sin(psi);
     float re = r.Are * cs + r.Aim * sn;
@@ -223,12 +223,12 @@ void SPMODE(Ctx& c, int base, int& count, int unit) {
   }
 }
 
-void TWIST(float twist, float rmax, float x, float y, float x0, float y0, float& xn, float& yn, float& psi) {
+void twistPoint(float twist, float rmax, float x, float y, float x0, float y0, float& xn, float& yn, float& psi) {
   float dx = x - x0, dy = y - y0;
   float r = std::sqrt(dx * dx + dy * dy);
   float ratio = r / rmax;
   if (rmax > 0.0f && ratio > 0.0f && std::isfinite(ratio)) {
-    float phi0 = ATAN3(dy, dx);
+    float phi0 = angleOfPoint(dy, dx);
     float p = (std::log(ratio) + 1.0f) * twist + phi0;
     if (std::isfinite(p)) {
       psi = p;
@@ -242,7 +242,7 @@ void TWIST(float twist, float rmax, float x, float y, float x0, float y0, float&
   psi = 0.0f;
 }
 
-void TWISTA(Ctx& c, int base, int& count, int unit, int lengthUnit) {
+void twistBatch(Ctx& c, int base, int& count, int unit, int lengthUnit) {
   c.io.prompt(" Enter Twist of Array ");
   float tau = 0.0f;
   c.io.read(tau);
@@ -273,7 +273,7 @@ void TWISTA(Ctx& c, int base, int& count, int unit, int lengthUnit) {
   for (int i = 1; i <= count; ++i) {
     c.files.read(unit, base + i + 1, r);
     float xn = 0.0f, yn = 0.0f, psi = 0.0f;
-    TWIST(t, rmax, r.X, r.Y, x0, y0, xn, yn, psi);
+    twistPoint(t, rmax, r.X, r.Y, x0, y0, xn, yn, psi);
     r.X = xn;
     r.Y = yn;
     r.e1 = r.e1 + psi;

@@ -1,5 +1,5 @@
 #pragma once
-// The plotting state of a run: the shared block PLOTIF, the plot file, the
+// The plotting state of a run: the shared block page, the plot file, the
 // plotter window, the dash state, the graph's remembered layout and titles, and
 // the title editor's prompt character.  It begins every run in its start state
 // (a default-constructed PlotState) and closes the plot file when the run's
@@ -14,7 +14,7 @@ constexpr int PLOT_FILE = 13;
 
 // The block shared by every plotting routine and by the callers that draw on a
 // graph's page: page positions are inches.
-struct Plotif {
+struct PageLayout {
   float originX = 0;        // page x of the left end of the X axis
   float originY = 0;        // page y of the lower end of the Y axis
   float endX = 0;           // page x of the right end of the X axis
@@ -25,7 +25,7 @@ struct Plotif {
   float startY = 0;         // data value at originY
   float scaleX = 0;         // inches per data unit along X
   float scaleY = 0;         // inches per data unit along Y
-  float dashLength = 0.05f; // dash step of MOVEPP; 0 or less: one pattern step per call
+  float dashLength = 0.05f; // dash step of drawDashedTo; 0 or less: one pattern step per call
   int plotStream = 0;       // PLOT_FILE once a plot file has been opened
 };
 
@@ -62,7 +62,7 @@ struct PlotState {
   // The plot file of the last page is closed (and so flushed) with the state.
   ~PlotState() = default;
 
-  Plotif PLOTIF;
+  PageLayout page;
 
   // The instruction writer: the stream in use (0 until the first plot file is
   // opened: nothing is written), the file and its name.
@@ -75,7 +75,7 @@ struct PlotState {
   int p1x = 0, p1y = 0, p2x = 10160, p2y = 10160;
   float sx = 9999.0f / 10160.0f, sy = 9999.0f / 10160.0f;
 
-  // Dash state of MOVEPP: the last point (inches) and the step counter.
+  // Dash state of drawDashedTo: the last point (inches) and the step counter.
   float xl = 0, yl = 0;
   int k = -1;
 

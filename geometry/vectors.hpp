@@ -9,24 +9,24 @@
 namespace kaldo {
 
 // a.x*b.x + a.y*b.y + a.z*b.z, summed in the order x, y, z.
-float DOT(const Vec3& a, const Vec3& b);
+float dot(const Vec3& a, const Vec3& b);
 
 // c = a x b.
-void CROSS(const Vec3& a, const Vec3& b, Vec3& c);
+void cross(const Vec3& a, const Vec3& b, Vec3& c);
 
 // Spherical triple s = (r, theta, phi) to rectangular vector v.
-void SPREC(const Vec3& s, Vec3& v);
+void sphericalToRectangular(const Vec3& s, Vec3& v);
 
 // Rectangular vector v to spherical triple s.  The zero vector gives (0, 0, 0); a vector on the
 // Z axis gets azimuth 0.
-void RETSP(const Vec3& v, Vec3& s);
+void rectangularToSpherical(const Vec3& v, Vec3& s);
 
 // Lagrange interpolating polynomial through the n points (xt(i), yt(i)), evaluated at x.
 // The abscissae must be pairwise distinct.  n <= 0 gives 0.
-float ALGIP(float x, const float* xt, const float* yt, int n);
+float lagrangeInterpolate(float x, const float* xt, const float* yt, int n);
 
 // Signed difference a - b of two angles in degrees, folded into -180..180 for inputs in
 // -360..360.  A difference of exactly +-180 is returned as it is.
-float RELA(float a, float b);
+float angleDifferenceDeg(float a, float b);
 
 }  // namespace kaldo

@@ -1,4 +1,4 @@
-#include "input/sinp2.hpp"
+#include "input/tokens.hpp"
 
 #include <cmath>
 
@@ -25,16 +25,16 @@ void cutTokens(std::string_view raw, Tokens& tokens, int& count) {
   count = t;
 }
 
-void SINP(Dialogue& io, Tokens& tokens, int& count) { cutTokens(io.readLine(KEYBOARD), tokens, count); }
+void readDirectiveTokens(Dialogue& io, Tokens& tokens, int& count) { cutTokens(io.readLine(KEYBOARD), tokens, count); }
 
-int VALU(char c) {
+int digitValue(char c) {
   static constexpr char digits[9] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
   for (int i = 0; i < 9; ++i)
     if (c == digits[i]) return i + 1;
   return 0;
 }
 
-float FORMT(std::string_view token, int n) {
+float tokenValue(std::string_view token, int n) {
   float v = 0.0f;
   float s = 1.0f;
   int d = 0;
@@ -46,9 +46,9 @@ float FORMT(std::string_view token, int n) {
     } else if (c == '.') {
       d = 1;
     } else if (d == 0) {
-      v = 10.0f * v + static_cast<float>(VALU(c));
+      v = 10.0f * v + static_cast<float>(digitValue(c));
     } else {
-      v = v + static_cast<float>(VALU(c)) / std::pow(10.0f, static_cast<float>(d));
+      v = v + static_cast<float>(digitValue(c)) / std::pow(10.0f, static_cast<float>(d));
       d = d + 1;
     }
   }
@@ -77,8 +77,8 @@ int yesNoOf(std::string_view answer) {
   return 0;
 }
 
-int NYES(Dialogue& io, int& answer) {
-  std::string line = io.readLine(io.INPUTL);
+int readYesNo(Dialogue& io, int& answer) {
+  std::string line = io.readLine(io.inputUnit);
   std::string buf = line.substr(0, 20);
   buf.resize(20, ' ');
   if (io.fromCommandFile()) io.line(buf);
@@ -87,7 +87,7 @@ int NYES(Dialogue& io, int& answer) {
 }
 
 int tokenCount(std::string_view token) {
-  float v = FORMT(token, 10);
+  float v = tokenValue(token, 10);
   if (v < 0.0f) return static_cast<int>(v - 0.1f);
   return static_cast<int>(v + 0.1f);
 }

@@ -6,16 +6,16 @@
 #include <ostream>
 #include <string>
 
-#include "confine/state.hpp"
-#include "generators/state.hpp"
+#include "session/confine_state.hpp"
+#include "session/generator_state.hpp"
 #include "input/dialogue.hpp"
-#include "input/sinp2.hpp"
-#include "main/state.hpp"
-#include "numeric/ran1.hpp"
-#include "plot/state.hpp"
+#include "input/tokens.hpp"
+#include "session/command_state.hpp"
+#include "numeric/random.hpp"
+#include "session/plot_state.hpp"
 #include "store/element_file.hpp"
 #include "store/record.hpp"
-#include "transforms/state.hpp"
+#include "session/transform_state.hpp"
 
 namespace kaldo {
 
@@ -23,7 +23,7 @@ namespace kaldo {
 struct RunState {
   std::string fileName;      // the element file's name as typed (51 characters)
   int lengthUnit = 1;        // 1..4
-  int N = 0;                 // element count of the open element file
+  int elementCount = 0;                 // element count of the open element file
   float freq = 0;            // GHz
   float k = 0;               // wavenumber, radians per inch
   bool fileOpen = false;     // an element file is open
@@ -47,7 +47,7 @@ struct Ctx {
   Dialogue io;
   Store files;
   RunState run;
-  Ran1State ran;
+  RandomState ran;
   BscState bsc;
   AmplitudeState amplitude;
   GeneratorState generators;

@@ -27,21 +27,21 @@ struct Tokens {
 
 // Reads one directive line from the keyboard and cuts it into tokens; the token
 // count is stored in count.
-void SINP(Dialogue& io, Tokens& tokens, int& count);
+void readDirectiveTokens(Dialogue& io, Tokens& tokens, int& count);
 
 // The same cutting, applied to a line already read.
 void cutTokens(std::string_view line, Tokens& tokens, int& count);
 
 // The value of the first n characters of a token.
-float FORMT(std::string_view token, int n);
+float tokenValue(std::string_view token, int n);
 
 // 1..9 for the digits "1".."9"; 0 for any other character.
-int VALU(char c);
+int digitValue(char c);
 
 // Reads one answer line from the input unit: 1 yes, -1 no, 0 neither.
-int NYES(Dialogue& io, int& answer);
+int readYesNo(Dialogue& io, int& answer);
 
-// The decision of NYES on a line already read.
+// The decision of readYesNo on a line already read.
 int yesNoOf(std::string_view answer);
 
 // A count or element number from a token: the value plus 0.1, truncated toward

@@ -1,5 +1,5 @@
 // The plotting module: HP-GL output, the rectangular graph and the title editor.
-#include "plot/plothpfa.hpp"
+#include "plot/plot.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -9,8 +9,8 @@
 
 #include "input/fatal.hpp"
 #include "input/layout.hpp"
-#include "input/sinp2.hpp"
-#include "main/context.hpp"
+#include "input/tokens.hpp"
+#include "session/context.hpp"
 #include "numeric/spline.hpp"
 
 namespace kaldo {
@@ -62,12 +62,12 @@ std::string labelChars(std::string_view text) {
   return s;
 }
 
-float pageX(const Plotif& f, float v) { return (v - f.startX) * f.scaleX + f.originX; }
-float pageY(const Plotif& f, float v) { return (v - f.startY) * f.scaleY + f.originY; }
+float pageX(const PageLayout& f, float v) { return (v - f.startX) * f.scaleX + f.originX; }
+float pageY(const PageLayout& f, float v) { return (v - f.startY) * f.scaleY + f.originY; }
 
-void PINITF(Ctx& c, int /*device*/, std::string_view fileName) {
+void openPlotFile(Ctx& c, int /*device*/, std::string_view fileName) {
   PlotState& p = c.plot;
-  p.PLOTIF.plotStream = PLOT_FILE;
+  p.page.plotStream = PLOT_FILE;
   if (p.file.is_open()) {
     p.file.close();  // the earlier plot file stays on disk
     if (!p.file) fatal("cannot close the plot file", PLOT_FILE, p.fileName);
@@ -79,10 +79,10 @@ void PINITF(Ctx& c, int /*device*/, std::string_view fileName) {
     p.stream = 0;
     fatal("cannot open the plot file", PLOT_FILE, p.fileName);
   }
-  SPLOT(p, -3, 0, 0, 10160, 10160);
+  plotInstruction(p, -3, 0, 0, 10160, 10160);
 }
 
-void SPLOT(PlotState& p, int code, int a, int b, int c, int d) {
+void plotInstruction(PlotState& p, int code, int a, int b, int c, int d) {
   if (code == -3) {
     p.stream = PLOT_FILE;
     plotRecord(p, formatLayout("('IN;')"));
@@ -107,11 +107,11 @@ void SPLOT(PlotState& p, int code, int a, int b, int c, int d) {
     plotRecord(p, formatLayout("('PD;PA',I6,',',I6,';')", {X, Y}));
 }
 
-void PPEN(PlotState& p, int n) { SPLOT(p, 1, 0, 0, n, 0); }
+void selectPen(PlotState& p, int n) { plotInstruction(p, 1, 0, 0, n, 0); }
 
-void MOVEAP(PlotState& p, int pen, float x, float y) {
+void moveTo(PlotState& p, int pen, float x, float y) {
   if (!std::isfinite(x) || !std::isfinite(y)) return;
-  SPLOT(p, 1, pen, 1, thousandths(x), thousandths(y));
+  plotInstruction(p, 1, pen, 1, thousandths(x), thousandths(y));
 }
 
 int dashPen(int k, int L) {
@@ -133,16 +133,16 @@ int dashPen(int k, int L) {
   }
 }
 
-void MOVEPP(PlotState& p, int pen, float x, float y, int L) {
+void drawDashedTo(PlotState& p, int pen, float x, float y, int L) {
   if (L < 1) L = 1;
   if (pen == -1) {
     p.xl = x;
     p.yl = y;
-    MOVEAP(p, -1, x, y);
+    moveTo(p, -1, x, y);
     p.k = -1;
     return;
   }
-  float dl = p.PLOTIF.dashLength;
+  float dl = p.page.dashLength;
   if (dl > 0.0f) {
     float dx = x - p.xl, dy = y - p.yl;
     float d2 = dx * dx + dy * dy;
@@ -152,7 +152,7 @@ void MOVEPP(PlotState& p, int pen, float x, float y, int L) {
       p.xl = x;
       p.yl = y;
       p.k = (p.k + 1) % L;
-      MOVEAP(p, dashPen(p.k, L), x, y);
+      moveTo(p, dashPen(p.k, L), x, y);
       return;
     }
     float stepX = dx * dl / d, stepY = dy * dl / d;
@@ -161,7 +161,7 @@ void MOVEPP(PlotState& p, int pen, float x, float y, int L) {
       p.xl = p.xl + stepX;
       p.yl = p.yl + stepY;
       p.k = (p.k + 1) % L;
-      MOVEAP(p, dashPen(p.k, L), p.xl, p.yl);
+      moveTo(p, dashPen(p.k, L), p.xl, p.yl);
       r = r - dl;
     }
     return;
@@ -169,16 +169,16 @@ void MOVEPP(PlotState& p, int pen, float x, float y, int L) {
   p.xl = x;
   p.yl = y;
   p.k = (p.k + 1) % L;
-  MOVEAP(p, dashPen(p.k, L), x, y);
+  moveTo(p, dashPen(p.k, L), x, y);
 }
 
-void LTSIZE(PlotState& p, float w, float h) {
-  p.PLOTIF.charWidth = w;
-  p.PLOTIF.charHeight = h;
+void setCharacterSize(PlotState& p, float w, float h) {
+  p.page.charWidth = w;
+  p.page.charHeight = h;
   plotRecord(p, formatLayout("('SI',F6.3,',',F6.3,';')", {w * 2.5f / 1.5f, h * 2.5f / 1.5f}));
 }
 
-float PLIMIT(float v, float a, float b, float s) {
+float clampToAxis(float v, float a, float b, float s) {
   if (s > 0.0f) {
     if (v < a) return a;
     if (v > b) return b;
@@ -246,7 +246,7 @@ void tickLabel(float v, int ni, int nd, std::string& text, int& nc) {
   }
   float away = std::pow(10.0f, static_cast<float>(-nd - 1));
   float w = v < 0.0f ? v - away : v + away;
-  NUMBH(w, text, ni, nd, nc);
+  numberLabel(w, text, ni, nd, nc);
 }
 
 // One axis of answers: start, stop and label increment, asked again until the
@@ -274,10 +274,10 @@ std::string refusedPlotName(Ctx& c, const std::string& name) {
 // Answers of the graph come from the unit its caller names.
 class InputUnitScope {
  public:
-  InputUnitScope(Dialogue& io, int unit) : io_(io), saved_(io.INPUTL) {
-    if (unit == KEYBOARD || unit == COMMAND_FILE) io.INPUTL = unit;
+  InputUnitScope(Dialogue& io, int unit) : io_(io), saved_(io.inputUnit) {
+    if (unit == KEYBOARD || unit == COMMAND_FILE) io.inputUnit = unit;
   }
-  ~InputUnitScope() { io_.INPUTL = saved_; }
+  ~InputUnitScope() { io_.inputUnit = saved_; }
   InputUnitScope(const InputUnitScope&) = delete;
   InputUnitScope& operator=(const InputUnitScope&) = delete;
 
@@ -288,19 +288,19 @@ class InputUnitScope {
 
 }  // namespace
 
-bool SPLINP(std::span<const float> X, std::span<const float> Y, int N, std::span<float> B, std::span<float> C,
+bool plotSpline(std::span<const float> X, std::span<const float> Y, int N, std::span<float> B, std::span<float> C,
             std::span<float> D) {
-  return SPLIN(X, Y, N, B, C, D);
+  return naturalSpline(X, Y, N, B, C, D);
 }
 
-void SPEVP(std::span<const float> X, std::span<const float> Y, std::span<const float> B, std::span<const float> C,
+void evaluatePlotSpline(std::span<const float> X, std::span<const float> Y, std::span<const float> B, std::span<const float> C,
            std::span<const float> D, int N, float U, float& S, float& DS) {
-  SPEVL(X, Y, B, C, D, N, U, S, DS);
+  evaluateSpline(X, Y, B, C, D, N, U, S, DS);
 }
 
-void RAPLC(PlotState& p, std::span<const float> X, std::span<const float> Y, int N, float xs, float ys, float xe,
+void drawTrace(PlotState& p, std::span<const float> X, std::span<const float> Y, int N, float xs, float ys, float xe,
            float ye, int steps, int pattern) {
-  Plotif& f = p.PLOTIF;
+  PageLayout& f = p.page;
   N = std::min({N, static_cast<int>(X.size()), static_cast<int>(Y.size())});
   f.scaleX = (f.endX - f.originX) / (xe - xs);
   f.scaleY = (f.endY - f.originY) / (ye - ys);
@@ -312,7 +312,7 @@ void RAPLC(PlotState& p, std::span<const float> X, std::span<const float> Y, int
   auto un = [](int n) { return static_cast<size_t>(std::max(n, 1)); };
 
   std::vector<float> B(un(N)), C(un(N - 1)), D(un(N - 1));
-  SPLINP(X, Y, N, B, C, D);
+  plotSpline(X, Y, N, B, C, D);
 
   std::vector<float> tx, ty;
   if (static_cast<long long>(N) * s1 <= 7001) {
@@ -325,22 +325,22 @@ void RAPLC(PlotState& p, std::span<const float> X, std::span<const float> Y, int
     int np = static_cast<int>(std::trunc(7000.0f / static_cast<float>(s1) + 1.0f));
     for (int i = 1; i <= np; ++i) {
       float u = lo + static_cast<float>(i - 1) * h, v = 0, dv = 0;
-      SPEVP(X, Y, B, C, D, N, u, v, dv);
+      evaluatePlotSpline(X, Y, B, C, D, N, u, v, dv);
       tx.push_back(u);
       ty.push_back(v);
     }
   }
   const int np = static_cast<int>(tx.size());
   std::vector<float> B2(un(np)), C2(un(np - 1)), D2(un(np - 1));
-  SPLINP(tx, ty, np, B2, C2, D2);
+  plotSpline(tx, ty, np, B2, C2, D2);
 
   auto to = [&](int pen, float u, float v) {
-    float x = pageX(f, PLIMIT(u, xs, xe, f.scaleX));
-    float y = pageY(f, PLIMIT(v, ys, ye, f.scaleY));
+    float x = pageX(f, clampToAxis(u, xs, xe, f.scaleX));
+    float y = pageY(f, clampToAxis(v, ys, ye, f.scaleY));
     if (pattern > 1)
-      MOVEPP(p, pen, x, y, pattern);
+      drawDashedTo(p, pen, x, y, pattern);
     else
-      MOVEAP(p, pen, x, y);
+      moveTo(p, pen, x, y);
   };
   to(-1, X[0], Y[0]);
   for (int i = 2; i <= np; ++i) {
@@ -348,21 +348,21 @@ void RAPLC(PlotState& p, std::span<const float> X, std::span<const float> Y, int
     float hi = (tx[static_cast<size_t>(i - 1)] - x0) / static_cast<float>(s1);
     for (int j = 1; j <= s1; ++j) {
       float u = x0 + static_cast<float>(j) * hi, v = 0, dv = 0;
-      SPEVP(tx, ty, B2, C2, D2, np, u, v, dv);
+      evaluatePlotSpline(tx, ty, B2, C2, D2, np, u, v, dv);
       to(1, u, v);
     }
   }
 }
 
-void GRIDL(Ctx& c, float dx, float dy, float xs, float ys, float xe, float ye, int pattern) {
+void drawGrid(Ctx& c, float dx, float dy, float xs, float ys, float xe, float ye, int pattern) {
   PlotState& p = c.plot;
-  const Plotif& f = p.PLOTIF;
+  const PageLayout& f = p.page;
   float x1 = pageX(f, xs), y1 = pageY(f, ys), x2 = pageX(f, xe), y2 = pageY(f, ye);
-  MOVEAP(p, -1, x1, y1);
-  MOVEAP(p, 1, x2, y1);
-  MOVEAP(p, 1, x2, y2);
-  MOVEAP(p, 1, x1, y2);
-  MOVEAP(p, 1, x1, y1);
+  moveTo(p, -1, x1, y1);
+  moveTo(p, 1, x2, y1);
+  moveTo(p, 1, x2, y2);
+  moveTo(p, 1, x1, y2);
+  moveTo(p, 1, x1, y1);
   auto passes = [](float v, float d, float end) { return d > 0.0f ? v > end : (d < 0.0f ? v < end : false); };
   for (int i = 1;; ++i) {
     float v = xs + static_cast<float>(i) * dx;
@@ -372,8 +372,8 @@ void GRIDL(Ctx& c, float dx, float dy, float xs, float ys, float xe, float ye, i
       return;
     }
     float x = pageX(f, v);
-    MOVEPP(p, -1, x, y2, pattern);
-    MOVEPP(p, 1, x, y1, pattern);
+    drawDashedTo(p, -1, x, y2, pattern);
+    drawDashedTo(p, 1, x, y1, pattern);
   }
   float last = y1;
   for (int i = 1;; ++i) {
@@ -384,34 +384,34 @@ void GRIDL(Ctx& c, float dx, float dy, float xs, float ys, float xe, float ye, i
       return;
     }
     last = pageY(f, v);
-    MOVEPP(p, -1, x2, last, pattern);
-    MOVEPP(p, 1, x1, last, pattern);
+    drawDashedTo(p, -1, x2, last, pattern);
+    drawDashedTo(p, 1, x1, last, pattern);
   }
-  MOVEAP(p, -1, x2, last);
+  moveTo(p, -1, x2, last);
 }
 
 namespace {
 
 // Ticks of one axis; along X when alongX, else along Y.
 void ticks(PlotState& p, float start, float inc, float stop, bool alongX) {
-  const Plotif& f = p.PLOTIF;
+  const PageLayout& f = p.page;
   const float o = alongX ? f.originX : f.originY;  // along the axis
   const float base = alongX ? f.originY : f.originX;  // across it
   const float scale = alongX ? f.scaleX : f.scaleY;
   auto tick = [&](float at, float len) {
     if (alongX) {
-      MOVEAP(p, -1, at, base);
-      MOVEAP(p, 1, at, base + len);
+      moveTo(p, -1, at, base);
+      moveTo(p, 1, at, base + len);
     } else {
-      MOVEAP(p, -1, base, at);
-      MOVEAP(p, 1, base + len, at);
+      moveTo(p, -1, base, at);
+      moveTo(p, 1, base + len, at);
     }
   };
-  MOVEAP(p, -1, f.originX, f.originY);
+  moveTo(p, -1, f.originX, f.originY);
   if (alongX)
-    MOVEAP(p, 1, f.endX, f.originY);
+    moveTo(p, 1, f.endX, f.originY);
   else
-    MOVEAP(p, 1, f.originX, f.endY);
+    moveTo(p, 1, f.originX, f.endY);
   float nt = (stop - start) / inc + 1.1f;
   if (!(nt >= 1.0f)) nt = 0.0f;
   const int NT = static_cast<int>(std::min(nt, 100001.0f));
@@ -435,17 +435,17 @@ void ticks(PlotState& p, float start, float inc, float stop, bool alongX) {
     }
   }
   if (alongX)
-    MOVEAP(p, -1, last, base);
+    moveTo(p, -1, last, base);
   else
-    MOVEAP(p, -1, base, last);
+    moveTo(p, -1, base, last);
 }
 
 }  // namespace
 
-void XSCALE(PlotState& p, float start, float inc, float stop) { ticks(p, start, inc, stop, true); }
-void YSCALE(PlotState& p, float start, float inc, float stop) { ticks(p, start, inc, stop, false); }
+void drawXAxis(PlotState& p, float start, float inc, float stop) { ticks(p, start, inc, stop, true); }
+void drawYAxis(PlotState& p, float start, float inc, float stop) { ticks(p, start, inc, stop, false); }
 
-void NUMBH(float w, std::string& text, int ni, int nd, int& nc) {
+void numberLabel(float w, std::string& text, int ni, int nd, int& nc) {
   std::string f = formatF(w, 12, 5);
   if (f.find('*') != std::string::npos || ni > 6 || nd > 5) {
     text = exponentLabel(w);
@@ -469,9 +469,9 @@ void NUMBH(float w, std::string& text, int ni, int nd, int& nc) {
   padToCells(text, nc);
 }
 
-void GRDLB(Ctx& c, float dx, float dy, float xs, float ys, float xe, float ye, float fx, float fy) {
+void labelGrid(Ctx& c, float dx, float dy, float xs, float ys, float xe, float ye, float fx, float fy) {
   PlotState& p = c.plot;
-  const Plotif& f = p.PLOTIF;
+  const PageLayout& f = p.page;
   if (f.plotStream != PLOT_FILE) return;
   struct Axis {
     float d, s, e, fac;
@@ -495,7 +495,7 @@ void GRDLB(Ctx& c, float dx, float dy, float xs, float ys, float xe, float ye, f
     }
     float v = xs + static_cast<float>(i) * dx;
     tickLabel(v * fx, ni, nd, text, nc);
-    MOVEAP(p, -1, pageX(f, v) - static_cast<float>(nc) * f.charWidth, f.originY - 1.1f * f.charHeight);
+    moveTo(p, -1, pageX(f, v) - static_cast<float>(nc) * f.charWidth, f.originY - 1.1f * f.charHeight);
     plotRecord(p, labelRecord("('LB',6A2)", text, 2));
     plotEtx(p);
   }
@@ -510,30 +510,30 @@ void GRDLB(Ctx& c, float dx, float dy, float xs, float ys, float xe, float ye, f
     }
     float v = ys + static_cast<float>(i) * dy;
     tickLabel(v * fy, ni, nd, text, nc);
-    MOVEAP(p, -1, f.originX - 0.3f * f.charHeight,
+    moveTo(p, -1, f.originX - 0.3f * f.charHeight,
            pageY(f, v) - static_cast<float>(nc) * f.charWidth + f.charWidth / 2.0f);
     plotRecord(p, labelRecord("('LB',6A2)", text, 2));
     plotEtx(p);
   }
   plotFree(p, "DI1.,0.");
-  SPLOT(p, 1, -1, 1, 0, 0);
+  plotInstruction(p, 1, -1, 1, 0, 0);
 }
 
-void XNAME(PlotState& p, std::string_view title, int n) {
-  const Plotif& f = p.PLOTIF;
+void drawXTitle(PlotState& p, std::string_view title, int n) {
+  const PageLayout& f = p.page;
   if (f.plotStream != PLOT_FILE) return;
   std::string s = titleChars(title, n);
-  MOVEAP(p, -1, (f.endX + f.originX) / 2.0f - static_cast<float>(s.size()) * f.charWidth / 2.0f,
+  moveTo(p, -1, (f.endX + f.originX) / 2.0f - static_cast<float>(s.size()) * f.charWidth / 2.0f,
          f.originY - 2.5f * f.charHeight);
   plotRecord(p, labelRecord("('LB',76A1)", s, 1));
   plotEtx(p);
 }
 
-void YNAME(PlotState& p, std::string_view title, int n) {
-  const Plotif& f = p.PLOTIF;
+void drawYTitle(PlotState& p, std::string_view title, int n) {
+  const PageLayout& f = p.page;
   if (f.plotStream != PLOT_FILE) return;
   std::string s = titleChars(title, n);
-  MOVEAP(p, -1, f.originX - 1.7f * f.charHeight,
+  moveTo(p, -1, f.originX - 1.7f * f.charHeight,
          (f.originY + f.endY - static_cast<float>(s.size()) * f.charWidth) / 2.0f);
   plotFree(p, "DI0.,1.");
   plotRecord(p, labelRecord("('LB',76A1)", s, 1));
@@ -541,36 +541,36 @@ void YNAME(PlotState& p, std::string_view title, int n) {
   plotFree(p, "DI1.,0.");
 }
 
-void TRACEL(PlotState& p, int t, int pattern, std::string_view upper, std::string_view lower) {
-  Plotif& f = p.PLOTIF;
+void drawTraceLegend(PlotState& p, int t, int pattern, std::string_view upper, std::string_view lower) {
+  PageLayout& f = p.page;
   const float keptW = f.charWidth, keptH = f.charHeight;
   const float w = 2.0f * f.charWidth / 3.0f, h = 2.0f * f.charHeight / 3.0f;
-  LTSIZE(p, w, h);
+  setCharacterSize(p, w, h);
   const float x = f.endX + 1.5f * w;
   const float y = f.endY - 3.0f * h * static_cast<float>(t - 1) - 1.5f * h;
-  MOVEPP(p, -1, x, y, pattern);
-  MOVEPP(p, 1, x + 9.0f * f.dashLength, y, pattern);
+  drawDashedTo(p, -1, x, y, pattern);
+  drawDashedTo(p, 1, x + 9.0f * f.dashLength, y, pattern);
   const float lx = x + 9.0f * f.dashLength + w / 2.0f;
   auto line = [&](std::string_view label, size_t width, float at) {
     std::string s = labelChars(label.substr(0, std::min(width, label.size())));
     s.resize(static_cast<size_t>(std::max(lastNonBlank(s, static_cast<int>(s.size())), 1)), ' ');
-    MOVEAP(p, -1, lx, at);
+    moveTo(p, -1, lx, at);
     plotRecord(p, labelRecord("('DI1.,0.;LB',20A1)", s, 1));
     plotRecord(p, formatLayout("(A1)", {"\x03"}));
   };
   line(upper, 16, y - h / 2.0f);
   const float y2 = y - h / 2.0f - h;
   line(lower, 20, y2);
-  MOVEAP(p, -1, lx, y2);
-  LTSIZE(p, keptW, keptH);
+  moveTo(p, -1, lx, y2);
+  setCharacterSize(p, keptW, keptH);
 }
 
-void RCPLT(Ctx& c, std::span<const float> X, std::span<const float> Y, int N, int inputUnit) {
+void drawGraph(Ctx& c, std::span<const float> X, std::span<const float> Y, int N, int inputUnit) {
   InputUnitScope scope(c.io, inputUnit);
-  const int unit = c.io.INPUTL;
+  const int unit = c.io.inputUnit;
   PlotState& p = c.plot;
   GraphState& g = p.graph;
-  Plotif& f = p.PLOTIF;
+  PageLayout& f = p.page;
   N = std::min({N, static_cast<int>(X.size()), static_cast<int>(Y.size())});
   if (N < 1) {
     c.io.line(" No points to plot");
@@ -582,12 +582,12 @@ void RCPLT(Ctx& c, std::span<const float> X, std::span<const float> Y, int N, in
   g.samePage = 0;
   if (g.traces > 1) {
     c.io.prompt(" Plot on Same Page? ");
-    NYES(c.io, g.samePage);
+    readYesNo(c.io, g.samePage);
     if (g.samePage == 1) {
       path = Path::SamePage;
     } else {
       c.io.prompt(" Use same plot layout? ");
-      NYES(c.io, g.sameLayout);
+      readYesNo(c.io, g.sameLayout);
       if (g.sameLayout == 1) {
         g.traces = 1;
         path = Path::SameLayout;
@@ -616,35 +616,35 @@ void RCPLT(Ctx& c, std::span<const float> X, std::span<const float> Y, int N, in
     int ans = 0;
     if (path == Path::NewLayout) {
       c.io.put("(' Enter X axis title')");
-      TITLL(c, g.xTitle, unit);
+      enterTitle(c, g.xTitle, unit);
       c.io.put("(' Enter Y axis title')");
-      TITLL(c, g.yTitle, unit);
+      enterTitle(c, g.yTitle, unit);
       c.io.prompt(" Add Title? ");
-      NYES(c.io, ans);
+      readYesNo(c.io, ans);
       g.lowerOn = ans != -1;
       if (ans == 1) {
         c.io.put("(' Enter Lower Title')");
-        TITLL(c, g.lowerTitle, unit);
+        enterTitle(c, g.lowerTitle, unit);
       }
       c.io.prompt(" Add Upper Title? ");
-      NYES(c.io, ans);
+      readYesNo(c.io, ans);
       g.upperOn = ans != -1;
       if (ans == 1) {
         c.io.put("(' Enter Upper Title')");
-        TITLL(c, g.upperTitle, unit);
+        enterTitle(c, g.upperTitle, unit);
       }
       f.dashLength = 0.05f;
     } else {
       c.io.prompt(" Change lower title? ");
-      if (NYES(c.io, ans) == 1) {
+      if (readYesNo(c.io, ans) == 1) {
         c.io.put("(' Enter Lower Title')");
-        TITLL(c, g.lowerTitle, unit);
+        enterTitle(c, g.lowerTitle, unit);
         g.lowerOn = true;
       }
       c.io.prompt(" Change or add upper title? ");
-      if (NYES(c.io, ans) == 1) {
+      if (readYesNo(c.io, ans) == 1) {
         c.io.put("(' Enter upper title ')");
-        TITLL(c, g.upperTitle, unit);
+        enterTitle(c, g.upperTitle, unit);
         g.upperOn = true;
       }
     }
@@ -663,21 +663,21 @@ void RCPLT(Ctx& c, std::span<const float> X, std::span<const float> Y, int N, in
   }
 
   if (g.traces == 1) {
-    PINITF(c, 2, g.fileName);
+    openPlotFile(c, 2, g.fileName);
     // The page layout counts on characters of this size; a viewer's own default
     // differs from the plotter's, so the page states it.
-    LTSIZE(p, f.charWidth, f.charHeight);
+    setCharacterSize(p, f.charWidth, f.charHeight);
   }
 
   if (g.traceLabelOn || g.traces == 1) {
     c.io.prompt(" Label trace? ");
-    NYES(c.io, g.labelTrace);
+    readYesNo(c.io, g.labelTrace);
     if (g.traces == 1) g.traceLabelOn = g.labelTrace == 1;
     if (g.labelTrace == 1) {
       c.io.put("(' Enter upper trace label')");
-      TITLL(c, g.upperLabel, unit);
+      enterTitle(c, g.upperLabel, unit);
       c.io.put("(' Enter lower trace label')");
-      TITLL(c, g.lowerLabel, unit);
+      enterTitle(c, g.lowerLabel, unit);
       g.upperCut = g.upperLabel.text.substr(0, 16);
       g.lowerCut = g.lowerLabel.text.substr(0, 20);
     }
@@ -687,37 +687,37 @@ void RCPLT(Ctx& c, std::span<const float> X, std::span<const float> Y, int N, in
   f.originY = 1.2f;
   f.endX = g.traceLabelOn ? 8.7f : 9.0f;
   f.endY = g.traceLabelOn ? 6.0f : 6.2f;
-  PPEN(p, g.pen);
+  selectPen(p, g.pen);
 
-  RAPLC(p, X, Y, N, g.xs, g.ys, g.xe, g.ye, g.steps, g.pattern);
+  drawTrace(p, X, Y, N, g.xs, g.ys, g.xe, g.ye, g.steps, g.pattern);
 
   if (g.labelTrace == 1) {
     f.dashLength = 0.05f;
-    TRACEL(p, g.traces, g.pattern, g.upperCut, g.lowerCut);
+    drawTraceLegend(p, g.traces, g.pattern, g.upperCut, g.lowerCut);
   }
   if (path == Path::SamePage) return;
 
-  PPEN(p, 1);
-  GRIDL(c, g.xinc, g.yinc, g.xs, g.ys, g.xe, g.ye, 1);
-  XSCALE(p, g.xs, g.xinc, g.xe);
-  YSCALE(p, g.ys, g.yinc, g.ye);
-  GRDLB(c, g.xinc, g.yinc, g.xs, g.ys, g.xe, g.ye, 1.0f, 1.0f);
-  XNAME(p, g.xTitle.text, g.xTitle.n);
-  YNAME(p, g.yTitle.text, g.yTitle.n);
+  selectPen(p, 1);
+  drawGrid(c, g.xinc, g.yinc, g.xs, g.ys, g.xe, g.ye, 1);
+  drawXAxis(p, g.xs, g.xinc, g.xe);
+  drawYAxis(p, g.ys, g.yinc, g.ye);
+  labelGrid(c, g.xinc, g.yinc, g.xs, g.ys, g.xe, g.ye, 1.0f, 1.0f);
+  drawXTitle(p, g.xTitle.text, g.xTitle.n);
+  drawYTitle(p, g.yTitle.text, g.yTitle.n);
 
   const float bx = f.originX + f.charWidth, by = f.endY + f.charHeight / 3.0f;
   if (g.lowerOn) {
-    MOVEAP(p, -1, bx, by);
+    moveTo(p, -1, bx, by);
     plotRecord(p, labelRecord("('LB',76A1)", titleChars(g.lowerTitle.text, g.lowerTitle.n), 1));
     plotEtx(p);
   }
   if (g.upperOn) {
     const float keptW = f.charWidth, keptH = f.charHeight;
-    LTSIZE(p, 1.5f * keptW, 1.5f * keptH);
-    MOVEAP(p, -1, bx, by + keptH);
+    setCharacterSize(p, 1.5f * keptW, 1.5f * keptH);
+    moveTo(p, -1, bx, by + keptH);
     plotRecord(p, labelRecord("('LB',76A1)", titleChars(g.upperTitle.text, g.upperTitle.n), 1));
     plotEtx(p);
-    LTSIZE(p, keptW, keptH);
+    setCharacterSize(p, keptW, keptH);
   }
 }
 
@@ -786,7 +786,7 @@ int lastNonBlank(std::string_view s, int w) {
   return n;
 }
 
-void EDITC(Dialogue& io, std::string_view lineIn, std::string& title, int& command, char& promptChar) {
+void editTitle(Dialogue& io, std::string_view lineIn, std::string& title, int& command, char& promptChar) {
   std::string line = field(lineIn, 78);
   title.resize(76, ' ');
   command = 0;
@@ -815,7 +815,7 @@ void EDITC(Dialogue& io, std::string_view lineIn, std::string& title, int& comma
   }
 }
 
-void TITLL(Ctx& c, std::string& title, int& n, int inputUnit, int& entered) {
+void enterTitle(Ctx& c, std::string& title, int& n, int inputUnit, int& entered) {
   title.resize(76, ' ');
   if (inputUnit == KEYBOARD && entered != 0) {
     c.io.put("(3X,A76)", {title});
@@ -823,7 +823,7 @@ void TITLL(Ctx& c, std::string& title, int& n, int inputUnit, int& entered) {
     do {
       c.io.put("(1X,A1,'',$)", {std::string(1, c.plot.promptChar)});
       std::string line = c.io.readTextKeyboard(78);
-      EDITC(c.io, line, title, command, c.plot.promptChar);
+      editTitle(c.io, line, title, command, c.plot.promptChar);
     } while (command != 5);
   } else {
     title = field(c.io.readLine(inputUnit), 76);

@@ -1,4 +1,4 @@
-#include "numeric/glint.hpp"
+#include "numeric/gauss_legendre.hpp"
 
 #include <array>
 #include <cstddef>
@@ -217,7 +217,7 @@ const std::array<RuleEntry, 11> kRules = {{
 
 }  // namespace
 
-bool gauss_rule(int N, GaussRule& rule) {
+bool gaussRule(int N, GaussRule& rule) {
     for (const RuleEntry& e : kRules) {
         if (e.order == N) {
             rule = e.rule;
@@ -227,10 +227,10 @@ bool gauss_rule(int N, GaussRule& rule) {
     return false;
 }
 
-void GLINT(float A, float B, float* P, ParamFunc FUNC, int N, float& RESULT) {
+void gaussLegendreIntegral(float A, float B, float* P, ParamFunc FUNC, int N, float& RESULT) {
     RESULT = 0.0f;
     GaussRule rule;
-    if (!gauss_rule(N, rule)) return;
+    if (!gaussRule(N, rule)) return;
 
     const float h = (B - A) / 2.0f;
     const float m = (B + A) / 2.0f;

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "input/dialogue.hpp"
-#include "plot/state.hpp"
+#include "session/plot_state.hpp"
 
 namespace kaldo {
 
@@ -22,7 +22,7 @@ struct Ctx;
 // directory) on stream 13 and initialises the plotter: "IN;", window
 // (0, 0)-(10160, 10160).  A plot file opened before in the run is closed and
 // kept.  A failed open is fatal.  The device code is not used.
-void PINITF(Ctx& c, int device, std::string_view fileName);
+void openPlotFile(Ctx& c, int device, std::string_view fileName);
 
 // The instruction writer.
 //   code -3: initialise with the window P1 = (a, b), P2 = (c, d): "IN;".
@@ -33,31 +33,31 @@ void PINITF(Ctx& c, int device, std::string_view fileName);
 //   other codes do nothing.
 // A pen outside 0..9 does not fit the one-digit field and is not written; a
 // plotter position is held inside what the six-digit field can show.
-void SPLOT(PlotState& p, int code, int a, int b, int c, int d);
+void plotInstruction(PlotState& p, int code, int a, int b, int c, int d);
 
 // Selects pen n.
-void PPEN(PlotState& p, int n);
+void selectPen(PlotState& p, int n);
 
 // Absolute move to (x, y) inches, pen up (pen = -1) or down (pen = 1).  A
 // position that is not a finite number is not written.
-void MOVEAP(PlotState& p, int pen, float x, float y);
+void moveTo(PlotState& p, int pen, float x, float y);
 
 // Pen up (pen = -1): move to (x, y) and restart the dash pattern.  Otherwise
 // draw towards (x, y) in dash pattern L (1 solid .. 7), in steps of
-// PLOTIF.dashLength (the part shorter than a step is left for the next call),
+// page.dashLength (the part shorter than a step is left for the next call),
 // or, with a dash length of 0 or less, as one pattern step.  A pattern of 0 or
 // less is drawn solid; 8 and more lift the pen on steps 4 and 6 of a cycle of L.
-void MOVEPP(PlotState& p, int pen, float x, float y, int L);
+void drawDashedTo(PlotState& p, int pen, float x, float y, int L);
 
 // Pen of step k of dash pattern L: 1 down, -1 up.
 int dashPen(int k, int L);
 
 // Sets the character size (inches): "SIw,h;" in the plotter's own measure.
-void LTSIZE(PlotState& p, float w, float h);
+void setCharacterSize(PlotState& p, float w, float h);
 
 // v held between a and b: for s > 0 a <= result <= b, for s <= 0 (a reversed
 // axis) b <= result <= a.
-float PLIMIT(float v, float a, float b, float s);
+float clampToAxis(float v, float a, float b, float s);
 
 // ---- helpers of the plotting module
 
@@ -72,57 +72,57 @@ void plotEtx(PlotState& p);
 // start an instruction) become blanks.
 std::string labelChars(std::string_view text);
 
-// Page position (inches) of a data value along X and Y, from PLOTIF.
-float pageX(const Plotif& f, float v);
-float pageY(const Plotif& f, float v);
+// Page position (inches) of a data value along X and Y, from page.
+float pageX(const PageLayout& f, float v);
+float pageY(const PageLayout& f, float v);
 
 // ---- the rectangular graph
 // Draws the N points (X increasing) as a graph, asking for the axes, the plot
 // file, the titles and the trace style; answers come from inputUnit.  A later
 // call can add a trace to the same page, or start a new page with the same
-// layout.  The plot file stays open afterwards and PLOTIF keeps the axis
+// layout.  The plot file stays open afterwards and page keeps the axis
 // mapping, so the caller can draw on the page.
-void RCPLT(Ctx& c, std::span<const float> X, std::span<const float> Y, int N, int inputUnit);
+void drawGraph(Ctx& c, std::span<const float> X, std::span<const float> Y, int N, int inputUnit);
 
 // Draws the trace through the data with `steps` interpolated points between
-// neighbours, held inside the axes, and sets the axis mapping in PLOTIF.  A
+// neighbours, held inside the axes, and sets the axis mapping in page.  A
 // pattern of 0 or less draws nothing.
-void RAPLC(PlotState& p, std::span<const float> X, std::span<const float> Y, int N, float xs, float ys, float xe,
+void drawTrace(PlotState& p, std::span<const float> X, std::span<const float> Y, int N, float xs, float ys, float xe,
            float ye, int steps, int pattern);
 
 // The plotting module's natural cubic spline and its evaluator.
-bool SPLINP(std::span<const float> X, std::span<const float> Y, int N, std::span<float> B, std::span<float> C,
+bool plotSpline(std::span<const float> X, std::span<const float> Y, int N, std::span<float> B, std::span<float> C,
             std::span<float> D);
-void SPEVP(std::span<const float> X, std::span<const float> Y, std::span<const float> B, std::span<const float> C,
+void evaluatePlotSpline(std::span<const float> X, std::span<const float> Y, std::span<const float> B, std::span<const float> C,
            std::span<const float> D, int N, float U, float& S, float& DS);
 
 // Frame, and grid lines every dx and dy in dash pattern pattern (at most 100
 // in each direction).
-void GRIDL(Ctx& c, float dx, float dy, float xs, float ys, float xe, float ye, int pattern);
+void drawGrid(Ctx& c, float dx, float dy, float xs, float ys, float xe, float ye, int pattern);
 // Axis lines with major ticks every increment and minor ticks between.
-void XSCALE(PlotState& p, float start, float inc, float stop);
-void YSCALE(PlotState& p, float start, float inc, float stop);
+void drawXAxis(PlotState& p, float start, float inc, float stop);
+void drawYAxis(PlotState& p, float start, float inc, float stop);
 // Numeric labels at every increment (values shown times fx, fy).
-void GRDLB(Ctx& c, float dx, float dy, float xs, float ys, float xe, float ye, float fx, float fy);
+void labelGrid(Ctx& c, float dx, float dy, float xs, float ys, float xe, float ye, float fx, float fy);
 // The label of the value w with ni integer positions and at most nd decimals,
 // in nc cells of two characters (text holds the 2 nc characters).  A value
 // that the (F12.5) field cannot hold is written in exponent form.
-void NUMBH(float w, std::string& text, int ni, int nd, int& nc);
+void numberLabel(float w, std::string& text, int ni, int nd, int& nc);
 // Axis titles.
-void XNAME(PlotState& p, std::string_view title, int n);
-void YNAME(PlotState& p, std::string_view title, int n);
+void drawXTitle(PlotState& p, std::string_view title, int n);
+void drawYTitle(PlotState& p, std::string_view title, int n);
 // Legend of trace t: a sample of its pattern and two label lines.
-void TRACEL(PlotState& p, int t, int pattern, std::string_view upper, std::string_view lower);
+void drawTraceLegend(PlotState& p, int t, int pattern, std::string_view upper, std::string_view lower);
 
 // ---- titles
 // Reads one title of 76 characters.  A title entered before is, at the
-// keyboard, shown and edited with EDITC until the edit line E; otherwise (the
+// keyboard, shown and edited with editTitle until the edit line E; otherwise (the
 // first entry, or answers from the command file) the line is read from
 // inputUnit, and echoed with (A76) when that is the command file.  Then n =
 // the position of the last non-blank character (0 for a blank title) and
 // entered = 1.  The edit lines always come from the keyboard.
-void TITLL(Ctx& c, std::string& title, int& n, int inputUnit, int& entered);
-inline void TITLL(Ctx& c, Title& t, int inputUnit) { TITLL(c, t.text, t.n, inputUnit, t.entered); }
+void enterTitle(Ctx& c, std::string& title, int& n, int inputUnit, int& entered);
+inline void enterTitle(Ctx& c, Title& t, int inputUnit) { enterTitle(c, t.text, t.n, inputUnit, t.entered); }
 
 // Edit commands (command = 0 carry on, 5 end of editing, -1 not a command):
 //   ?      list the commands
@@ -134,7 +134,7 @@ inline void TITLL(Ctx& c, Title& t, int inputUnit) { TITLL(c, t.text, t.n, input
 //          CTRL S inserts the rest of the line, CTRL T deletes the rest of the
 //          title, CTRL D deletes one character, anything else overtypes.  The
 //          new title is shown.
-void EDITC(Dialogue& io, std::string_view line, std::string& title, int& command, char& promptChar);
+void editTitle(Dialogue& io, std::string_view line, std::string& title, int& command, char& promptChar);
 
 // Position of the last non-blank character among the first w (0 when none).
 int lastNonBlank(std::string_view s, int w);
