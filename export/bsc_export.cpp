@@ -1,11 +1,12 @@
 // li,fi,ri and li,fi,si: the BSC command file of the whole array.
+#include "export/export.hpp"
+
 #include <filesystem>
 #include <fstream>
 
 #include "geometry/rotations.hpp"
 #include "input/fatal.hpp"
 #include "session/context.hpp"
-#include "main/kaldo.hpp"
 #include "store/units.hpp"
 
 namespace kaldo {

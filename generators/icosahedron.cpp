@@ -1,5 +1,6 @@
 // icosahedronArray: elements on a sphere from the subdivided faces of an inscribed regular
 // icosahedron, every element pointing along the outward normal.
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -80,10 +81,11 @@ void icosahedronArray(Ctx& c, int base, int& count, Record& tmpl, float ampDb, f
   float step = 0, thetaMax = 0, thetaV = 0, phiV = 0, gamma = 0;
   sphereRadius = shapes::askLength(c, "(' Spherical Array ',/,' Enter Sphere Radius',A4,' ',$)", lengthUnit);
   step = shapes::askSphereStep(c, sphereRadius, lengthUnit);
-  // The subdivision that gives about the step asked for; without a usable step
-  // there is none to suggest, and the field shows asterisks.
-  if (step > 0 && std::isfinite(step))
-    c.io.put("(' Needed subdivision:',F6.2,' Enter Integer ',$)", {UPPER / (2.0f * step)});
+  // The subdivision that gives about the step asked for (negative for a negative
+  // step); a zero step has none to suggest, and the field shows asterisks.
+  const float suggested = UPPER / (2.0f * step);
+  if (step != 0 && std::isfinite(suggested))
+    c.io.put("(' Needed subdivision:',F6.2,' Enter Integer ',$)", {suggested});
   else
     c.io.put("(' Needed subdivision:',A6,' Enter Integer ',$)", {"******"});
   c.io.read(n);
@@ -100,8 +102,14 @@ void icosahedronArray(Ctx& c, int base, int& count, Record& tmpl, float ampDb, f
     shapes::refuse(c, done, " Sphere radius must be above zero: no elements added");
     return;
   }
-  if (!(step > 0)) {
-    shapes::refuse(c, done, " Spacing must be above zero: no elements added");
+  // The step only suggests a subdivision: the layout depends on the subdivision
+  // alone, so any step is accepted.
+
+  // Each face tries n * n triangle centres and (n - 1)(n - 2) / 2 inner grid
+  // points, wherever the extent lets them be kept.
+  const double faceTries = static_cast<double>(n) * n + std::max(0.0, (n - 1.0) * (n - 2.0) / 2.0);
+  if (20.0 * faceTries > MAX_POSITIONS_TRIED) {
+    refuseOversizeLayout(c, done);
     return;
   }
 

@@ -119,7 +119,9 @@ std::string formatF(double value, int w, int d, int scale) {
   }
   if (d == 0) s += '.';
   std::string full = (negative ? "-" : "") + s;
-  if (static_cast<int>(full.size()) > w && s.size() >= 2 && s[0] == '0' && s[1] == '.') {
+  // The zero before the point may go to make room, but not when it is the only
+  // digit (no decimals).
+  if (static_cast<int>(full.size()) > w && d > 0 && s.size() >= 2 && s[0] == '0' && s[1] == '.') {
     full = (negative ? "-" : "") + s.substr(1);
   }
   return rightAlign(full, w);

@@ -21,6 +21,5 @@ void fileDialogue(Ctx& c);
 bool directiveLoop(Ctx& c);
 void moveLoop(Ctx& c);
 void merge(Ctx& c);
-void exportBSC(Ctx& c, bool sources);
 
 }  // namespace kaldo

@@ -1,7 +1,7 @@
 #pragma once
 // Uniform pseudo-random numbers: a shuffled combination of three linear
-// congruential generators (the portable uniformDeviate of the first edition of Numerical
-// Recipes).
+// congruential generators with a 97-entry shuffle table; one sequence for a given
+// negative seed on every platform.
 #include <array>
 #include <cstdint>
 

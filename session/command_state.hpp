@@ -1,6 +1,6 @@
 #pragma once
-// Working values of the main program's own commands (export, amplitude
-// post-processing) that persist from one call to the next within a run.
+// Working values of the BSC export and the amplitude post-processing that
+// persist from one call to the next within a run.
 #include <vector>
 
 namespace kaldo {

@@ -6,20 +6,21 @@
 #include <ostream>
 #include <string>
 
-#include "session/confine_state.hpp"
-#include "session/generator_state.hpp"
 #include "input/dialogue.hpp"
 #include "input/tokens.hpp"
-#include "session/command_state.hpp"
 #include "numeric/random.hpp"
+#include "session/command_state.hpp"
+#include "session/confine_state.hpp"
+#include "session/generator_state.hpp"
 #include "session/plot_state.hpp"
+#include "session/transform_state.hpp"
 #include "store/element_file.hpp"
 #include "store/record.hpp"
-#include "session/transform_state.hpp"
 
 namespace kaldo {
 
-// The main program's run state.
+// What the directive and move loops keep for the run: the open element file,
+// the last directive line and the batch being built.
 struct RunState {
   std::string fileName;      // the element file's name as typed (51 characters)
   int lengthUnit = 1;        // 1..4
@@ -42,7 +43,11 @@ struct RunState {
 
 struct Ctx {
   Ctx(std::istream& keyboard, std::ostream& console, std::filesystem::path dir)
-      : io(keyboard, console), files(std::move(dir)) {}
+      : io(keyboard, console), files(std::move(dir)) {
+    io.beforeEachRead([this] { files.flushAll(); });
+  }
+  Ctx(const Ctx&) = delete;
+  Ctx& operator=(const Ctx&) = delete;
 
   Dialogue io;
   Store files;

@@ -610,9 +610,6 @@ TEST(ShapeGuards, BadInputsAddNothingAndLeaveTheFileAsItWas) {
       {"spherical, negative length spacing", "ad,sp,1\n0 0\n1\n6\n1\n-0.2\n35\n0\n", " Spacing must be above zero"},
       {"spherical, zero radius", "ad,sp,1\n0 0\n0\n6\n1\n0.2\n35\n0\n", " Sphere radius must be above zero"},
       {"spherical, step far too small", "ad,sp,1\n0 0\n1\n6\n2\n1e-6\n35\n0\n", " Spacing too small"},
-      {"icosahedron, zero step", "ad,ic,1\n0 0\n1\n2\n0\n2\n180\n0 0\n0\n", " Spacing must be above zero"},
-      {"icosahedron, negative length spacing", "ad,ic,1\n0 0\n1\n1\n-0.1\n2\n180\n0 0\n0\n",
-       " Spacing must be above zero"},
       {"icosahedron, negative radius", "ad,ic,1\n0 0\n-1\n2\n10\n2\n180\n0 0\n0\n",
        " Sphere radius must be above zero"},
   };
@@ -632,10 +629,25 @@ TEST(ShapeGuards, BadInputsAddNothingAndLeaveTheFileAsItWas) {
   }
 }
 
-TEST(ShapeGuards, IcosahedronWithoutAStepShowsNoSubdivision) {
-  RunOutput r = runScript(script("ad,ic,1\n0 0\n1\n2\n-5\n2\n180\n0 0\n0\n"));
-  EXPECT_NE(r.console.find(" Enter angle increment  Needed subdivision:****** Enter Integer "), std::string::npos)
-      << r.console;
+// The step of the icosahedron only suggests a subdivision, shown whatever its
+// sign (asterisks for a zero step, which suggests none); the layout follows the
+// subdivision typed, here 2: 80 elements.
+TEST(ShapeGuards, IcosahedronStepOnlySuggestsTheSubdivision) {
+  struct Case {
+    const char* step;  // the spacing answers: mode and value
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"2\n-5\n", " Enter angle increment  Needed subdivision: -6.34 Enter Integer "},
+      {"2\n0\n", " Enter angle increment  Needed subdivision:****** Enter Integer "},
+      {"1\n-0.1\n", " Enter spacing between elements in.  Needed subdivision: -5.54 Enter Integer "},
+  };
+  for (const Case& k : cases) {
+    RunOutput r = runScript(script(std::string("ad,ic,1\n0 0\n1\n") + k.step + "2\n180\n0 0\n0\nex\n0\n"));
+    EXPECT_NE(r.console.find(k.shown), std::string::npos) << r.console;
+    EXPECT_NE(r.console.find(" Elements in Array:    80\n"), std::string::npos) << r.console;
+    EXPECT_NE(r.file.find("header 94 1"), std::string::npos) << k.step << r.file.substr(0, 20);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 // kaldo-view, run as a separate program on element files written here.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+
+#include <cstring>
+#include <random>
 
 #include <cmath>
 #include <complex>
@@ -18,6 +22,7 @@
 #include "store/record.hpp"
 #include "store/units.hpp"
 #include "tests/dialogue_harness.hpp"
+#include "tests/png_reader.hpp"
 
 namespace fs = std::filesystem;
 using kaldo::Record;
@@ -521,6 +526,352 @@ TEST_F(View, PicturesRender) {
     EXPECT_EQ(std::system(cmd.c_str()), 0) << kaldo::testing::readFile(dir / "rsvg.txt");
     EXPECT_EQ(kaldo::testing::readFile(png).substr(1, 3), "PNG");
   }
+}
+
+// ---- import, steer and the guards on files ---------------------------------
+
+Record readRecord(const std::string& bytes, std::size_t n) {
+  Record r;
+  std::memcpy(&r, bytes.data() + n * kaldo::RECORD_BYTES, kaldo::RECORD_BYTES);
+  return r;
+}
+
+long ulps(float a, float b) {
+  std::int32_t i, j;
+  std::memcpy(&i, &a, 4);
+  std::memcpy(&j, &b, 4);
+  const std::int64_t p = i >= 0 ? i : -static_cast<std::int64_t>(i & 0x7fffffff);
+  const std::int64_t q = j >= 0 ? j : -static_cast<std::int64_t>(j & 0x7fffffff);
+  return static_cast<long>(p > q ? p - q : q - p);
+}
+
+TEST_F(View, ExportShowsTypedValuesAsTyped) {
+  // Positions as kaldo stores them from typed lengths, by its two ways of
+  // converting (a generator: typed / unit * k; an edit: typed * k / unit).
+  struct Case {
+    const char* typed;
+    int unit;
+    const char* option;
+    float freq;
+  };
+  const Case cases[] = {{"1.5", 3, "cm", 10.0f}, {"0.6", 1, "in", 10.0f}, {"-12.25", 3, "cm", 9.375f},
+                        {"0.0254", 4, "m", 35.0f}, {"3.7", 2, "ft", 1.0f},  {"0.1", 1, "in", 2.5f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const float typed = std::stof(c.typed), k = kaldo::wavenumber(c.freq), f = kaldo::unitFactor(c.unit);
+    Record a = element(0, 0, 0), b = element(0, 0, 0);
+    a.X = typed / f * k;
+    b.X = typed * k / f;
+    a.e2 = 30 * kaldo::DEG;
+    kaldo::excitationOf(-3.5f, 45.0f, a.Are, a.Aim);
+    writeElements(dir / "t.kel", {a, b}, c.freq);
+    const ToolRun r = view(dir, {"export", "t.kel", "--unit", c.option});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto rows = split(r.out, '\n');
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[1], std::string("1,") + c.typed + ",0,0,-3.5,45,0,30,0,0,0,1");
+    EXPECT_EQ(rows[2], std::string("2,") + c.typed + ",0,0,0,0,0,0,0,0,0,1");
+  }
+}
+
+TEST_F(View, ExportThenImportGivesBackEveryWord) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> pos(-300, 300), ang(-3.1, 3.1), amp(0.01, 3);
+  std::vector<Record> el;
+  for (int i = 0; i < 300; ++i) {
+    const float e1 = static_cast<float>(ang(rng)), e2 = static_cast<float>(std::fabs(ang(rng))), e3 = static_cast<float>(ang(rng));
+    Record r = element(pos(rng), pos(rng) * 1e-3, pos(rng) * 10, std::polar(amp(rng), ang(rng)), kaldo::orientationOf(e1, e2, e3));
+    r.e1 = e1;
+    r.e2 = e2;
+    r.e3 = e3;
+    if (i % 50 == 0) r.Are = r.Aim = 0;
+    if (i % 37 == 0) r.Aim = 1e-9f;  // an excitation almost on the real axis
+    el.push_back(r);
+  }
+  const float freq = 9.375f;
+  writeElements(dir / "a.kel", el, freq);
+  const std::string original = kaldo::testing::readFile(dir / "a.kel");
+  for (const char* format : {"csv", "json"})
+    for (const char* unit : {"in", "cm", "m", "wl"}) {
+      SCOPED_TRACE(std::string(format) + " " + unit);
+      const ToolRun e = view(dir, {"export", "a.kel", "--format", format, "--unit", unit});
+      ASSERT_EQ(e.status, 0) << e.err;
+      const std::string table = std::string("t.") + format;
+      kaldo::testing::writeFile(dir / table, e.out);
+      const ToolRun i = view(dir, {"import", table, "-o", "b.kel", "--freq", "9.375", "--unit", unit, "--force"});
+      ASSERT_EQ(i.status, 0) << i.err;
+      const std::string back = kaldo::testing::readFile(dir / "b.kel");
+      ASSERT_EQ(back.size(), original.size());
+      EXPECT_EQ(back.substr(0, 68), original.substr(0, 68));
+      // Each word comes back exactly, or, when a value of a few digits (as a
+      // person types it) is shown, to within one unit in the last place.
+      long worst = 0, exact = 0;
+      for (std::size_t n = 1; n <= el.size(); ++n) {
+        const Record a = readRecord(original, n), b = readRecord(back, n);
+        for (auto [p, q] : {std::pair{a.X, b.X}, {a.Y, b.Y}, {a.Z, b.Z}, {a.e1, b.e1}, {a.e2, b.e2}, {a.e3, b.e3}}) {
+          worst = std::max(worst, ulps(p, q));
+          exact += p == q;
+        }
+        // The matrix is the one the Euler angles give, its pointing row that of the original.
+        const kaldo::Mat3 m = kaldo::orientationOf(b.e1, b.e2, b.e3);
+        for (int w = 0; w < 9; ++w) EXPECT_EQ(m[w], b.M[w]) << n;
+        for (int c = 1; c <= 3; ++c) EXPECT_NEAR(a.M[kaldo::mix(3, c)], b.M[kaldo::mix(3, c)], 3e-7) << n;
+        const double big = std::max(std::fabs(a.Are), std::fabs(a.Aim));
+        const double tol = std::nextafter(static_cast<float>(big), 1e30f) - big;
+        EXPECT_LE(std::fabs(a.Are - b.Are), tol) << n;
+        EXPECT_LE(std::fabs(a.Aim - b.Aim), tol) << n;
+      }
+      EXPECT_LE(worst, 1);
+      EXPECT_GT(exact, static_cast<long>(6 * el.size() * 8 / 10));
+    }
+}
+
+TEST_F(View, ImportTakesReImAndPointingAlone) {
+  kaldo::testing::writeFile(dir / "p.csv",
+                            "x,y,z,re,im,point_x,point_y,point_z\n"
+                            "1,2,3,0.5,-0.25,0,0,1\n"
+                            "0,0,0,1,0,0,1,0\n"
+                            "0,0,0,1,0,0,0,-1\n"
+                            "0,0,0,1,0,3,0,4\n");
+  const ToolRun r = view(dir, {"import", "p.csv", "-o", "p.kel", "--freq", "3", "--unit", "wl"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string bytes = kaldo::testing::readFile(dir / "p.kel");
+  ASSERT_EQ(bytes.size(), 5u * 68);
+  const Record a = readRecord(bytes, 1);
+  EXPECT_EQ(a.Are, 0.5f);
+  EXPECT_EQ(a.Aim, -0.25f);
+  EXPECT_FLOAT_EQ(a.X, static_cast<float>(2 * PI));
+  const double want[4][3] = {{0, 0, 1}, {0, 1, 0}, {0, 0, -1}, {0.6, 0, 0.8}};
+  for (std::size_t n = 1; n <= 4; ++n) {
+    SCOPED_TRACE(n);
+    const Record e = readRecord(bytes, n);
+    // Row 3 is the pointing direction; the frame is the one turn of Z onto it.
+    for (int c = 0; c < 3; ++c) EXPECT_FLOAT_EQ(e.M[kaldo::mix(3, c + 1)], static_cast<float>(want[n - 1][c]));
+    const kaldo::Mat3 m = kaldo::orientationOf(e.e1, e.e2, e.e3);
+    for (int w = 0; w < 9; ++w) EXPECT_NEAR(m[w], e.M[w], 1e-6);
+    EXPECT_NEAR(e.e3, -e.e1, 1e-7);
+    for (int i = 1; i <= 3; ++i)
+      for (int j = 1; j <= 3; ++j) {
+        double d = 0;
+        for (int c = 1; c <= 3; ++c) d += e.M[kaldo::mix(i, c)] * e.M[kaldo::mix(j, c)];
+        EXPECT_NEAR(d, i == j ? 1 : 0, 1e-6);
+      }
+  }
+  // The element's x axis stays in the plane of Z and the pointing direction's
+  // azimuth (no twist): for (0.6, 0, 0.8) it is (0.8, 0, -0.6).
+  const Record t = readRecord(bytes, 4);
+  EXPECT_NEAR(t.M[kaldo::mix(1, 1)], 0.8, 1e-6);
+  EXPECT_NEAR(t.M[kaldo::mix(1, 2)], 0, 1e-6);
+  EXPECT_NEAR(t.M[kaldo::mix(1, 3)], -0.6, 1e-6);
+}
+
+TEST_F(View, ImportRefusesABadTableAndWritesNothing) {
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"a.csv", "x,y,z,amp_db,phase_deg\n0,0,0,0,0\n\n1,2,oops,0,0\n", "line 4, column 3: z: 'oops' is not a number"},
+      {"b.csv", "x,y,z,amp_db,phase_deg,colour\n", "line 1, column 6: unknown column 'colour'"},
+      {"c.csv", "x,y,amp_db,phase_deg\n0,0,0,0\n", "the column 'z' is missing"},
+      {"d.csv", "x,y,z,amp_db\n0,0,0,0\n", "the column 'phase_deg' is missing"},
+      {"e.csv", "x,y,z,amp_db,phase_deg,re,im\n0,0,0,0,0,1,0\n", "both as amp_db, phase_deg and as re, im"},
+      {"f.csv", "x,y,z,re,im\n0,0,0,1\n", "line 2, column 5: the row has 4 cells, the header 5"},
+      {"g.csv", "x,y,z,re,im\n1e39,0,0,1,0\n", "line 2, column 1: x: '1e39' is too large"},
+      {"h.csv", "x,y,z,amp_db,phase_deg\n0,0,0,900,0\n", "line 2, column 4: amp_db: 900 dB is too large"},
+      {"i.csv", "x,y,z,re,im,point_x,point_y,point_z\n0,0,0,1,0,0,0,0\n", "line 2, column 6: the pointing direction"},
+      {"j.csv", "x,y,z,re,im,euler1_deg,euler2_deg,euler3_deg,point_x,point_y,point_z\n0,0,0,1,0,0,90,0,0,0,1\n",
+       "line 2, column 9: the pointing direction is 90"},
+      {"k.json", "[\n {\"x\": 0, \"y\": 0, \"z\": 0, \"re\": 1, \"im\": 0},\n {\"x\": 1, \"y\": nope, \"z\": 0, \"re\": 1, \"im\": 0}\n]\n",
+       "line 3, column 16: y: 'nope' is not a number"},
+      {"l.json", "[{\"x\": 0, \"y\": 0, \"z\": 0, \"re\": 1, \"im\": 0}\n", "line 2, column 1: expected ',' or ']'"},
+      {"m.json", "[{\"x\": 0, \"y\": 0, \"z\": 0, \"re\": 1, \"im\": 0, \"x\": 2}]", "line 1, column 45: the column 'x' is given twice"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    kaldo::testing::writeFile(dir / c.name, c.text);
+    const ToolRun r = view(dir, {"import", c.name, "-o", "out.kel", "--freq", "10"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.name), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir / "out.kel"));
+  }
+  // Options: no frequency, a bad one.
+  EXPECT_EQ(view(dir, {"import", "a.csv", "-o", "out.kel"}).status, 2);
+  EXPECT_EQ(view(dir, {"import", "a.csv", "-o", "out.kel", "--freq", "0"}).status, 2);
+  EXPECT_EQ(view(dir, {"import", "a.csv", "-o", "out.kel", "--freq", "1e-45"}).status, 2);
+}
+
+TEST_F(View, OutputsNeverReplaceTheirInput) {
+  writeElements(dir / "a.kel", line({1, 1, 1}));
+  const std::string before = kaldo::testing::readFile(dir / "a.kel");
+  fs::create_hard_link(dir / "a.kel", dir / "same.kel");
+  kaldo::testing::writeFile(dir / "t.csv", "x,y,z,re,im\n0,0,0,1,0\n");
+  fs::create_hard_link(dir / "t.csv", dir / "t-link.kel");
+  fs::create_directories(dir / "sub");
+  const std::vector<std::vector<std::string>> runs = {
+      {"layout", "a.kel", "-o", "same.kel"},
+      {"pattern", "a.kel", "-o", "sub/../a.kel"},
+      {"steer", "a.kel", "-o", "same.kel", "--to", "10,0", "--force"},
+      {"import", "t.csv", "-o", "t-link.kel", "--freq", "10", "--force"},
+      {"map", "a.kel", "-o", "same.kel"},
+  };
+  for (const auto& args : runs) {
+    SCOPED_TRACE(args[0]);
+    const ToolRun r = view(dir, args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("is the input"), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(kaldo::testing::readFile(dir / "a.kel"), before);
+  EXPECT_EQ(kaldo::testing::readFile(dir / "t.csv"), "x,y,z,re,im\n0,0,0,1,0\n");
+  // Another existing file is replaced only with --force.
+  writeElements(dir / "b.kel", line({1}));
+  const ToolRun s = view(dir, {"steer", "a.kel", "-o", "b.kel", "--to", "10,0"});
+  EXPECT_EQ(s.status, 2);
+  EXPECT_NE(s.err.find("already exists; give --force"), std::string::npos) << s.err;
+  EXPECT_EQ(view(dir, {"steer", "a.kel", "-o", "b.kel", "--to", "10,0", "--force"}).status, 0);
+}
+
+TEST_F(View, OnlyRegularFilesOfBoundedSizeAreRead) {
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  {
+    // One record more than the largest element file, as a sparse file.
+    std::ofstream f(dir / "huge.kel", std::ios::binary);
+  }
+  fs::resize_file(dir / "huge.kel", static_cast<std::uintmax_t>(kaldo::MAX_ELEMENTS + 2) * 68);
+  struct Case {
+    std::string file, message;
+  };
+  const Case cases[] = {{(dir / "fifo").string(), "a FIFO, not an element file"},
+                        {"/dev/zero", "a character device, not an element file"},
+                        {dir.string(), "a directory, not an element file"},
+                        {(dir / "huge.kel").string(), "larger than an element file can be"}};
+  for (const auto& c : cases)
+    for (const char* cmd : {"info", "export", "pattern", "steer"}) {
+      SCOPED_TRACE(c.file + " " + cmd);
+      std::vector<std::string> args = {cmd, c.file};
+      if (std::string(cmd) == "steer") args.insert(args.end(), {"-o", "s.kel", "--to", "0,0"});
+      const ToolRun r = view(dir, args);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+  // A step so fine that the samples would not fit is refused with the bound.
+  writeElements(dir / "a.kel", line({1, 1}));
+  const ToolRun r = view(dir, {"pattern", "a.kel", "--step", "1e-9"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("--step 1e-9 asks for 360000000000 samples per cut; the finest step is 0.001 degree"),
+            std::string::npos)
+      << r.err;
+}
+
+TEST_F(View, SteeringWrittenIntoTheFileNeedsNoSteer) {
+  // A 12 x 12 grid at 0.6 wavelength spacing with a gentle taper.
+  std::vector<Record> el;
+  for (int i = 0; i < 12; ++i)
+    for (int j = 0; j < 12; ++j)
+      el.push_back(element((i - 5.5) * 1.2 * PI + 7, (j - 5.5) * 1.2 * PI - 3, 0.4 * i, std::polar(1.0 + 0.05 * i, 0.1 * j)));
+  writeElements(dir / "a.kel", el);
+  const ToolRun s = view(dir, {"steer", "a.kel", "-o", "s.kel", "--to", "25,30"});
+  ASSERT_EQ(s.status, 0) << s.err;
+  EXPECT_NE(s.out.find("Wrote s.kel: 144 elements, phases added to steer the beam to theta 25, phi 30"), std::string::npos)
+      << s.out;
+  const ToolRun a = view(dir, {"pattern", "s.kel", "--phi", "30", "--json", "--no-directivity"});
+  const ToolRun b = view(dir, {"pattern", "a.kel", "--phi", "30", "--json", "--no-directivity", "--steer", "25,30"});
+  const Json ja = parseJson(a.out), jb = parseJson(b.out);
+  // The steering of the original phases leaves them in; the beam is at the steer only when they are replaced.
+  EXPECT_NEAR(ja["cuts"][0]["peak_theta_deg"].num(), jb["cuts"][0]["peak_theta_deg"].num(), 1e-3);
+  EXPECT_NEAR(ja["cuts"][0]["peak_sidelobe_db"].num(), jb["cuts"][0]["peak_sidelobe_db"].num(), 1e-3);
+  ASSERT_EQ(view(dir, {"steer", "a.kel", "-o", "r.kel", "--to", "25,30", "--replace-phase"}).status, 0);
+  const Json jr = parseJson(view(dir, {"pattern", "r.kel", "--phi", "30", "--json"}).out);
+  EXPECT_NEAR(jr["cuts"][0]["peak_theta_deg"].num(), 25, 0.01);
+  EXPECT_NEAR(jr["directivity_peak"]["theta_deg"].num(), 25, 0.01);
+  EXPECT_NEAR(jr["directivity_peak"]["phi_deg"].num(), 30, 0.05);
+  // Replaced phases keep the amplitudes.
+  const std::string bytes = kaldo::testing::readFile(dir / "r.kel");
+  for (std::size_t n = 1; n <= el.size(); ++n) {
+    const Record r = readRecord(bytes, n);
+    EXPECT_NEAR(std::hypot(r.Are, r.Aim), std::hypot(el[n - 1].Are, el[n - 1].Aim), 1e-6);
+  }
+}
+
+TEST_F(View, SectorSwitchesOffTheElementsFacingAway) {
+  // A ring of 36 elements pointing outwards, every 10 degrees of azimuth.
+  std::vector<Record> el;
+  for (int i = 0; i < 36; ++i) {
+    const float a = static_cast<float>(i * 10 * PI / 180);
+    Record r = element(30 * std::cos(a), 30 * std::sin(a), 0, 1.0, kaldo::orientationOf(a, 1.5707964f, 0));
+    el.push_back(r);
+  }
+  writeElements(dir / "ring.kel", el);
+  struct Case {
+    const char* sector;
+    int lit;
+  };
+  // Beam at phi 0 in the plane of the ring: within 45 degrees, elements -40..40 (9 of them).
+  for (const Case c : {Case{"45", 9}, Case{"40", 9}, Case{"5", 1}, Case{"180", 36}}) {
+    SCOPED_TRACE(c.sector);
+    const ToolRun s = view(dir, {"steer", "ring.kel", "-o", "lit.kel", "--to", "90,0", "--sector", c.sector, "--force"});
+    ASSERT_EQ(s.status, 0) << s.err;
+    EXPECT_NE(s.out.find("; " + std::to_string(36 - c.lit) + " element"), std::string::npos) << s.out;
+    const std::string bytes = kaldo::testing::readFile(dir / "lit.kel");
+    int lit = 0;
+    for (std::size_t n = 1; n <= 36; ++n) {
+      const Record r = readRecord(bytes, n);
+      lit += r.Are != 0 || r.Aim != 0;
+    }
+    EXPECT_EQ(lit, c.lit);
+  }
+}
+
+// A square grid of n x n isotropic elements at the spacing in wavelengths.
+std::vector<Record> grid(int n, double spacing) {
+  std::vector<Record> el;
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j)
+      el.push_back(element((i - 0.5 * (n - 1)) * 2 * PI * spacing, (j - 0.5 * (n - 1)) * 2 * PI * spacing, 0));
+  return el;
+}
+
+TEST_F(View, MapMarksTheGratingLobesInsideTheVisibleRegion) {
+  // 0.8 wavelength spacing steered to theta 40 in phi 0: the grating lobe
+  // u0 - 1/0.8 lies inside the unit circle, those at v = +-1.25 outside.
+  writeElements(dir / "wide.kel", grid(12, 0.8));
+  const ToolRun r = view(dir, {"map", "wide.kel", "-o", "wide.svg", "--steer", "40,0"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("main beam at theta 40.00, phi 0.00\n"), std::string::npos) << r.out;
+  const double u = std::sin(40 * PI / 180) - 1.25;
+  char lobe[64];
+  std::snprintf(lobe, sizeof lobe, "G1  theta %7.2f  phi  180.00  u %7.4f  v  0.0000", std::asin(-u) * 180 / PI, u);
+  EXPECT_NE(r.out.find(lobe), std::string::npos) << r.out << lobe;
+  EXPECT_EQ(r.out.find("G2"), std::string::npos) << r.out;
+  // Half a wavelength: no grating lobe wherever the beam is steered.
+  writeElements(dir / "half.kel", grid(12, 0.5));
+  const ToolRun h = view(dir, {"map", "half.kel", "-o", "half.svg", "--steer", "60,30", "--size", "128"});
+  ASSERT_EQ(h.status, 0) << h.err;
+  EXPECT_NE(h.out.find("No grating lobes inside the visible region."), std::string::npos) << h.out;
+  EXPECT_EQ(view(dir, {"map", "half.kel", "-o", "x.svg", "--size", "3"}).status, 2);
+  EXPECT_EQ(view(dir, {"map", "half.kel", "-o", "x.svg", "--range-db", "0"}).status, 2);
+
+  // What a browser shows: bright at the beams, dark between, white outside the circle.
+  const std::string rsvg = renderer();
+  if (rsvg.empty()) GTEST_SKIP() << "rsvg-convert is not installed";
+  const std::string png = (dir / "wide.png").string();
+  ASSERT_EQ(std::system((quote(rsvg) + " -o " + quote(png) + " " + quote((dir / "wide.svg").string())).c_str()), 0);
+  const auto img = kaldo::testing::decodePng(kaldo::testing::readFile(png));
+  auto X = [](double uu) { return static_cast<int>(70 + (uu + 1) / 2 * 512); };
+  auto Y = [](double vv) { return static_cast<int>(70 + (1 - vv) / 2 * 512); };
+  const double u0 = std::sin(40 * PI / 180);
+  for (double at : {u0, u}) {
+    SCOPED_TRACE(at);
+    const auto c = img.at(X(at) + 4, Y(0) + 4);  // within the marker, clear of its strokes
+    EXPECT_GT(c[1], 170);
+    EXPECT_LT(c[2], 160);
+  }
+  const auto between = img.at(X(0.5 * (u0 + u)), Y(0.5));
+  EXPECT_LT(between[1], 80);
+  const auto outside = img.at(X(-0.97), Y(0.97));
+  EXPECT_EQ(outside, (std::array<int, 3>{255, 255, 255}));
 }
 
 }  // namespace

@@ -33,6 +33,10 @@ int runInfo(const Options& o, std::ostream& out);
 int runExport(const Options& o, std::ostream& out);
 int runLayout(const Options& o, std::ostream& out);
 int runPattern(const Options& o, std::ostream& out);
+int runImport(const Options& o, std::ostream& out);
+int runSteer(const Options& o, std::ostream& out);
+int runMap(const Options& o, std::ostream& out);
+int runPlot(const Options& o, std::ostream& out);
 
 // The length unit named by --unit (inches when absent).
 Unit unitOption(const Options& o);

@@ -1,12 +1,11 @@
 #include "view/elements.hpp"
 
-#include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <limits>
 
 #include "store/units.hpp"
+#include "view/files.hpp"
 
 namespace kaldo::view {
 
@@ -21,10 +20,9 @@ std::string fail(const std::string& file, const std::string& why) { return file 
 }  // namespace
 
 ElementSet readElementFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw InputError{fail(path, std::string("cannot open: ") + std::strerror(errno))};
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw InputError{fail(path, "cannot read the file")};
+  // The largest element file: the header and the most elements the count can hold.
+  const std::string bytes = readInputFile(path, static_cast<std::uintmax_t>(MAX_ELEMENTS + 1) * RECORD_BYTES,
+                                          "an element file");
 
   ElementSet set;
   set.name = path;

@@ -16,7 +16,50 @@ const char* const EXPORT_HELP =
     "  euler2_deg, euler3_deg (the Euler angles about Z, new Y, new Z) and point_x,\n"
     "  point_y, point_z (the pointing direction, row 3 of the orientation matrix).\n"
     "  CSV (the default) has a header row; JSON is an array of objects with the same\n"
-    "  keys.  A zero excitation has amp_db -Inf in CSV and null in JSON.\n";
+    "  keys.  A zero excitation has amp_db -Inf in CSV and null in JSON.  Each value\n"
+    "  is printed in the shortest form that import reads back to the same word (a\n"
+    "  value of up to 6 digits, as typed, to within the last bit of single precision).\n";
+
+const char* const IMPORT_HELP =
+    "kaldo-view import FILE.csv|FILE.json -o OUT.kel --freq GHZ [--unit in|ft|cm|m|wl]\n"
+    "                  [--force]\n"
+    "  Writes an element file from a table with the export's columns: x, y, z in\n"
+    "  the unit (required); the excitation as amp_db and phase_deg, or as re and im;\n"
+    "  the orientation as euler1_deg, euler2_deg, euler3_deg (the matrix follows\n"
+    "  from them), or as point_x, point_y, point_z alone (the frame that one turn\n"
+    "  about the axis Z x p carries onto the pointing direction p: Euler angles\n"
+    "  phi, theta, -phi), or neither (pointing along +Z); n is optional.  An amp_db\n"
+    "  of -Inf (null in JSON) is a zero excitation.  --freq is the design frequency\n"
+    "  written into the header.  A bad row is named by its line and column and\n"
+    "  nothing is written.  An existing OUT is replaced only with --force, and never\n"
+    "  when it is the table itself.  Export then import gives back every word.\n";
+
+const char* const STEER_HELP =
+    "kaldo-view steer FILE -o OUT.kel --to THETA,PHI [--sector DEG] [--replace-phase]\n"
+    "                 [--force]\n"
+    "  Writes a copy of the element file with the phase -(r . u0) added to each\n"
+    "  element's excitation (or, with --replace-phase, in place of its phase), u0\n"
+    "  being the direction theta, phi in degrees: its pattern then peaks at u0\n"
+    "  without --steer.  --sector DEG switches off (zero excitation) every element\n"
+    "  whose pointing direction is more than DEG from u0: the lit sector of a\n"
+    "  cylinder or cone.  An existing OUT is replaced only with --force, never the\n"
+    "  input.\n";
+
+const char* const MAP_HELP =
+    "kaldo-view map FILE -o MAP.svg [--steer THETA,PHI] [--element cos:Q]\n"
+    "               [--range-db DB] [--size N] [--threads N]\n"
+    "  |F|^2 in dB over the u-v plane (u = sin theta cos phi, v = sin theta sin phi)\n"
+    "  of the front hemisphere (z > 0), relative to its peak, with the unit circle\n"
+    "  and a colour bar.  --range-db is the span of the colours (default 40), --size\n"
+    "  the pixels across the map (default 256, 16 to 2048).  The main beam is marked\n"
+    "  with a cross; other beams within 3 dB of it inside the visible region (grating\n"
+    "  lobes) with a circle, and listed.\n";
+
+const char* const PLOT_HELP =
+    "kaldo-view plot FILE.hpgl -o FILE.svg\n"
+    "  Draws an HP-GL plot that kaldo wrote as an SVG picture, as a pen plotter would:\n"
+    "  pens as colours, dashed lines as drawn, labels at their size and direction,\n"
+    "  the page's aspect kept.\n";
 
 const char* const LAYOUT_HELP =
     "kaldo-view layout FILE -o FILE.svg [--view top|side|front] [--unit ...]\n"
@@ -29,7 +72,8 @@ const char* const LAYOUT_HELP =
     "  pointing direction as seen in the view (--strokes/--no-strokes force it).\n";
 
 const char* const PATTERN_HELP =
-    "kaldo-view pattern FILE [--phi 0,90,...] [--steer THETA,PHI] [--element cos:Q]\n"
+    "kaldo-view pattern FILE [--phi 0,90,...] [--conical T1,T2,...] [--steer THETA,PHI]\n"
+    "                   [--element cos:Q]\n"
     "                   [--step DEG] [--range FROM,TO] [--floor DB] [-o FILE.svg]\n"
     "                   [--json] [--no-directivity] [--threads N]\n"
     "  The far field F(u) = sum of A_n g_n(u) exp(+j r_n . u) over the elements, r_n\n"
@@ -38,6 +82,8 @@ const char* const PATTERN_HELP =
     "  --phi LIST       cuts to compute, degrees (default 0,90).  A cut runs over theta\n"
     "                   from -180 to 180 degrees; negative theta lies in the half-plane\n"
     "                   phi + 180.\n"
+    "  --conical LIST   conical cuts at these thetas (degrees), each over phi from\n"
+    "                   -180 to 180 (none by default).\n"
     "  --steer T,P      add the phases that steer the beam to theta T, phi P (degrees).\n"
     "  --element cos:Q  multiply each element's contribution by cos^Q of the angle\n"
     "                   from its own pointing direction (row 3 of its orientation\n"
@@ -51,9 +97,12 @@ const char* const PATTERN_HELP =
     "  --json           print the figures as one JSON object instead of the table.\n"
     "  --no-directivity skip the integration over the sphere.\n"
     "  --threads N      threads to use (default: all hardware threads).\n"
-    "  For each cut: the peak direction, the highest sidelobe (dB below the peak; a\n"
-    "  sidelobe is a lobe outside the main lobe, other beams at the peak level are\n"
-    "  listed apart), the half-power (-3 dB) beamwidth and the first-null beamwidth.\n"
+    "  For each cut: its peak and where it is, the highest sidelobe (dB relative to\n"
+    "  the main beam, the pattern's peak; a sidelobe is a lobe outside the main lobe,\n"
+    "  other beams at the peak level are listed apart), the half-power (-3 dB)\n"
+    "  beamwidth and the first-null beamwidth.  A cut whose peak is more than 3 dB\n"
+    "  below the main beam does not pass through it: it says so and has no\n"
+    "  beamwidths.  --json also gives each cut's samples at the step.\n"
     "  For the whole pattern: the directivity in dBi, the peak of |F|^2 over its mean\n"
     "  over the sphere, found by integrating over the sphere.  The table shows dB\n"
     "  relative to the peak of the pattern.\n";
@@ -66,7 +115,8 @@ std::string generalHelp() {
              "\n"
              "Usage: kaldo-view COMMAND FILE [options]    kaldo-view COMMAND --help\n"
              "\n") +
-         INFO_HELP + "\n" + EXPORT_HELP + "\n" + LAYOUT_HELP + "\n" + PATTERN_HELP +
+         INFO_HELP + "\n" + EXPORT_HELP + "\n" + IMPORT_HELP + "\n" + LAYOUT_HELP + "\n" + PATTERN_HELP + "\n" +
+         STEER_HELP + "\n" + MAP_HELP + "\n" + PLOT_HELP +
          "\n"
          "Lengths are shown in inches unless --unit says otherwise (wl: wavelengths,\n"
          "which need no frequency).  Exit status: 0 done, 1 the file cannot be used,\n"
@@ -78,6 +128,10 @@ std::string commandHelp(const std::string& command) {
   if (command == "export") return EXPORT_HELP;
   if (command == "layout") return LAYOUT_HELP;
   if (command == "pattern") return PATTERN_HELP;
+  if (command == "import") return IMPORT_HELP;
+  if (command == "steer") return STEER_HELP;
+  if (command == "map") return MAP_HELP;
+  if (command == "plot") return PLOT_HELP;
   return generalHelp();
 }
 

@@ -9,6 +9,7 @@
 #include "store/units.hpp"
 #include "view/array_sum.hpp"
 #include "view/commands.hpp"
+#include "view/decimal.hpp"
 #include "view/elements.hpp"
 
 namespace kaldo::view {
@@ -22,15 +23,6 @@ std::string fmt(const char* f, double v) {
   std::snprintf(b, sizeof b, f, v);
   return b;
 }
-
-// Shortest form that reads back to the same binary32 value, plain otherwise.
-std::string g9(double v) {
-  if (std::isnan(v)) return "NaN";
-  if (std::isinf(v)) return v < 0 ? "-Inf" : "Inf";
-  return fmt("%.9g", v);
-}
-
-std::string jsonNumber(double v) { return std::isfinite(v) ? fmt("%.9g", v) : "null"; }
 
 // The largest distance between two elements (phase radians).
 double largestDistance(const std::vector<Record>& el) {
@@ -149,24 +141,31 @@ int runExport(const Options& o, std::ostream& out) {
   if (format != "csv" && format != "json") throw UsageError{"unknown format '" + format + "' (csv or json)"};
   const ElementSet set = readElementFile(o.file);
   const double scale = coordinateScale(set, unit);
-  const double deg = static_cast<double>(DEG);
   const bool json = format == "json";
   if (!json) out << "n,x,y,z,amp_db,phase_deg,euler1_deg,euler2_deg,euler3_deg,point_x,point_y,point_z\n";
   else out << "[";
+  const char* keys[11] = {"x",          "y",          "z",          "amp_db",  "phase_deg", "euler1_deg",
+                          "euler2_deg", "euler3_deg", "point_x",    "point_y", "point_z"};
   for (std::size_t i = 0; i < set.elements.size(); ++i) {
     const Record& r = set.elements[i];
-    const Direction p = pointingOf(r);
-    const double v[11] = {r.X * scale, r.Y * scale, r.Z * scale, amplitudeDb(r), phaseDeg(r), r.e1 / deg, r.e2 / deg,
-                          r.e3 / deg, p.x, p.y, p.z};
+    std::string v[11] = {positionText(r.X, scale), positionText(r.Y, scale), positionText(r.Z, scale)};
+    if (r.Are == 0 && r.Aim == 0) {
+      v[3] = json ? "null" : "-Inf";
+      v[4] = "0";
+    } else {
+      excitationText(r.Are, r.Aim, v[3], v[4]);
+    }
+    v[5] = angleText(r.e1);
+    v[6] = angleText(r.e2);
+    v[7] = angleText(r.e3);
+    for (int c = 0; c < 3; ++c) v[8 + c] = shortestFloat(r.M[mix(3, c + 1)]);
     if (json) {
-      const char* keys[11] = {"x", "y", "z", "amp_db", "phase_deg", "euler1_deg", "euler2_deg", "euler3_deg",
-                              "point_x", "point_y", "point_z"};
       out << (i == 0 ? "\n" : ",\n") << "{\"n\": " << (i + 1);
-      for (int k = 0; k < 11; ++k) out << ", \"" << keys[k] << "\": " << jsonNumber(v[k]);
+      for (int k = 0; k < 11; ++k) out << ", \"" << keys[k] << "\": " << v[k];
       out << "}";
     } else {
       out << (i + 1);
-      for (double x : v) out << "," << g9(x);
+      for (const auto& x : v) out << "," << x;
       out << "\n";
     }
   }

@@ -10,6 +10,7 @@
 
 #include "view/commands.hpp"
 #include "view/elements.hpp"
+#include "view/files.hpp"
 #include "view/svg.hpp"
 
 namespace kaldo::view {
@@ -40,6 +41,7 @@ int runLayout(const Options& o, std::ostream& out) {
   for (const auto& v : VIEWS)
     if (vname == v.name) view = &v;
   if (!view) throw UsageError{"unknown view '" + vname + "' (top, side or front)"};
+  refuseOutputOverInput(file, {o.file});
   const ElementSet set = readElementFile(o.file);
   const double scale = coordinateScale(set, unit);
   const auto& el = set.elements;
@@ -222,10 +224,7 @@ int runLayout(const Options& o, std::ostream& out) {
   if (strokes) s << svgText(bx - 4, by + bh + 42, "strokes: pointing", 12, "start", "#444");
   s << svgClose();
 
-  std::ofstream f(file, std::ios::binary);
-  if (!f) throw InputError{file + ": cannot write the picture"};
-  f << s.str();
-  if (!f) throw InputError{file + ": cannot write the picture"};
+  writeOutputFile(file, s.str(), "picture");
   out << "Wrote " << file << " (" << n << " elements, " << view->name << " view)\n";
   return 0;
 }

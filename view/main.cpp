@@ -22,8 +22,12 @@ const std::map<std::string, CommandOptions>& optionTable(std::map<std::string, C
   m["info"] = {{"--unit"}, {}};
   m["export"] = {{"--unit", "--format"}, {}};
   m["layout"] = {{"--unit", "--view", "-o"}, {"--strokes", "--no-strokes"}};
-  m["pattern"] = {{"--phi", "--steer", "--element", "--step", "--range", "--floor", "-o", "--threads"},
+  m["pattern"] = {{"--phi", "--conical", "--steer", "--element", "--step", "--range", "--floor", "-o", "--threads"},
                   {"--json", "--no-directivity"}};
+  m["import"] = {{"-o", "--freq", "--unit"}, {"--force"}};
+  m["steer"] = {{"-o", "--to", "--sector"}, {"--replace-phase", "--force"}};
+  m["map"] = {{"-o", "--steer", "--element", "--range-db", "--size", "--threads"}, {}};
+  m["plot"] = {{"-o"}, {}};
   return m;
 }
 
@@ -57,7 +61,10 @@ kv::Options parse(const std::vector<std::string>& args, const CommandOptions& kn
       o.file = a;
     }
   }
-  if (o.file.empty()) throw kv::UsageError{o.command + " needs an element file"};
+  if (o.file.empty())
+    throw kv::UsageError{o.command + (o.command == "import" ? " needs a CSV or JSON table"
+                                      : o.command == "plot" ? " needs an HP-GL plot file"
+                                                            : " needs an element file")};
   return o;
 }
 
@@ -91,6 +98,10 @@ int main(int argc, char** argv) {
     if (o.command == "info") return kv::runInfo(o, std::cout);
     if (o.command == "export") return kv::runExport(o, std::cout);
     if (o.command == "layout") return kv::runLayout(o, std::cout);
+    if (o.command == "import") return kv::runImport(o, std::cout);
+    if (o.command == "steer") return kv::runSteer(o, std::cout);
+    if (o.command == "map") return kv::runMap(o, std::cout);
+    if (o.command == "plot") return kv::runPlot(o, std::cout);
     return kv::runPattern(o, std::cout);
   } catch (const kv::UsageError& e) {
     std::cerr << "kaldo-view " << args[0] << ": " << e.message << " (see kaldo-view " << args[0] << " --help)\n";

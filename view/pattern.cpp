@@ -13,6 +13,8 @@
 #include "view/commands.hpp"
 #include "view/cuts.hpp"
 #include "view/elements.hpp"
+#include "view/files.hpp"
+#include "view/options.hpp"
 #include "view/sphere.hpp"
 #include "view/svg.hpp"
 
@@ -24,6 +26,8 @@ constexpr double PI = 3.141592653589793;
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 // Elements times directions the integration over the sphere may take.
 constexpr double BUDGET = 3e10;
+// Samples of a cut at the requested step: 0.001 degree at the finest.
+constexpr double MAX_SAMPLES = 360000;
 
 std::string fmt(const char* f, double v) {
   char b[64];
@@ -36,30 +40,6 @@ std::string jnum(double v) {
   std::string s = fmt("%.6f", v);
   if (s == "-0.000000") s = "0.000000";
   return s;
-}
-
-double number(const std::string& text, const std::string& what) {
-  std::size_t used = 0;
-  double v = NaN;
-  try {
-    v = std::stod(text, &used);
-  } catch (...) {
-    used = 0;
-  }
-  if (used != text.size() || text.empty() || !std::isfinite(v)) throw UsageError{what + ": '" + text + "' is not a number"};
-  return v;
-}
-
-std::vector<double> numbers(const std::string& text, const std::string& what) {
-  std::vector<double> v;
-  std::size_t start = 0;
-  while (true) {
-    const auto comma = text.find(',', start);
-    v.push_back(number(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start), what));
-    if (comma == std::string::npos) break;
-    start = comma + 1;
-  }
-  return v;
 }
 
 struct Angles {
@@ -216,17 +196,14 @@ std::string plotCuts(const std::string& title, const std::string& subtitle, cons
 
 int runPattern(const Options& o, std::ostream& out) {
   std::vector<double> phis = numbers(o.get("--phi", "0,90"), "--phi");
-  ElementPattern pattern;
-  const std::string el = o.get("--element", "isotropic");
-  if (el.rfind("cos:", 0) == 0) {
-    pattern.isotropic = false;
-    pattern.q = number(el.substr(4), "--element cos:Q");
-    if (pattern.q < 0 || pattern.q > 1000) throw UsageError{"--element cos:Q needs Q from 0 to 1000"};
-  } else if (el != "isotropic" && el != "iso") {
-    throw UsageError{"--element takes cos:Q or isotropic, not '" + el + "'"};
-  }
+  const ElementPattern pattern = elementOption(o);
   const double step = number(o.get("--step", "1"), "--step");
   if (!(step > 0 && step <= 90)) throw UsageError{"--step must be above 0 and at most 90 degrees"};
+  // The table and the plot sample each cut at the step: a bounded number of samples.
+  if (360.0 / step > MAX_SAMPLES)
+    throw UsageError{"--step " + o.get("--step", "") + " asks for " + fmt("%.0f", 360.0 / step) +
+                     " samples per cut; the finest step is " + num(360.0 / MAX_SAMPLES, 6) + " degree (" +
+                     fmt("%.0f", MAX_SAMPLES) + " samples)"};
   double from = -180, to = 180;
   if (o.has("--range")) {
     const auto r = numbers(o.get("--range", ""), "--range");
@@ -240,26 +217,15 @@ int runPattern(const Options& o, std::ostream& out) {
     floorDb = number(o.get("--floor", ""), "--floor");
     if (!(floorDb < 0)) throw UsageError{"--floor must be below 0 dB"};
   }
-  int threads = defaultThreads();
-  if (o.has("--threads")) {
-    const double t = number(o.get("--threads", ""), "--threads");
-    if (t < 1 || t > 1024 || t != std::floor(t)) throw UsageError{"--threads takes a whole number from 1"};
-    threads = static_cast<int>(t);
-  }
-  bool steered = false;
-  Vec3d steer;
-  double steerT = 0, steerP = 0;
-  if (o.has("--steer")) {
-    const auto s = numbers(o.get("--steer", ""), "--steer");
-    if (s.size() != 2) throw UsageError{"--steer takes THETA,PHI in degrees"};
-    steerT = s[0];
-    steerP = s[1];
-    steer = cutDirection(steerT, steerP);
-    steered = true;
-  }
+  const int threads = threadsOption(o);
+  const SteerDirection steering = directionOption(o, "--steer");
+  const bool steered = steering.given;
+  const Vec3d steer = steering.u;
+  const double steerT = steering.thetaDeg, steerP = steering.phiDeg;
   const bool json = o.has("--json");
   const std::string plot = o.get("-o", "");
 
+  if (!plot.empty()) refuseOutputOverInput(plot, {o.file});
   const ElementSet set = readElementFile(o.file);
   const PreparedArray array = prepareArray(set.elements, pattern, steered ? &steer : nullptr);
 
@@ -296,10 +262,7 @@ int runPattern(const Options& o, std::ostream& out) {
     std::string sub = std::to_string(set.count) + " elements, " + elementText + ", " + steerText;
     if (dir.radiates) sub += "; directivity " + fmt("%.2f", dir.dbi) + " dBi";
     const std::string svg = plotCuts("Pattern of " + set.name, sub, cuts, radiates ? ref : 1.0, from, to, fl);
-    std::ofstream f(plot, std::ios::binary);
-    if (!f) throw InputError{plot + ": cannot write the plot"};
-    f << svg;
-    if (!f) throw InputError{plot + ": cannot write the plot"};
+    writeOutputFile(plot, svg, "plot");
   }
   if (json) {
     out << "{\"file\": \"" << xmlEscape(set.name) << "\", \"elements\": " << set.count << ", \"element_pattern\": ";

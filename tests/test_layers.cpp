@@ -1,0 +1,138 @@
+// The folders of kaldo form layers: the ground (store, input, geometry,
+// numeric), the session (the run context and the state it owns), the
+// subsystems, and the top (the directive and move loops and main).  A folder
+// includes headers of its own layer or of the layers below, never above, and no
+// chain of includes between folders leads back to where it started.  tests/,
+// bench/ and view/ stand outside and may include anything.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The layer of each folder, from the ground up.
+const std::map<std::string, int> kLayer = {
+    {"store", 0},        {"input", 0},      {"geometry", 0},   {"numeric", 0},   {"session", 1},
+    {"distributions", 2}, {"generators", 2}, {"transforms", 2}, {"confine", 2},   {"amplitude", 2},
+    {"export", 2},       {"plot", 2},       {"main", 3},
+};
+
+// Folder -> folder it includes -> the first file that does it.
+using IncludeGraph = std::map<std::string, std::map<std::string, std::string>>;
+
+// The includes between the layered folders of the tree at root.
+IncludeGraph includeGraph(const fs::path& root) {
+  IncludeGraph g;
+  const std::regex include(R"(^\s*#\s*include\s*"([A-Za-z0-9_]+)/[^"]*")");
+  for (const auto& [folder, layer] : kLayer) {
+    (void)layer;
+    g[folder];
+    if (!fs::is_directory(root / folder)) continue;
+    for (const auto& entry : fs::directory_iterator(root / folder)) {
+      const std::string ext = entry.path().extension().string();
+      if (ext != ".cpp" && ext != ".hpp") continue;
+      std::ifstream in(entry.path());
+      std::string line;
+      std::smatch m;
+      while (std::getline(in, line)) {
+        if (!std::regex_search(line, m, include)) continue;
+        const std::string to = m[1].str();
+        if (to != folder && kLayer.count(to)) g[folder].emplace(to, entry.path().filename().string());
+      }
+    }
+  }
+  return g;
+}
+
+// Every include of a folder in a higher layer, as "from/file -> to".
+std::vector<std::string> upwardIncludes(const IncludeGraph& g) {
+  std::vector<std::string> out;
+  for (const auto& [from, tos] : g)
+    for (const auto& [to, file] : tos)
+      if (kLayer.at(to) > kLayer.at(from)) out.push_back(from + "/" + file + " -> " + to);
+  return out;
+}
+
+// A chain of folders that includes its way back to its start, if there is one.
+std::optional<std::vector<std::string>> includeCycle(const IncludeGraph& g) {
+  std::map<std::string, int> state;  // 0 unseen, 1 on the current path, 2 done
+  std::vector<std::string> path;
+  std::optional<std::vector<std::string>> found;
+  auto visit = [&](auto&& self, const std::string& f) -> void {
+    state[f] = 1;
+    path.push_back(f);
+    auto it = g.find(f);
+    if (it != g.end()) {
+      for (const auto& [to, file] : it->second) {
+        (void)file;
+        if (found) break;
+        if (state[to] == 1) {
+          std::vector<std::string> cycle(std::find(path.begin(), path.end(), to), path.end());
+          cycle.push_back(to);
+          found = cycle;
+        } else if (state[to] == 0) {
+          self(self, to);
+        }
+      }
+    }
+    path.pop_back();
+    state[f] = 2;
+  };
+  for (const auto& [f, tos] : g) {
+    (void)tos;
+    if (!found && state[f] == 0) visit(visit, f);
+  }
+  return found;
+}
+
+std::string joined(const std::vector<std::string>& v, const char* sep) {
+  std::string s;
+  for (const auto& x : v) s += (s.empty() ? "" : sep) + x;
+  return s;
+}
+
+TEST(Layers, NoFolderIncludesALayerAboveIt) {
+  const IncludeGraph g = includeGraph(KALDO_SOURCE_DIR);
+  EXPECT_FALSE(g.at("session").empty()) << "the source tree was not found";
+  const auto up = upwardIncludes(g);
+  EXPECT_TRUE(up.empty()) << joined(up, "\n");
+}
+
+TEST(Layers, NoChainOfIncludesBetweenFoldersComesBackToItsStart) {
+  const auto cycle = includeCycle(includeGraph(KALDO_SOURCE_DIR));
+  EXPECT_FALSE(cycle.has_value()) << joined(cycle.value_or(std::vector<std::string>{}), " -> ");
+}
+
+// The checks themselves, on graphs made up for them.
+TEST(Layers, TheChecksSeeAnUpwardIncludeAndACycle) {
+  IncludeGraph up;
+  up["plot"]["main"] = "plot.cpp";
+  EXPECT_EQ(upwardIncludes(up), std::vector<std::string>{"plot/plot.cpp -> main"});
+
+  IncludeGraph circle;
+  circle["generators"]["plot"] = "ring_filled.cpp";
+  circle["plot"]["confine"] = "plot.cpp";
+  circle["confine"]["generators"] = "scheme.hpp";
+  ASSERT_TRUE(includeCycle(circle).has_value());
+  EXPECT_EQ(includeCycle(circle)->size(), 4u);
+  EXPECT_TRUE(upwardIncludes(circle).empty());
+
+  IncludeGraph fine;
+  fine["generators"]["plot"] = "ring_filled.cpp";
+  fine["plot"]["session"] = "plot.cpp";
+  fine["session"]["store"] = "context.hpp";
+  EXPECT_FALSE(includeCycle(fine).has_value());
+  EXPECT_TRUE(upwardIncludes(fine).empty());
+}
+
+}  // namespace
