@@ -37,6 +37,9 @@ class Dialogue {
   // Stream from which prompted values are read: KEYBOARD or COMMAND_FILE.
   int inputUnit = KEYBOARD;
   bool fromCommandFile() const { return inputUnit == COMMAND_FILE; }
+  // True when a person types the answers at a terminal; false for a replay
+  // (piped keyboard input or the command file).
+  bool personTyping() const { return editor_ != nullptr && !fromCommandFile(); }
 
   // ---- console output (stream 6)
   void text(std::string_view s);                    // raw text
