@@ -2,12 +2,18 @@
 #include <csignal>
 #include <filesystem>
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "input/line_editor.hpp"
+#include "main/command_line.hpp"
 #include "main/kaldo.hpp"
 
-int main() {
+int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
+  if (const auto status = kaldo::answerCommandLine(std::vector<std::string>(argv + 1, argv + argc), std::cout,
+                                                   std::cerr))
+    return *status;
   // A write past the file-size limit fails with an error that kaldo reports,
   // after cutting off any part record, instead of killing the run.
   std::signal(SIGXFSZ, SIG_IGN);
