@@ -72,6 +72,12 @@ void coneArray(Ctx& c, int base, int& count, Record& tmpl, float ampDb, float ph
     return;
   }
 
+  // The feed taper visits every ring before the layout does.
+  if (rings > MAX_POSITIONS_TRIED) {
+    refuseOversizeLayout(c, done);
+    return;
+  }
+
   // Feed taper: each ring is weighted by sin(theta) / r as seen from the feed,
   // normalised to the largest value over the rings.
   float tMax = -5000.0f;
@@ -91,10 +97,15 @@ void coneArray(Ctx& c, int base, int& count, Record& tmpl, float ampDb, float ph
 
   count = 0;
   const bool wholeRing = angleDifferenceDeg(phiStop, phiStart) == 0;
+  PositionBudget budget;  // a narrow sector of a huge cone keeps little of what it tries
   for (int i = 1; i <= rings; ++i) {
     const float rho = radiusOf(i);
     const float z = zOf(i);
     const int n = static_cast<int>(ringCountOf(rho, d));
+    if (!budget.spend(1.0 + std::max(n, 0))) {
+      refuseOversizeLayout(c, done);
+      return;
+    }
     if (n <= 0) continue;  // a ring too small to hold an element
     float g = 1.0f;
     if (feed) {

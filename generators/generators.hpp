@@ -12,6 +12,30 @@ namespace kaldo {
 
 struct Ctx;
 
+// A batch holds at most MAX_ELEMENTS elements.  A generator whose count is
+// known before it lays out checks it first; one that counts as it goes is
+// stopped by its scratch file at the first element past the limit.  Either way
+// the directive is refused with this message and done is 0.
+void refuseOversizeBatch(Ctx& c, int& done);
+
+// The most candidate positions a layout that keeps only some of them (a cone
+// sector, a spherical extent, a trapezoid) may try: a layout that tries more
+// would have to keep fewer than one position in 360 to fit in the element file.
+constexpr double MAX_POSITIONS_TRIED = 360.0 * MAX_ELEMENTS;
+
+// The candidate positions a layout has tried so far.
+struct PositionBudget {
+  double tried = 0;
+  // Counts n more; false once the total passes MAX_POSITIONS_TRIED.
+  bool spend(double n) {
+    tried += n;
+    return tried <= MAX_POSITIONS_TRIED;
+  }
+};
+
+// Refuses a layout that would try more than MAX_POSITIONS_TRIED positions.
+void refuseOversizeLayout(Ctx& c, int& done);
+
 // A rectangular grid, or a linear array along X, each axis designed by designLinearAxis.
 void rectangularArray(Ctx& c, int base, int& count, Record& tmpl, float ampDb, float phaseDeg, int& done, int unit, int lengthUnit);
 // Hexagonal rings of equally spaced elements around a centre element.

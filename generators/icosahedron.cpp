@@ -1,5 +1,6 @@
 // icosahedronArray: elements on a sphere from the subdivided faces of an inscribed regular
 // icosahedron, every element pointing along the outward normal.
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -103,6 +104,14 @@ void icosahedronArray(Ctx& c, int base, int& count, Record& tmpl, float ampDb, f
   }
   // The step only suggests a subdivision: the layout depends on the subdivision
   // alone, so any step is accepted.
+
+  // Each face tries n * n triangle centres and (n - 1)(n - 2) / 2 inner grid
+  // points, wherever the extent lets them be kept.
+  const double faceTries = static_cast<double>(n) * n + std::max(0.0, (n - 1.0) * (n - 2.0) / 2.0);
+  if (20.0 * faceTries > MAX_POSITIONS_TRIED) {
+    refuseOversizeLayout(c, done);
+    return;
+  }
 
   // Turn the icosahedron so that vertex 1 points along (thetaV, phiV), unless
   // that direction lies close to the Z axis.

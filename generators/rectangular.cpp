@@ -465,7 +465,11 @@ void rectangularArray(Ctx& c, int base, int& count, Record& tmpl, float ampDb, f
   c.io.line(" Array along Y-axis");
   if (!designLinearAxis(c, ny, ay, py, xy)) return;
 
-  const int total = nx * ny;
+  const int total = nx * ny;  // at most 16384 * 16384
+  if (total > MAX_ELEMENTS) {
+    refuseOversizeBatch(c, done);
+    return;
+  }
   for (int k = 1; k <= total; ++k) {
     const std::size_t ix = usize((k - 1) % nx);
     const std::size_t iy = usize((k - 1) / nx);

@@ -62,6 +62,7 @@ void sphericalArray(Ctx& c, int base, int& count, Record& tmpl, float ampDb, flo
   const Vec3 zAxis{0, 0, 1};
   // Rings end at the first one of which no point lies within the extent, and
   // at the latest once they pass the opposite pole.
+  PositionBudget budget;
   for (int k = 1;; ++k) {
     const float thetaK = static_cast<float>(k) * step;
     if (thetaK > PI) break;
@@ -78,6 +79,10 @@ void sphericalArray(Ctx& c, int base, int& count, Record& tmpl, float ampDb, flo
     rotationAboutAxis(origin, axis, sw[1], t);
     const float beta = std::acos(std::clamp(dot(p1, p2), -1.0f, 1.0f));
     const int n = static_cast<int>(beta / step + 0.5f);
+    if (!budget.spend(1.0 + n)) {  // an extent that keeps little of each ring
+      refuseOversizeLayout(c, done);
+      return;
+    }
     const float psi0 = sectorRad / 2.0f - beta / 2.0f;
 
     // First sector: from the corner p1 along the side toward p2 (p2 belongs to the next sector).

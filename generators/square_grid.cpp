@@ -82,6 +82,12 @@ void squareGridArray(Ctx& c, int base, int& count, Record& tmpl, float ampDb, fl
   readYesNo(c.io, taper);
   const bool thin = taper == 1;
 
+  // The weights of ns * ns elements are held in memory: the count is checked first.
+  if (static_cast<long long>(ns) * ns > MAX_ELEMENTS) {
+    refuseOversizeBatch(c, done);
+    return;
+  }
+
   const float a = std::pow(10.0f, ampDb / 20.0f);
   const float p = phaseDeg * 0.01745329f;
   const float baseRe = a * std::cos(p);

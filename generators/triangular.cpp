@@ -52,9 +52,14 @@ void triangularArray(Ctx& c, int base, int& count, Record& tmpl, float ampDb, fl
   count = 0;
   const float halfH = h / 2.0f;
   // A trapezoid of no height has no width anywhere: it holds no element.
+  PositionBudget budget;  // rows of no width try every column and keep nothing
   for (int iy = 1; h != 0 && iy <= ny; ++iy) {
     const float y = (-halfH + y0) + static_cast<float>(iy - 1) * dy;
     if (std::fabs(y) > halfH) continue;
+    if (!budget.spend(nx)) {
+      refuseOversizeLayout(c, done);
+      return;
+    }
     // Width of the trapezoid at this height; each row is measured from its own left edge.
     const float w = (wl + wu) / 2.0f - (wl - wu) * y / h;
     const float off = (iy % 2 == 1) ? dx / 2.0f : 0.0f;

@@ -1,6 +1,8 @@
 #include "input/freeformat.hpp"
 
 #include <charconv>
+#include <cmath>
+#include <limits>
 #include <cstdlib>
 #include <optional>
 
@@ -9,13 +11,48 @@
 
 namespace kaldo {
 
+namespace {
+
+// std::getline without its unbounded growth: reads at most MAX_LINE_BYTES + 1
+// characters of a line before giving up on it.
+bool getBoundedLine(std::istream& in, std::string& line, bool& tooLong) {
+  line.clear();
+  tooLong = false;
+  std::istream::sentry ok(in, true);
+  if (!ok) return false;
+  std::streambuf* sb = in.rdbuf();
+  while (true) {
+    const int ch = sb->sbumpc();
+    if (ch == std::char_traits<char>::eof()) {
+      if (line.empty()) {
+        in.setstate(std::ios::eofbit | std::ios::failbit);
+        return false;
+      }
+      in.setstate(std::ios::eofbit);
+      return true;
+    }
+    if (ch == '\n') return true;
+    if (line.size() > MAX_LINE_BYTES) {
+      tooLong = true;
+      return true;
+    }
+    line.push_back(static_cast<char>(ch));
+  }
+}
+
+}  // namespace
+
 bool TextInput::getLine(std::string& line) {
+  bool tooLong = false;
   if (source_) {
     if (!source_(line)) return false;
-  } else if (!std::getline(*in_, line)) {
+    tooLong = line.size() > MAX_LINE_BYTES + 1;
+  } else if (!getBoundedLine(*in_, line, tooLong)) {
     return false;
   }
   if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (tooLong || line.size() > MAX_LINE_BYTES)
+    fatal("line longer than " + std::to_string(MAX_LINE_BYTES) + " characters", unit_, name_);
   return true;
 }
 
@@ -144,8 +181,11 @@ std::optional<T> parseReal(const std::string& s) {
   T v{};
   auto r = std::from_chars(norm.data(), norm.data() + norm.size(), v);
   if (r.ec == std::errc::result_out_of_range) {
-    // Too large or too small for the item: the nearest the type can hold.
-    v = static_cast<T>(std::strtod(norm.c_str(), nullptr));
+    // Too large for the item: no answer may be an infinity.  Too small: the
+    // nearest the type can hold (0 or a denormal).
+    const double wide = std::strtod(norm.c_str(), nullptr);
+    if (!(std::fabs(wide) <= static_cast<double>(std::numeric_limits<T>::max()))) return std::nullopt;
+    v = static_cast<T>(wide);
   } else if (r.ec != std::errc() || r.ptr != norm.data() + norm.size()) {
     return std::nullopt;
   }

@@ -15,6 +15,11 @@
 
 namespace kaldo {
 
+// The longest line kaldo reads from the keyboard, a command file or any other
+// text file, in bytes.  A longer line is a bad answer: it ends the run of a
+// replay rather than growing memory without bound (a file of zeros has none).
+constexpr size_t MAX_LINE_BYTES = 65536;
+
 // A sequential text input stream with the stream number and file name that
 // messages name.
 class TextInput {
@@ -24,7 +29,7 @@ class TextInput {
       : unit_(unit), name_(std::move(name)), owned_(std::move(owned)), in_(owned_.get()) {}
 
   // Next line without its line end (a trailing carriage return is dropped too).
-  // False at the end of the stream.
+  // False at the end of the stream.  A line longer than MAX_LINE_BYTES is fatal.
   bool getLine(std::string& line);
   // Back to the first line (files only).
   void rewind();

@@ -1,6 +1,7 @@
 #include "input/tokens.hpp"
 
 #include <cmath>
+#include <limits>
 
 namespace kaldo {
 
@@ -86,10 +87,18 @@ int readYesNo(Dialogue& io, int& answer) {
   return answer;
 }
 
+int truncateToInt(float v) {
+  constexpr float kIntLimit = 2147483648.0f;  // 2^31, exactly a float
+  if (std::isnan(v)) return 0;
+  if (v >= kIntLimit) return std::numeric_limits<int>::max();
+  if (v <= -kIntLimit) return -std::numeric_limits<int>::max();
+  return static_cast<int>(v);
+}
+
 int tokenCount(std::string_view token) {
   float v = tokenValue(token, 10);
-  if (v < 0.0f) return static_cast<int>(v - 0.1f);
-  return static_cast<int>(v + 0.1f);
+  if (v < 0.0f) return truncateToInt(v - 0.1f);
+  return truncateToInt(v + 0.1f);
 }
 
 }  // namespace kaldo

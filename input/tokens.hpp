@@ -45,7 +45,13 @@ int readYesNo(Dialogue& io, int& answer);
 int yesNoOf(std::string_view answer);
 
 // A count or element number from a token: the value plus 0.1, truncated toward
-// zero (minus 0.1 for a negative value).
+// zero (minus 0.1 for a negative value).  A value beyond the int range gives
+// the nearest end of it.
 int tokenCount(std::string_view token);
+
+// v truncated toward zero, saturated to -INT_MAX .. INT_MAX (0 for a NaN), so
+// that a count typed far past anything a file holds stays a huge count of the
+// same sign, and its negation is still an int.
+int truncateToInt(float v);
 
 }  // namespace kaldo

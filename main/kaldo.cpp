@@ -2,6 +2,7 @@
 #include "main/kaldo.hpp"
 
 #include <cmath>
+#include <limits>
 
 #include "export/export.hpp"
 #include "generators/generators.hpp"
@@ -39,6 +40,10 @@ constexpr const char* HELP[] = {
     " 20. (ch,fr). . . . . Change Frequency",
     " 21. (ex) . . . . . . Exit kaldo",
 };
+
+// The refusal of a typed value whose stored form would overflow a binary32
+// word: no record ever holds an infinity.
+constexpr const char* TOO_LARGE_UNCHANGED = " A value is too large to store: the element is unchanged";
 
 constexpr const char* ELEMENT_DISPLAY =
     "(' Element No: ',I6,/,10X,' Location: X = ',F10.3,2X,' Y = ',F10.3,2X,' Z = ',F10.3,/,10X,"
@@ -107,7 +112,7 @@ void oneElement(Ctx& c, bool edit) {
   bool group = edit && t.is(3, "gr");
   int n = tokenCount(t[edit ? (group ? 4 : 3) : 2]);
   int last = n;
-  if (group) last = static_cast<int>(tokenValue(t[5], 10) + 0.2f);
+  if (group) last = truncateToInt(tokenValue(t[5], 10) + 0.2f);
   if (n > c.run.elementCount) n = c.run.elementCount;
   if (n < 1) {  // 0 after clamping, or a negative number
     c.io.line(" ??");
@@ -142,6 +147,11 @@ void oneElement(Ctx& c, bool edit) {
   }
   r.Are = are;
   r.Aim = aim;
+  if (!isFiniteRecord(r)) {
+    c.io.line(TOO_LARGE_UNCHANGED);
+    c.files.read(ELEMENT_FILE, n + 1, r);  // the buffer holds the element as it is
+    return;
+  }
   c.files.write(ELEMENT_FILE, n + 1, r);
   for (int m = n + 1; m <= last; ++m) {
     c.files.read(ELEMENT_FILE, m + 1, r);
@@ -149,6 +159,14 @@ void oneElement(Ctx& c, bool edit) {
     r.Aim = aim;
     c.files.write(ELEMENT_FILE, m + 1, r);
   }
+}
+
+// Why a typed frequency (GHz) cannot be used, or null when it can.  Below the
+// smallest normal binary32 the wavenumber would lose every position.
+const char* frequencyProblem(float f) {
+  if (!(f > 0.0f)) return " The frequency must be above 0 GHz";
+  if (f < std::numeric_limits<float>::min()) return " The frequency is too small to hold positions";
+  return nullptr;
 }
 
 void refuseFull(Ctx& c) {
@@ -170,6 +188,7 @@ void addElements(Ctx& c) {
         "Axis',/,' Rotate Through Angle E(3) About New Z Axis',/)");
     Record& r = c.run.buf;
     int first = c.run.elementCount + 1;
+    bool refused = false;  // an element too large to store: it and the rest are read, not added
     for (int n = first; n < first + count; ++n) {
       c.io.put("(/,2X,I3,' Enter Position X, Y, Z ',$)", {n});
       readLocation(c, r);
@@ -179,12 +198,20 @@ void addElements(Ctx& c) {
       excitationOf(db, deg, r.Are, r.Aim);
       c.io.prompt(" Enter Euler Angles ");
       readEulerAngles(c, r);
+      if (refused) continue;
+      if (!isFiniteRecord(r)) {
+        c.io.put("(' Element',I6,' holds a value too large to store: it and the elements after it are not added')",
+                 {n});
+        refused = true;
+        continue;
+      }
       c.files.write(ELEMENT_FILE, n + 1, r);
       setElementCount(c, n);  // each element counts as soon as it is on disk
     }
+    if (refused) r = Record{};  // the buffer, a template of later batches, holds only finite words
     return;
   }
-  int remove = -count;
+  int remove = -count;  // count is at least -INT_MAX, so this is an int
   c.io.prompt(" Enter Element Number to Start Removal ");
   int s = 0;
   c.io.read(s);
@@ -192,7 +219,7 @@ void addElements(Ctx& c) {
     c.io.line(" ??");
     return;
   }
-  if (s + remove - 1 >= c.run.elementCount) {
+  if (static_cast<long long>(s) + remove - 1 >= c.run.elementCount) {
     setElementCount(c, s - 1);
     return;
   }
@@ -216,16 +243,23 @@ void callGenerator(Ctx& c, std::string_view word) {
       {"re", rectangularArray}, {"he", hexagonalArray}, {"ci", ringArray}, {"ar", arcArray}, {"ep", ellipticalArray}, {"ca", capArray},
       {"co", coneArray}, {"tr", triangularArray}, {"ri", ringFilledArray}, {"sq", squareGridArray},
   };
-  for (const Entry& e : table) {
-    if (word.substr(0, 2) == e.word) {
-      e.gen(c, s.base, s.count, s.buf, s.ampDb, s.phaseDeg, s.done, s.workUnit, s.lengthUnit);
-      return;
+  // The scratch file refuses the record past the element limit: a generator
+  // whose batch grows too large stops at once, and the directive is refused.
+  c.files.unit(s.workUnit).limitRecords(s.base + MAX_ELEMENTS + 1);
+  try {
+    for (const Entry& e : table) {
+      if (word.substr(0, 2) == e.word) {
+        e.gen(c, s.base, s.count, s.buf, s.ampDb, s.phaseDeg, s.done, s.workUnit, s.lengthUnit);
+        return;
+      }
     }
+    if (word.substr(0, 2) == "sp")
+      sphericalArray(c, s.base, s.count, s.buf, s.ampDb, s.phaseDeg, s.done, s.workUnit, s.lengthUnit, s.sphereRadius);
+    else if (word.substr(0, 2) == "ic")
+      icosahedronArray(c, s.base, s.count, s.buf, s.ampDb, s.phaseDeg, s.done, s.workUnit, s.lengthUnit, s.sphereRadius);
+  } catch (const BatchLimitReached&) {
+    refuseOversizeBatch(c, s.done);
   }
-  if (word.substr(0, 2) == "sp")
-    sphericalArray(c, s.base, s.count, s.buf, s.ampDb, s.phaseDeg, s.done, s.workUnit, s.lengthUnit, s.sphereRadius);
-  else if (word.substr(0, 2) == "ic")
-    icosahedronArray(c, s.base, s.count, s.buf, s.ampDb, s.phaseDeg, s.done, s.workUnit, s.lengthUnit, s.sphereRadius);
 }
 
 void arrayDirective(Ctx& c) {
@@ -239,6 +273,12 @@ void arrayDirective(Ctx& c) {
   }
   c.io.prompt(" Enter Ampl (dB), Phase ");
   c.io.read(s.ampDb, s.phaseDeg);
+  // An amplitude whose linear value overflows: the generator's questions are
+  // still asked and answered, over a batch of 0 dB, and then the batch is refused.
+  float are = 0, aim = 0;
+  excitationOf(s.ampDb, s.phaseDeg, are, aim);
+  const bool tooLarge = !std::isfinite(are) || !std::isfinite(aim);
+  if (tooLarge) s.ampDb = 0.0f;
   c.files.open(KALDO_TTP, "kaldo.ttp", OpenMode::Unknown);
   s.buf.M = identity3();
   s.workUnit = KALDO_TTP;
@@ -246,6 +286,10 @@ void arrayDirective(Ctx& c) {
   if (t.is(4, "ar")) s.workUnit = KALDOT;
   s.done = 0;
   callGenerator(c, t[2]);
+  if (tooLarge && s.done != 0) {
+    c.io.line(" The amplitude is too large to store: no elements added");
+    s.done = 0;
+  }
   if (s.done == 0) {
     c.io.line(" ??");
     return;
@@ -254,22 +298,45 @@ void arrayDirective(Ctx& c) {
   moveLoop(c);
 }
 
+// A stored coordinate (phase radians) rescaled from one frequency to another.
+// In single precision, unless the ratio itself overflows or underflows one
+// (a change from 1e-37 GHz to 10 GHz): then in double.  An infinity when the
+// result is too large for a record.
+float rescaled(float stored, float ratio, double wideRatio) {
+  if (std::isnormal(ratio)) return stored * ratio;
+  const double v = static_cast<double>(stored) * wideRatio;
+  if (!(std::fabs(v) <= static_cast<double>(std::numeric_limits<float>::max())))
+    return std::numeric_limits<float>::infinity();
+  return static_cast<float>(v);
+}
+
 void changeFrequency(Ctx& c) {
   c.io.put("(/,' Old Frequency (GHz) = ',F8.3)", {c.run.freq});
   c.io.prompt(" Enter Frequency (GHz) ");
   float f = 0;
   c.io.read(f);
-  if (!(f > 0.0f)) {
-    c.io.line(" The frequency must be above 0 GHz: unchanged");
+  if (const char* why = frequencyProblem(f)) {
+    c.io.line(std::string(why) + ": unchanged");
     return;
   }
   float ratio = f / c.run.freq;
+  const double wideRatio = static_cast<double>(f) / static_cast<double>(c.run.freq);
   Record& r = c.run.buf;
+  // Every position must stay storable before the first one changes.
   for (int n = 1; n <= c.run.elementCount; ++n) {
     c.files.read(ELEMENT_FILE, n + 1, r);
-    r.X = r.X * ratio;
-    r.Y = r.Y * ratio;
-    r.Z = r.Z * ratio;
+    for (float w : {r.X, r.Y, r.Z}) {
+      if (!std::isfinite(rescaled(w, ratio, wideRatio))) {
+        c.io.line(" At that frequency positions are too large to store: unchanged");
+        return;
+      }
+    }
+  }
+  for (int n = 1; n <= c.run.elementCount; ++n) {
+    c.files.read(ELEMENT_FILE, n + 1, r);
+    r.X = rescaled(r.X, ratio, wideRatio);
+    r.Y = rescaled(r.Y, ratio, wideRatio);
+    r.Z = rescaled(r.Z, ratio, wideRatio);
     c.files.write(ELEMENT_FILE, n + 1, r);
   }
   c.run.freq = f;
@@ -338,8 +405,9 @@ void fileDialogue(Ctx& c) {
     while (true) {
       c.io.prompt(" Enter Frequency (GHz) ");
       c.io.read(s.freq);
-      if (s.freq > 0.0f) break;
-      c.io.line(" The frequency must be above 0 GHz");
+      const char* why = frequencyProblem(s.freq);
+      if (!why) break;
+      c.io.line(why);
     }
     s.k = wavenumber(s.freq);
     writeHeader(c);  // a new file is a valid empty file from the start

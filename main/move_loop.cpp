@@ -136,47 +136,62 @@ void merge(Ctx& c) {
   if (s.count > 0 && static_cast<long long>(s.count) * m > MAX_ELEMENTS - s.elementCount) {
     c.io.put("(' The element file can hold at most ',I5,' elements: nothing merged')", {MAX_ELEMENTS});
   } else {
-    Record& r = s.buf;
-    int next = s.elementCount;
-    for (int i = 1; i <= s.count; ++i) {
-      c.files.read(s.workUnit, s.base + i + 1, r);
-      Vec3 p{r.X, r.Y, r.Z};
-      float are = r.Are, aim = r.Aim;
-      Mat3 t = matrixProduct(rz, r.M);
-      if (!subArray) {
-        r.M = t;
-        Vec3 e;
-        eulerAnglesOf(t, e);
-        r.e1 = e[0];
-        r.e2 = e[1];
-        r.e3 = e[2];
-        r.X = p[0] * s.k;
-        r.Y = p[1] * s.k;
-        r.Z = p[2] * s.k;
-        c.files.write(ELEMENT_FILE, s.elementCount + i + 1, r);
-        continue;
+    // Hands every merged record, in order, to emit(record number, record).
+    auto mergedRecords = [&](auto&& emit) {
+      Record r;
+      int next = s.elementCount;
+      for (int i = 1; i <= s.count; ++i) {
+        c.files.read(s.workUnit, s.base + i + 1, r);
+        Vec3 p{r.X, r.Y, r.Z};
+        float are = r.Are, aim = r.Aim;
+        Mat3 t = matrixProduct(rz, r.M);
+        if (!subArray) {
+          r.M = t;
+          Vec3 e;
+          eulerAnglesOf(t, e);
+          r.e1 = e[0];
+          r.e2 = e[1];
+          r.e3 = e[2];
+          r.X = p[0] * s.k;
+          r.Y = p[1] * s.k;
+          r.Z = p[2] * s.k;
+          if (!emit(s.elementCount + i + 1, r)) return false;
+          continue;
+        }
+        Vec3 q{s.k * p[0], s.k * p[1], s.k * p[2]};
+        for (int j = 1; j <= m; ++j) {
+          c.files.read(ELEMENT_FILE, start + j, r);
+          float bre = r.Are, bim = r.Aim;
+          r.Are = bre * are - bim * aim;
+          r.Aim = bre * aim + bim * are;
+          Vec3 turned = matrixProduct(Vec3{r.X, r.Y, r.Z}, t);
+          r.X = turned[0] + q[0];
+          r.Y = turned[1] + q[1];
+          r.Z = turned[2] + q[2];
+          r.M = matrixProduct(r.M, t);
+          Vec3 e;
+          eulerAnglesOf(r.M, e);
+          r.e1 = e[0];
+          r.e2 = e[1];
+          r.e3 = e[2];
+          if (!emit(next + 2, r)) return false;
+          next = next + 1;
+        }
       }
-      Vec3 q{s.k * p[0], s.k * p[1], s.k * p[2]};
-      for (int j = 1; j <= m; ++j) {
-        c.files.read(ELEMENT_FILE, start + j, r);
-        float bre = r.Are, bim = r.Aim;
-        r.Are = bre * are - bim * aim;
-        r.Aim = bre * aim + bim * are;
-        Vec3 turned = matrixProduct(Vec3{r.X, r.Y, r.Z}, t);
-        r.X = turned[0] + q[0];
-        r.Y = turned[1] + q[1];
-        r.Z = turned[2] + q[2];
-        r.M = matrixProduct(r.M, t);
-        Vec3 e;
-        eulerAnglesOf(r.M, e);
-        r.e1 = e[0];
-        r.e2 = e[1];
-        r.e3 = e[2];
-        c.files.write(ELEMENT_FILE, next + 2, r);
-        next = next + 1;
-      }
+      return true;
+    };
+    // A batch with a word that would overflow in the element file (a position
+    // too far out for the wavenumber) is refused whole before anything is written.
+    if (!mergedRecords([](int, const Record& r) { return isFiniteRecord(r); })) {
+      c.io.line(" The batch holds a value too large to store: nothing merged");
+    } else {
+      mergedRecords([&](int at, const Record& r) {
+        c.files.write(ELEMENT_FILE, at, r);
+        s.buf = r;
+        return true;
+      });
+      if (s.count > 0) setElementCount(c, s.elementCount + s.count * m);
     }
-    if (s.count > 0) setElementCount(c, s.elementCount + s.count * m);
   }
   if (s.workUnit == KALDO_TTP) c.files.close(KALDO_TTP, false);
 }

@@ -19,6 +19,7 @@ constexpr int WINDOW_RECORDS = 1024;
 RecordFile::RecordFile(RecordFile&& o) noexcept
     : fd_(o.fd_),
       unit_(o.unit_),
+      maxRecord_(o.maxRecord_),
       name_(std::move(o.name_)),
       path_(std::move(o.path_)),
       window_(std::move(o.window_)),
@@ -33,6 +34,7 @@ RecordFile& RecordFile::operator=(RecordFile&& o) noexcept {
     if (fd_ >= 0) ::close(fd_);
     fd_ = o.fd_;
     unit_ = o.unit_;
+    maxRecord_ = o.maxRecord_;
     name_ = std::move(o.name_);
     path_ = std::move(o.path_);
     window_ = std::move(o.window_);
@@ -52,6 +54,7 @@ void RecordFile::open(int unit, const std::string& name, const std::filesystem::
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   count_ = 0;
+  maxRecord_ = 0;
   unit_ = unit;
   name_ = name;
   path_ = path;
@@ -95,6 +98,9 @@ void RecordFile::read(int r, Record& buf) const {
 void RecordFile::write(int r, const Record& buf) {
   if (fd_ < 0) fatal("write to a stream that is not open", unit_, name_);
   if (r < 1) fatal("write of record " + std::to_string(r), unit_, name_);
+  if (maxRecord_ > 0 && r > maxRecord_) throw BatchLimitReached();
+  if (!isFiniteRecord(buf))
+    fatal("refused to store record " + std::to_string(r) + ": it holds a NaN or an infinity", unit_, name_);
   off_t at = static_cast<off_t>(r - 1) * RECORD_BYTES;
   ssize_t n = ::pwrite(fd_, &buf, RECORD_BYTES, at);
   if (n != RECORD_BYTES) fatal("cannot write record " + std::to_string(r), unit_, name_);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "input/fatal.hpp"
 #include "store/record.hpp"
 
 namespace kaldo {
@@ -19,6 +20,13 @@ constexpr int FEED_COPY = 58;
 constexpr int KALDOT = 60;
 constexpr int CONFINE_SCRATCH = 61;
 constexpr int KALDO_TTP = 62;
+
+// A write past the record limit of a scratch element file: the batch being laid
+// out would pass MAX_ELEMENTS.  The generator stops; the directive is refused.
+class BatchLimitReached : public FatalError {
+ public:
+  BatchLimitReached() : FatalError("a batch of more than " + std::to_string(MAX_ELEMENTS) + " elements") {}
+};
 
 enum class OpenMode {
   New,     // must not exist; created
@@ -41,8 +49,13 @@ class RecordFile {
 
   // Reads record r (1-based); a record beyond the end of the file is fatal.
   void read(int r, Record& buf) const;
-  // Writes record r; writing past the end extends the file.
+  // Writes record r; writing past the end extends the file.  A record holding a
+  // NaN or an infinity is never stored: it is fatal.  A record past the limit
+  // set by limitRecords throws BatchLimitReached.
   void write(int r, const Record& buf);
+  // Records past maxRecord are refused from now on (0: no limit); scratch files
+  // of a batch hold at most MAX_ELEMENTS + 1 records.
+  void limitRecords(int maxRecord) { maxRecord_ = maxRecord; }
   // Number of whole records in the file.
   long records() const;
 
@@ -57,6 +70,7 @@ class RecordFile {
 
   int fd_ = -1;
   int unit_ = 0;
+  int maxRecord_ = 0;
   std::string name_;
   std::filesystem::path path_;
   // Read-ahead window: records first_ .. first_ + count_ - 1.

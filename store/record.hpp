@@ -1,6 +1,7 @@
 #pragma once
 // The 68-byte record of element files and scratch element files.
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -22,8 +23,19 @@ static_assert(sizeof(Record) == 68, "a record is 68 bytes");
 
 constexpr int RECORD_BYTES = 68;
 
-// The largest element count the 16-bit header field can hold.
+// The largest element count the 16-bit header field can hold.  It bounds every
+// batch too: no generator may lay out more elements than this.
 constexpr int MAX_ELEMENTS = 32767;
+
+// True when every one of the seventeen words of r is a finite number: the only
+// records kaldo stores.
+inline bool isFiniteRecord(const Record& r) {
+  float w[17];
+  std::memcpy(w, &r, sizeof w);
+  for (float v : w)
+    if (!std::isfinite(v)) return false;
+  return true;
+}
 
 // The header record of an element file: NEL (16-bit) in bytes 0-1, FREQ in 4-7.
 inline void decodeHeader(const Record& r, int& nel, float& freq) {

@@ -362,6 +362,7 @@ TEST(TwistBatch, TwistZeroAndOpenPoints) {
     std::vector<Record> in;
     std::vector<bool> untouched;  // record exactly as it was
     std::string consoleTail;
+    int lengthUnit = 1;
   };
   const std::vector<Case> cases = {
       {"twist 0 keeps positions, e1 gains the polar angle",
@@ -379,16 +380,17 @@ TEST(TwistBatch, TwistZeroAndOpenPoints) {
        {element(0, 0, 1, 0, 0.5f), element(0, 0, 0, 1)},
        {true, true},
        " Every element lies on the Z axis: array not twisted\n"},
-      {"a twist beyond single precision",
-       "1e40\n1 1\n",
+      {"a rotation point beyond single precision once in inches",
+       "0\n3e38 0\n",
        {element(3, 1, 1, 0, 0.5f)},
        {true},
-       " Twist or rotation point out of range: array not twisted\n"},
+       " Twist or rotation point out of range: array not twisted\n",
+       4},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     Session run(k.keyboard, k.in);
-    twistBatch(*run.c, 0, run.count(), KALDO_TTP, 1);
+    twistBatch(*run.c, 0, run.count(), KALDO_TTP, k.lengthUnit);
     auto out = run.batch();
     ASSERT_TRUE(allFinite(out));
     for (size_t i = 0; i < out.size(); ++i) {

@@ -1,6 +1,7 @@
 // The layout formatter, the free-format reader and the directive tokenizer.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <sstream>
 
 #include "input/dialogue.hpp"
@@ -226,6 +227,57 @@ TEST(FreeFormat, UnreadableAnswersAreFatalAndNameTheStream) {
   }
 }
 
+// A number too large for its item would be an infinity: it is a bad answer,
+// as fatal as text.  One too small is the nearest the item holds.
+TEST(FreeFormat, OverflowIsABadNumberUnderflowIsNot) {
+  const char* overflow[] = {"1e39", "-1e39", "3.5e38", "1e309"};
+  for (const char* text : overflow) {
+    std::istringstream in(text);
+    TextInput t(50, "cmds.txt", in);
+    float f = 0;
+    double d = 0;
+    const bool wide = std::string(text) == "1e309";
+    try {
+      if (wide)
+        readList(t, {listItem(d)});
+      else
+        readList(t, {listItem(f)});
+      ADD_FAILURE() << "no failure for " << text << ": read " << f << " " << d;
+    } catch (const FatalError& e) {
+      EXPECT_NE(std::string(e.what()).find("bad real number"), std::string::npos) << e.what();
+    }
+  }
+  ReadResult r = readReals("1e-50 3.4e38 -1e-45");
+  EXPECT_EQ(r.r[0], 0.0f);
+  EXPECT_EQ(r.r[1], 3.4e38f);
+  EXPECT_EQ(r.r[2], -std::numeric_limits<float>::denorm_min());
+}
+
+// A line is read up to 64 KiB; a longer one (a file of zeros has no line end at
+// all) is fatal after reading no more than that.
+TEST(FreeFormat, LinesAreBounded) {
+  {
+    std::istringstream in(std::string(MAX_LINE_BYTES, 'x') + "\r\nnext\n");
+    TextInput t(5, "keyboard", in);
+    std::string line;
+    ASSERT_TRUE(t.getLine(line));
+    EXPECT_EQ(line.size(), MAX_LINE_BYTES);
+    ASSERT_TRUE(t.getLine(line));
+    EXPECT_EQ(line, "next");
+  }
+  std::istringstream in(std::string(MAX_LINE_BYTES + 1, '1') + "\n");
+  TextInput t(50, "cmds.txt", in);
+  std::string line;
+  try {
+    t.getLine(line);
+    ADD_FAILURE() << "a line of " << line.size() << " characters was read";
+  } catch (const FatalError& e) {
+    EXPECT_NE(std::string(e.what()).find("line longer than 65536 characters on stream 50"), std::string::npos)
+        << e.what();
+  }
+  EXPECT_LE(static_cast<size_t>(in.tellg()), MAX_LINE_BYTES + 2);
+}
+
 TEST(FreeFormat, EndOfStream) {
   std::istringstream empty("");
   TextInput t(15, "poly.txt", empty);
@@ -296,11 +348,25 @@ TEST(TokenValue, Values) {
   EXPECT_EQ(digitValue('x'), 0);
 }
 
+// Truncation toward zero, saturated symmetrically so that a count's negation
+// is always an int.
+TEST(TokenValue, TruncationSaturates) {
+  EXPECT_EQ(truncateToInt(1e10f), 2147483647);
+  EXPECT_EQ(truncateToInt(-1e10f), -2147483647);
+  EXPECT_EQ(truncateToInt(-2147483648.0f), -2147483647);
+  EXPECT_EQ(truncateToInt(2147483520.0f), 2147483520);
+  EXPECT_EQ(truncateToInt(-7.9f), -7);
+  EXPECT_EQ(truncateToInt(std::numeric_limits<float>::quiet_NaN()), 0);
+  EXPECT_EQ(truncateToInt(std::numeric_limits<float>::infinity()), 2147483647);
+}
+
 TEST(TokenValue, Counts) {
   struct Case {
     const char* token;
     int count;
-  } cases[] = {{"4.99", 5}, {"5", 5}, {"-2", -2}, {"-1.95", -2}, {"0.05", 0}, {"re", 0}};
+  } cases[] = {{"4.99", 5}, {"5", 5}, {"-2", -2}, {"-1.95", -2}, {"0.05", 0}, {"re", 0},
+               // beyond the int range: its largest value
+               {"9999999999", 2147483647}, {"4000000000", 2147483647}};
   for (const auto& c : cases) {
     std::string tok = c.token;
     tok.resize(10, ' ');
