@@ -98,6 +98,7 @@ void Dialogue::flush() {
 }
 
 void Dialogue::readItems(int unit, Echo echo, std::string_view layout, const std::vector<ListItem>& items) {
+  if (beforeRead_) beforeRead_();
   if (unit == KEYBOARD) console_->flush();
   TextInput& in = input(unit);
   readList(in, items);
@@ -128,6 +129,7 @@ void Dialogue::readItems(int unit, Echo echo, std::string_view layout, const std
 }
 
 std::string Dialogue::readLine(int unit) {
+  if (beforeRead_) beforeRead_();
   if (unit == KEYBOARD) console_->flush();
   TextInput& in = input(unit);
   std::string s;

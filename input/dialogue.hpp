@@ -11,6 +11,7 @@
 #include <complex>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <istream>
 #include <memory>
 #include <ostream>
@@ -101,6 +102,10 @@ class Dialogue {
   // Output is buffered; it is flushed before every keyboard read and at the end.
   void flush();
 
+  // Runs before every read of an answer or a line, so that what the run has
+  // written is in its files while it waits (the record files' write-behind).
+  void beforeEachRead(std::function<void()> f) { beforeRead_ = std::move(f); }
+
  private:
   enum Echo { NoEcho, EchoFree, EchoLayout };
   void writePending();
@@ -113,6 +118,7 @@ class Dialogue {
   std::string listingName_;
   LineEditor* editor_ = nullptr;
   std::string pending_;  // with a line editor: the console text after the last line end
+  std::function<void()> beforeRead_;
 };
 
 // Removes trailing blanks.

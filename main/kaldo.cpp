@@ -354,7 +354,6 @@ void singleFeed(Ctx& c) {
   int n = tokenCount(c.run.tokens[3]);
   if (n < 1 || n > c.run.elementCount) return;  // no such element: no copy is made
   RecordFile& copy = c.files.open(FEED_COPY, name, OpenMode::Unknown);
-  copy.write(1, encodeHeader(c.run.elementCount, c.run.freq));
   Record& r = c.run.buf;
   for (int i = 1; i <= c.run.elementCount; ++i) {
     c.files.read(ELEMENT_FILE, i + 1, r);
@@ -364,6 +363,7 @@ void singleFeed(Ctx& c) {
     }
     copy.write(i + 1, r);
   }
+  copy.writeThrough(1, encodeHeader(c.run.elementCount, c.run.freq));  // after the records it counts
   c.files.close(FEED_COPY, true);
 }
 
@@ -486,6 +486,7 @@ int runKaldo(std::istream& keyboard, std::ostream& console, std::ostream& errors
       if (c.run.fileOpen) writeHeader(c);
     } catch (const FatalError&) {
     }
+    c.files.flushAllQuietly();
     c.files.close(KALDO_TTP, false);
     c.files.close(KALDOT, false);
     c.io.line("");

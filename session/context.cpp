@@ -9,7 +9,8 @@ namespace kaldo {
 
 void writeHeader(Ctx& c) {
   if (!c.files.isOpen(ELEMENT_FILE)) return;
-  c.files.write(ELEMENT_FILE, 1, encodeHeader(c.run.elementCount, c.run.freq));
+  // Straight to the file, after every record written before it.
+  c.files.unit(ELEMENT_FILE).writeThrough(1, encodeHeader(c.run.elementCount, c.run.freq));
 }
 
 bool usedByKaldo(const Ctx& c, const std::string& name) {
@@ -24,6 +25,8 @@ bool usedByKaldo(const Ctx& c, const std::string& name) {
 }
 
 void setElementCount(Ctx& c, int n) {
+  // The records go down first: should that fail, the count stays as it was.
+  if (c.files.isOpen(ELEMENT_FILE)) c.files.unit(ELEMENT_FILE).flush();
   c.run.elementCount = n;
   writeHeader(c);
 }

@@ -43,7 +43,11 @@ struct RunState {
 
 struct Ctx {
   Ctx(std::istream& keyboard, std::ostream& console, std::filesystem::path dir)
-      : io(keyboard, console), files(std::move(dir)) {}
+      : io(keyboard, console), files(std::move(dir)) {
+    io.beforeEachRead([this] { files.flushAll(); });
+  }
+  Ctx(const Ctx&) = delete;
+  Ctx& operator=(const Ctx&) = delete;
 
   Dialogue io;
   Store files;

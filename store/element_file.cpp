@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -14,7 +15,17 @@ namespace kaldo {
 
 namespace {
 constexpr int WINDOW_RECORDS = 1024;
+
+std::string why(int err) { return std::string(" (") + std::strerror(err) + ")"; }
+
+// Makes a rename in dir durable; a failure only loses durability, not order.
+void syncDirectory(const std::filesystem::path& dir) {
+  int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)::fsync(fd);
+  ::close(fd);
 }
+}  // namespace
 
 RecordFile::RecordFile(RecordFile&& o) noexcept
     : fd_(o.fd_),
@@ -24,13 +35,18 @@ RecordFile::RecordFile(RecordFile&& o) noexcept
       path_(std::move(o.path_)),
       window_(std::move(o.window_)),
       first_(o.first_),
-      count_(o.count_) {
+      count_(o.count_),
+      pending_(std::move(o.pending_)),
+      pendingFirst_(o.pendingFirst_),
+      pendingCount_(o.pendingCount_) {
   o.fd_ = -1;
   o.count_ = 0;
+  o.pendingCount_ = 0;
 }
 
 RecordFile& RecordFile::operator=(RecordFile&& o) noexcept {
   if (this != &o) {
+    flushQuietly();
     if (fd_ >= 0) ::close(fd_);
     fd_ = o.fd_;
     unit_ = o.unit_;
@@ -40,20 +56,33 @@ RecordFile& RecordFile::operator=(RecordFile&& o) noexcept {
     window_ = std::move(o.window_);
     first_ = o.first_;
     count_ = o.count_;
+    pending_ = std::move(o.pending_);
+    pendingFirst_ = o.pendingFirst_;
+    pendingCount_ = o.pendingCount_;
     o.fd_ = -1;
     o.count_ = 0;
+    o.pendingCount_ = 0;
   }
   return *this;
 }
 
 RecordFile::~RecordFile() {
+  flushQuietly();
   if (fd_ >= 0) ::close(fd_);
 }
 
-void RecordFile::open(int unit, const std::string& name, const std::filesystem::path& path, OpenMode mode) {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+void RecordFile::forget() {
   count_ = 0;
+  pendingCount_ = 0;
+}
+
+void RecordFile::open(int unit, const std::string& name, const std::filesystem::path& path, OpenMode mode) {
+  if (fd_ >= 0) {
+    flush();
+    ::close(fd_);
+  }
+  fd_ = -1;
+  forget();
   maxRecord_ = 0;
   unit_ = unit;
   name_ = name;
@@ -78,6 +107,8 @@ void RecordFile::open(int unit, const std::string& name, const std::filesystem::
 }
 
 bool RecordFile::fill(int r) const {
+  // The window is read from the file: what it would cover must be there first.
+  if (pendingCount_ > 0 && pendingFirst_ < r + WINDOW_RECORDS && pendingFirst_ + pendingCount_ > r) flushPending();
   if (window_.size() != WINDOW_RECORDS) window_.resize(WINDOW_RECORDS);
   off_t at = static_cast<off_t>(r - 1) * RECORD_BYTES;
   ssize_t n = ::pread(fd_, window_.data(), sizeof(Record) * WINDOW_RECORDS, at);
@@ -89,6 +120,10 @@ bool RecordFile::fill(int r) const {
 void RecordFile::read(int r, Record& buf) const {
   if (fd_ < 0) fatal("read from a stream that is not open", unit_, name_);
   if (r < 1) fatal("read of record " + std::to_string(r), unit_, name_);
+  if (r >= pendingFirst_ && r < pendingFirst_ + pendingCount_) {
+    buf = pending_[static_cast<size_t>(r - pendingFirst_)];
+    return;
+  }
   if (r < first_ || r >= first_ + count_) {
     if (!fill(r)) fatal("cannot read record " + std::to_string(r) + " (beyond the end of the file)", unit_, name_);
   }
@@ -101,24 +136,91 @@ void RecordFile::write(int r, const Record& buf) {
   if (maxRecord_ > 0 && r > maxRecord_) throw BatchLimitReached();
   if (!isFiniteRecord(buf))
     fatal("refused to store record " + std::to_string(r) + ": it holds a NaN or an infinity", unit_, name_);
-  off_t at = static_cast<off_t>(r - 1) * RECORD_BYTES;
-  ssize_t n = ::pwrite(fd_, &buf, RECORD_BYTES, at);
-  if (n != RECORD_BYTES) fatal("cannot write record " + std::to_string(r), unit_, name_);
   if (r >= first_ && r < first_ + count_) window_[static_cast<size_t>(r - first_)] = buf;
+  if (pendingCount_ > 0) {
+    if (r >= pendingFirst_ && r < pendingFirst_ + pendingCount_) {
+      pending_[static_cast<size_t>(r - pendingFirst_)] = buf;
+      return;
+    }
+    if (r != pendingFirst_ + pendingCount_ || pendingCount_ == WRITE_BEHIND_RECORDS) flushPending();
+  }
+  if (pendingCount_ == 0) {
+    if (pending_.size() != WRITE_BEHIND_RECORDS) pending_.resize(WRITE_BEHIND_RECORDS);
+    pendingFirst_ = r;
+  }
+  pending_[static_cast<size_t>(pendingCount_++)] = buf;
+}
+
+void RecordFile::writeThrough(int r, const Record& buf) {
+  write(r, buf);
+  flush();
+}
+
+void RecordFile::flush() {
+  if (fd_ >= 0) flushPending();
+}
+
+void RecordFile::flushPending() const {
+  if (pendingCount_ == 0) return;
+  const auto* bytes = reinterpret_cast<const char*>(pending_.data());
+  const size_t total = static_cast<size_t>(pendingCount_) * RECORD_BYTES;
+  const off_t at = static_cast<off_t>(pendingFirst_ - 1) * RECORD_BYTES;
+  size_t done = 0;
+  int err = 0;
+  while (done < total) {
+    ssize_t n = ::pwrite(fd_, bytes + done, total - done, at + static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      err = n < 0 ? errno : ENOSPC;
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  const int first = pendingFirst_;
+  pendingCount_ = 0;
+  if (done == total) return;
+  // The file was extended part of the way (a full disk, the file-size limit):
+  // a record cut part-way at its end is cut off, so that it ends on a whole record.
+  count_ = 0;
+  const off_t reached = at + static_cast<off_t>(done);
+  struct stat st {};
+  if (::fstat(fd_, &st) == 0 && st.st_size == reached && reached % RECORD_BYTES != 0)
+    (void)::ftruncate(fd_, reached - reached % RECORD_BYTES);
+  fatal("cannot write record " + std::to_string(first + static_cast<int>(done / RECORD_BYTES)) + why(err), unit_,
+        name_);
+}
+
+void RecordFile::flushQuietly() noexcept {
+  try {
+    if (fd_ >= 0) flushPending();
+  } catch (...) {
+    pendingCount_ = 0;
+  }
+}
+
+void RecordFile::sync() {
+  flush();
+  if (fd_ >= 0 && ::fsync(fd_) != 0) fatal("cannot make the file durable" + why(errno), unit_, name_);
 }
 
 long RecordFile::records() const {
   if (fd_ < 0) return 0;
   struct stat st {};
   if (::fstat(fd_, &st) != 0) return 0;
-  return static_cast<long>(st.st_size / RECORD_BYTES);
+  long n = static_cast<long>(st.st_size / RECORD_BYTES);
+  if (pendingCount_ > 0 && pendingFirst_ + pendingCount_ - 1 > n) n = pendingFirst_ + pendingCount_ - 1;
+  return n;
 }
 
 void RecordFile::close(bool keep) {
   if (fd_ < 0) return;
+  if (keep)
+    flush();
+  else
+    forget();
   ::close(fd_);
   fd_ = -1;
-  count_ = 0;
+  forget();
   if (!keep) ::unlink(path_.c_str());
 }
 
@@ -150,6 +252,47 @@ bool Store::isOpen(int u) const {
 void Store::close(int u, bool keep) {
   auto it = files_.find(u);
   if (it != files_.end()) it->second.close(keep);
+}
+
+void Store::flushAll() {
+  for (auto& [u, f] : files_) f.flush();
+}
+
+void Store::flushAllQuietly() noexcept {
+  for (auto& [u, f] : files_) f.flushQuietly();
+}
+
+void Store::replace(int u, const std::function<void(const RecordFile& old, RecordFile& fresh)>& fill) {
+  RecordFile& f = unit(u);
+  f.flush();
+  // Through a symbolic link the file it names is replaced, and the link stays.
+  std::error_code ec;
+  std::filesystem::path target = std::filesystem::canonical(f.path(), ec);
+  if (ec) target = f.path();
+  std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".kaldo-XXXXXX")).string();
+  int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd < 0) fatal("cannot create a new file beside it to rewrite it" + why(errno), u, f.name());
+  struct stat st {};
+  if (::fstat(f.fd_, &st) == 0) (void)::fchmod(fd, st.st_mode & 07777);
+  RecordFile fresh;
+  fresh.fd_ = fd;
+  fresh.unit_ = u;
+  fresh.name_ = f.name();
+  fresh.path_ = pattern;
+  try {
+    fill(f, fresh);
+    fresh.sync();
+    if (::rename(fresh.path_.c_str(), target.c_str()) != 0)
+      fatal("cannot put the rewritten file in place" + why(errno), u, f.name());
+  } catch (...) {
+    fresh.close(false);  // the old file stays as it was
+    throw;
+  }
+  syncDirectory(target.parent_path());
+  ::close(f.fd_);
+  f.forget();
+  f.fd_ = fresh.fd_;
+  fresh.fd_ = -1;
 }
 
 }  // namespace kaldo

@@ -2,9 +2,16 @@
 // Direct-access files of 68-byte records, addressed by record number (1-based),
 // each attached to a stream number.
 //
-// Every write goes to the file at once.  Reads are served from a window of
-// records read ahead in one transfer; writes keep the window up to date.
+// Reads are served from a window of records read ahead in one transfer.
+// Writes are collected while they run on record after record, in a bounded
+// buffer that goes to the file in one transfer (write-behind).  The buffer is
+// written before a read that it overlaps, before a write elsewhere in the file,
+// when it is full, on flush(), on close and when the file is given up.  The
+// header of an element file is written through at once, after the records it
+// counts (writeThrough), so the header on disk never counts a record that is
+// not there.
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -20,6 +27,9 @@ constexpr int FEED_COPY = 58;
 constexpr int KALDOT = 60;
 constexpr int CONFINE_SCRATCH = 61;
 constexpr int KALDO_TTP = 62;
+
+// Records collected before they go to the file in one transfer (about 256 KiB).
+constexpr int WRITE_BEHIND_RECORDS = 3855;
 
 // A write past the record limit of a scratch element file: the batch being laid
 // out would pass MAX_ELEMENTS.  The generator stops; the directive is refused.
@@ -41,6 +51,7 @@ class RecordFile {
   RecordFile& operator=(const RecordFile&) = delete;
   RecordFile(RecordFile&& o) noexcept;
   RecordFile& operator=(RecordFile&& o) noexcept;
+  // Writes what is still collected (a failure can no longer be reported here).
   ~RecordFile();
 
   // A failed open is fatal, naming the stream and the file.
@@ -49,24 +60,40 @@ class RecordFile {
 
   // Reads record r (1-based); a record beyond the end of the file is fatal.
   void read(int r, Record& buf) const;
-  // Writes record r; writing past the end extends the file.  A record holding a
-  // NaN or an infinity is never stored: it is fatal.  A record past the limit
-  // set by limitRecords throws BatchLimitReached.
+  // Writes record r; writing past the end extends the file.  The record may
+  // wait in the write-behind buffer.  A record holding a NaN or an infinity is
+  // never stored: it is fatal.  A record past the limit set by limitRecords
+  // throws BatchLimitReached.
   void write(int r, const Record& buf);
+  // Writes what is collected, then record r, straight to the file.
+  void writeThrough(int r, const Record& buf);
+  // Hands every collected record to the file.  A failed transfer is fatal; a
+  // record it left cut part-way at the end of the file is cut off first, so
+  // the file always ends on a whole record.
+  void flush();
+  // Flushes and makes the file's contents durable (fsync); fatal on failure.
+  void sync();
   // Records past maxRecord are refused from now on (0: no limit); scratch files
   // of a batch hold at most MAX_ELEMENTS + 1 records.
   void limitRecords(int maxRecord) { maxRecord_ = maxRecord; }
-  // Number of whole records in the file.
+  // Number of whole records in the file, counting those still collected.
   long records() const;
 
+  // Flushes (when the file is kept) and closes; a scratch file is deleted.
   void close(bool keep);
 
   int unit() const { return unit_; }
   const std::string& name() const { return name_; }
   const std::filesystem::path& path() const { return path_; }
+  // The open file's descriptor, for identity checks (device and inode).
+  int descriptor() const { return fd_; }
 
  private:
+  friend class Store;
   bool fill(int r) const;
+  void flushPending() const;
+  void flushQuietly() noexcept;
+  void forget();  // drops the window and the collected records
 
   int fd_ = -1;
   int unit_ = 0;
@@ -77,6 +104,11 @@ class RecordFile {
   mutable std::vector<Record> window_;
   mutable int first_ = 0;
   mutable int count_ = 0;
+  // Write-behind buffer: records pendingFirst_ .. pendingFirst_ + pendingCount_ - 1.
+  // Mutable because a read that overlaps it writes it first.
+  mutable std::vector<Record> pending_;
+  mutable int pendingFirst_ = 0;
+  mutable int pendingCount_ = 0;
 };
 
 // The record files of a run, by stream number.  Names are opened relative to
@@ -96,6 +128,19 @@ class Store {
   // Shorthands on an open stream.
   void read(int u, int r, Record& buf) { unit(u).read(r, buf); }
   void write(int u, int r, const Record& buf) { unit(u).write(r, buf); }
+
+  // Hands the collected records of every open stream to their files.
+  void flushAll();
+  // The same at a stop: failures are swallowed, since the run is ending anyway.
+  void flushAllQuietly() noexcept;
+
+  // Replaces the whole contents of stream u at once: fill writes the new
+  // records into a fresh file beside the old one (reading the old one as it
+  // likes); the fresh file is flushed, synced and renamed over the old one,
+  // and the stream goes on with it.  A stop at any moment leaves the old file
+  // or the new one, never a mix; a failure removes the fresh file and leaves
+  // the old one as it was.
+  void replace(int u, const std::function<void(const RecordFile& old, RecordFile& fresh)>& fill);
 
   const std::filesystem::path& dir() const { return dir_; }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <sstream>
+#include <vector>
 
 #include "main/kaldo.hpp"
 #include "store/element_file.hpp"
@@ -105,6 +106,78 @@ TEST(ElementFile, ReadingBeyondTheEndIsFatal) {
   EXPECT_EQ(run(dir, "0\nshort.kel\n1\nn\nli,fi\n", &console), 2);
   EXPECT_NE(console.find("cannot read record 2"), std::string::npos) << console;
   EXPECT_NE(console.find("stream 55, file \"short.kel\""), std::string::npos) << console;
+}
+
+// Records written, read back, overwritten and read again in a random order,
+// over a span larger than the write-behind buffer and the read window, against
+// a plain model of the file: every read sees the last write, and the file holds
+// exactly the model after each flush and at the close.
+TEST(ElementFile, WriteBehindAgreesWithAPlainModel) {
+  auto dir = freshDirectory("behind");
+  std::vector<Record> model;  // model[r - 1]: record r
+  auto recordOf = [](int r, int version) {
+    Record x;
+    x.X = static_cast<float>(r);
+    x.Y = static_cast<float>(version);
+    x.M = identity3();
+    return x;
+  };
+  auto fileMatches = [&](const std::filesystem::path& p) {
+    std::string b = readFile(p);
+    if (b.size() != model.size() * sizeof(Record)) return false;
+    return std::memcmp(b.data(), model.data(), b.size()) == 0;
+  };
+  RecordFile f;
+  f.open(62, "w.ttp", dir / "w.ttp", OpenMode::New);
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % n;
+  };
+  int version = 0;
+  int cursor = 1;  // runs of consecutive writes, as the generators and move commands make
+  for (int step = 0; step < 40000; ++step) {
+    uint32_t what = next(100);
+    if (what < 70) {
+      int r = what < 60 ? cursor++ : 1 + static_cast<int>(next(static_cast<uint32_t>(model.size() + 2)));
+      if (r > static_cast<int>(model.size()) + 1) r = static_cast<int>(model.size()) + 1;
+      Record x = recordOf(r, ++version);
+      f.write(r, x);
+      if (r > static_cast<int>(model.size())) model.resize(static_cast<size_t>(r));
+      model[static_cast<size_t>(r - 1)] = x;
+    } else if (what < 97 && !model.empty()) {
+      int r = 1 + static_cast<int>(next(static_cast<uint32_t>(model.size())));
+      Record x;
+      f.read(r, x);
+      ASSERT_EQ(std::memcmp(&x, &model[static_cast<size_t>(r - 1)], sizeof x), 0) << "record " << r << " step " << step;
+    } else if (what < 99) {
+      cursor = 1 + static_cast<int>(next(static_cast<uint32_t>(model.size() + 1)));
+    } else {
+      f.flush();
+      ASSERT_TRUE(fileMatches(dir / "w.ttp")) << "after the flush of step " << step;
+    }
+    ASSERT_EQ(f.records(), static_cast<long>(model.size()));
+    if (cursor > 12000) cursor = 1;
+  }
+  f.close(true);
+  EXPECT_TRUE(fileMatches(dir / "w.ttp"));
+}
+
+// The header goes to the file at once, and only after the records before it.
+TEST(ElementFile, WriteThroughPutsEarlierRecordsFirst) {
+  auto dir = freshDirectory("through");
+  RecordFile f;
+  f.open(55, "t.kel", dir / "t.kel", OpenMode::New);
+  Record x;
+  x.X = 7;
+  for (int r = 2; r <= 101; ++r) f.write(r, x);
+  f.writeThrough(1, encodeHeader(100, 2.0f));
+  std::string b = readFile(dir / "t.kel");  // the stream is still open
+  ASSERT_EQ(b.size(), 101u * 68u);
+  EXPECT_EQ(wordAt(b, 100 * 68), 7.0f);
+  int16_t nel;
+  std::memcpy(&nel, b.data(), 2);
+  EXPECT_EQ(nel, 100);
 }
 
 TEST(Units, NamesAndFactors) {
