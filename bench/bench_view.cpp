@@ -105,8 +105,19 @@ void BM_ConformalDirectivity(benchmark::State& state) {
   run(state, conformal(), "--phi 0 --element cos:1.5 --steer 90,10");
 }
 
+// The u-v map at 256 x 256 pixels on 15 threads, steered so that the main beam
+// is off the grid's axes.
+void BM_PlanarMap(benchmark::State& state) {
+  const std::string cmd = std::string("'") + KALDO_VIEW_BINARY + "' map '" + planar().string() +
+                          "' --size 256 --threads 15 --steer 20,30 -o '" + (benchDir() / "map.svg").string() + "' > '" +
+                          (benchDir() / "map.txt").string() + "'";
+  for (auto _ : state)
+    if (std::system(cmd.c_str()) != 0) state.SkipWithError("kaldo-view failed");
+}
+
 }  // namespace
 
+BENCHMARK(BM_PlanarMap)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_PlanarTwoCuts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_PlanarDirectivity)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_PlanarDirectivityCos)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);

@@ -22,6 +22,7 @@
 #include "store/record.hpp"
 #include "store/units.hpp"
 #include "tests/dialogue_harness.hpp"
+#include "tests/png_reader.hpp"
 
 namespace fs = std::filesystem;
 using kaldo::Record;
@@ -714,6 +715,7 @@ TEST_F(View, OutputsNeverReplaceTheirInput) {
       {"pattern", "a.kel", "-o", "sub/../a.kel"},
       {"steer", "a.kel", "-o", "same.kel", "--to", "10,0", "--force"},
       {"import", "t.csv", "-o", "t-link.kel", "--freq", "10", "--force"},
+      {"map", "a.kel", "-o", "same.kel"},
   };
   for (const auto& args : runs) {
     SCOPED_TRACE(args[0]);
@@ -820,6 +822,56 @@ TEST_F(View, SectorSwitchesOffTheElementsFacingAway) {
     }
     EXPECT_EQ(lit, c.lit);
   }
+}
+
+// A square grid of n x n isotropic elements at the spacing in wavelengths.
+std::vector<Record> grid(int n, double spacing) {
+  std::vector<Record> el;
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j)
+      el.push_back(element((i - 0.5 * (n - 1)) * 2 * PI * spacing, (j - 0.5 * (n - 1)) * 2 * PI * spacing, 0));
+  return el;
+}
+
+TEST_F(View, MapMarksTheGratingLobesInsideTheVisibleRegion) {
+  // 0.8 wavelength spacing steered to theta 40 in phi 0: the grating lobe
+  // u0 - 1/0.8 lies inside the unit circle, those at v = +-1.25 outside.
+  writeElements(dir / "wide.kel", grid(12, 0.8));
+  const ToolRun r = view(dir, {"map", "wide.kel", "-o", "wide.svg", "--steer", "40,0"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("main beam at theta 40.00, phi 0.00\n"), std::string::npos) << r.out;
+  const double u = std::sin(40 * PI / 180) - 1.25;
+  char lobe[64];
+  std::snprintf(lobe, sizeof lobe, "G1  theta %7.2f  phi  180.00  u %7.4f  v  0.0000", std::asin(-u) * 180 / PI, u);
+  EXPECT_NE(r.out.find(lobe), std::string::npos) << r.out << lobe;
+  EXPECT_EQ(r.out.find("G2"), std::string::npos) << r.out;
+  // Half a wavelength: no grating lobe wherever the beam is steered.
+  writeElements(dir / "half.kel", grid(12, 0.5));
+  const ToolRun h = view(dir, {"map", "half.kel", "-o", "half.svg", "--steer", "60,30", "--size", "128"});
+  ASSERT_EQ(h.status, 0) << h.err;
+  EXPECT_NE(h.out.find("No grating lobes inside the visible region."), std::string::npos) << h.out;
+  EXPECT_EQ(view(dir, {"map", "half.kel", "-o", "x.svg", "--size", "3"}).status, 2);
+  EXPECT_EQ(view(dir, {"map", "half.kel", "-o", "x.svg", "--range-db", "0"}).status, 2);
+
+  // What a browser shows: bright at the beams, dark between, white outside the circle.
+  const std::string rsvg = renderer();
+  if (rsvg.empty()) GTEST_SKIP() << "rsvg-convert is not installed";
+  const std::string png = (dir / "wide.png").string();
+  ASSERT_EQ(std::system((quote(rsvg) + " -o " + quote(png) + " " + quote((dir / "wide.svg").string())).c_str()), 0);
+  const auto img = kaldo::testing::decodePng(kaldo::testing::readFile(png));
+  auto X = [](double uu) { return static_cast<int>(70 + (uu + 1) / 2 * 512); };
+  auto Y = [](double vv) { return static_cast<int>(70 + (1 - vv) / 2 * 512); };
+  const double u0 = std::sin(40 * PI / 180);
+  for (double at : {u0, u}) {
+    SCOPED_TRACE(at);
+    const auto c = img.at(X(at) + 4, Y(0) + 4);  // within the marker, clear of its strokes
+    EXPECT_GT(c[1], 170);
+    EXPECT_LT(c[2], 160);
+  }
+  const auto between = img.at(X(0.5 * (u0 + u)), Y(0.5));
+  EXPECT_LT(between[1], 80);
+  const auto outside = img.at(X(-0.97), Y(0.97));
+  EXPECT_EQ(outside, (std::array<int, 3>{255, 255, 255}));
 }
 
 }  // namespace
