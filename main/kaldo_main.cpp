@@ -1,12 +1,18 @@
 // kaldo: build, edit and export the element file of a phased or conformal array.
 #include <filesystem>
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "input/line_editor.hpp"
+#include "main/command_line.hpp"
 #include "main/kaldo.hpp"
 
-int main() {
+int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
+  if (const auto status = kaldo::answerCommandLine(std::vector<std::string>(argv + 1, argv + argc), std::cout,
+                                                   std::cerr))
+    return *status;
   auto editor = kaldo::terminalLineEditor();
   return kaldo::runKaldo(std::cin, std::cout, std::cerr, std::filesystem::current_path(), editor.get());
 }

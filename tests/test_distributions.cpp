@@ -474,7 +474,7 @@ TEST(ChebyshevLinearWeights, ArrayFactorHasEverySidelobeAtTheRequestedLevel) {
         ASSERT_TRUE(chebyshevLinearWeights(n, std::pow(10.0, sll / 20.0), x0_for(n - 1, sll), A));
         EXPECT_NEAR(*std::max_element(A.begin(), A.end()), 1.0, 1e-12);
         // Symmetric pairs at +-(i - 0.5) (even n) or +-(i - 1) (odd n) spacings.
-        auto af = [&](double psi) {
+        auto af = [&, n = n](double psi) {
             double s = 0.0;
             for (int i = 1; i <= mprime; ++i) {
                 const double pos = n % 2 == 0 ? i - 0.5 : i - 1.0;
@@ -504,7 +504,7 @@ TEST(ChebyshevGridWeight, GridPatternIsTheChebyshevProductPattern) {
         const double r = std::pow(10.0, sll / 20.0);
         const double x0 = x0_for(n - 1, sll);
         const ChebSquareGrid grid(n, x0);
-        auto af = [&](double px, double py) {
+        auto af = [&, n = n](double px, double py) {
             double s = 0.0;
             for (int i = 1; i <= n; ++i) {
                 for (int j = 1; j <= n; ++j) {
@@ -607,7 +607,7 @@ TEST(CircularTaylor, PatternHasItsNullsAtTheZerosAndSidelobesAtTheDesignLevel) {
     const std::pair<float, int> designs[] = {{30, 5}, {40, 8}};
     for (auto [sll, nbar] : designs) {
         CircSetup c = circular(sll, nbar);
-        auto F = [&](double u) {
+        auto F = [&, nbar = nbar](double u) {
             return simpson([&](double r) { return g_circ(c, nbar, static_cast<float>(r)) *
                                                   std::cyl_bessel_j(0.0, kPi * u * r) * r; },
                            0.0, 1.0, 1000);

@@ -110,7 +110,8 @@ TEST(SquareGridArray, DensityFactorOneIsNatural) {
   EXPECT_LT(std::fabs(g.count - expected), 5 * std::sqrt(variance)) << g.count << " kept, " << expected << " expected";
   EXPECT_LT(g.count, ns * ns);
   for (auto [x, y] : surest) {
-    EXPECT_TRUE(std::any_of(g.records.begin(), g.records.end(), [&](const Record& r) { return r.X == x && r.Y == y; }))
+    EXPECT_TRUE(std::any_of(g.records.begin(), g.records.end(),
+                            [x = x, y = y](const Record& r) { return r.X == x && r.Y == y; }))
         << x << " " << y;
   }
   // the survivors keep the directive's excitation, in their original order

@@ -260,7 +260,7 @@ double pairSum(const PreparedArray& a, int threads) {
       v4 acc = splat(0.0f);
       std::size_t j = start;
       for (; j + 4 <= stop; j += 4) {
-        v4 dx, dy, dz, re;
+        v4 dx = splat(0.0f), dy = dx, dz = dx, re = dx;
         for (int l = 0; l < 4; ++l) {
           const std::size_t q = j + static_cast<std::size_t>(l);
           dx[l] = a.x[q] - xm;
@@ -269,7 +269,7 @@ double pairSum(const PreparedArray& a, int threads) {
           re[l] = wr * a.wr[q] + wi * a.wi[q];
         }
         const v4 r2 = dx * dx + dy * dy + dz * dz;
-        v4 r;
+        v4 r = r2;
         for (int l = 0; l < 4; ++l) r[l] = std::sqrt(r2[l]);
         v4 s, c;
         sinCos(r, s, c);

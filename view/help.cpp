@@ -114,6 +114,7 @@ std::string generalHelp() {
              "kaldo-view: look at a kaldo element file and check what it radiates.\n"
              "\n"
              "Usage: kaldo-view COMMAND FILE [options]    kaldo-view COMMAND --help\n"
+             "       kaldo-view --help | --version\n"
              "\n") +
          INFO_HELP + "\n" + EXPORT_HELP + "\n" + IMPORT_HELP + "\n" + LAYOUT_HELP + "\n" + PATTERN_HELP + "\n" +
          STEER_HELP + "\n" + MAP_HELP + "\n" + PLOT_HELP +

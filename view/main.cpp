@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "kaldo_version.hpp"
 #include "view/commands.hpp"
 #include "view/elements.hpp"
 
@@ -75,6 +76,10 @@ int main(int argc, char** argv) {
   if (args.empty()) {
     std::cerr << kv::generalHelp();
     return 2;
+  }
+  if (args[0] == "--version" && args.size() == 1) {
+    std::cout << "kaldo-view " << kaldo::kVersion << "\n";
+    return 0;
   }
   if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
     if (args.size() > 1) std::cout << kv::commandHelp(args[1]);

@@ -1,0 +1,51 @@
+#include "main/command_line.hpp"
+
+#include "kaldo_version.hpp"
+
+namespace kaldo {
+
+namespace {
+
+const char* const kUsage =
+    "Usage: kaldo\n"
+    "       kaldo --help | --version\n"
+    "\n"
+    "kaldo builds, edits and exports the element file of a phased or conformal\n"
+    "antenna array, in a dialogue at the console.  Started without arguments it\n"
+    "asks whether the answers come from the keyboard (0) or a command file (1),\n"
+    "then for the element file, its length unit and its frequency, and reads\n"
+    "directives at the prompt \" kaldo: \" (?? lists them) and move commands at\n"
+    "\" move: \" (? lists them).\n"
+    "\n"
+    "Files are opened in the current directory: the listing kaldo.out and the\n"
+    "scratch files KALDOT, kaldo.ttp and kaldo.tmp.  Lines typed at a terminal\n"
+    "are kept in ~/.kaldo_history.\n"
+    "\n"
+    "  --help     print this summary and exit\n"
+    "  --version  print the version and exit\n"
+    "\n"
+    "Exit status: 0 after a normal end, 2 after a fatal stop or a wrong command\n"
+    "line.  The manual is kaldo(1) and the README.\n";
+
+}  // namespace
+
+std::optional<int> answerCommandLine(const std::vector<std::string>& args, std::ostream& console,
+                                     std::ostream& errors) {
+  if (args.empty()) return std::nullopt;
+  if (args.size() == 1 && args[0] == "--help") {
+    console << kUsage;
+    console.flush();
+    return 0;
+  }
+  if (args.size() == 1 && args[0] == "--version") {
+    console << "kaldo " << kVersion << '\n';
+    console.flush();
+    return 0;
+  }
+  const std::string& wrong = args[0] == "--help" || args[0] == "--version" ? args[1] : args[0];
+  errors << "kaldo: unexpected argument '" << wrong << "': kaldo takes no arguments but --help or --version\n";
+  errors.flush();
+  return kUsageStatus;
+}
+
+}  // namespace kaldo

@@ -1,0 +1,42 @@
+# cmake --install of the build tree BUILD_DIR into PREFIX puts the programs,
+# the man pages and the README (with its pictures) where they belong, and
+# nothing else; the installed programs run.
+cmake_minimum_required(VERSION 3.20)
+file(REMOVE_RECURSE ${PREFIX})
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed (status ${status}):\n${out}${err}")
+endif()
+
+file(GLOB pictures RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/view/examples/*.svg)
+set(expected bin/kaldo bin/kaldo-view share/man/man1/kaldo.1 share/man/man1/kaldo-view.1 share/doc/kaldo/README.md)
+foreach(p ${pictures})
+  list(APPEND expected share/doc/kaldo/${p})
+endforeach()
+list(SORT expected)
+file(GLOB_RECURSE installed RELATIVE ${PREFIX} ${PREFIX}/*)
+list(SORT installed)
+if(NOT installed STREQUAL expected)
+  string(REPLACE ";" "\n  " e "${expected}")
+  string(REPLACE ";" "\n  " i "${installed}")
+  message(FATAL_ERROR "installed files differ.\nexpected:\n  ${e}\ninstalled:\n  ${i}")
+endif()
+
+file(SHA256 ${SOURCE_DIR}/README.md want)
+file(SHA256 ${PREFIX}/share/doc/kaldo/README.md got)
+if(NOT want STREQUAL got)
+  message(FATAL_ERROR "the installed README is not the source's")
+endif()
+file(READ ${PREFIX}/share/man/man1/kaldo.1 page)
+if(NOT page MATCHES "\\.TH KALDO 1 [^\n]*${VERSION}")
+  message(FATAL_ERROR "the installed kaldo(1) does not carry version ${VERSION}")
+endif()
+
+foreach(program kaldo kaldo-view)
+  execute_process(COMMAND ${PREFIX}/bin/${program} --version RESULT_VARIABLE status OUTPUT_VARIABLE out)
+  if(NOT status EQUAL 0 OR NOT out STREQUAL "${program} ${VERSION}\n")
+    message(FATAL_ERROR "installed ${program} --version gave status ${status} and '${out}'")
+  endif()
+endforeach()
+file(REMOVE_RECURSE ${PREFIX})
