@@ -479,8 +479,16 @@ bool directiveLoop(Ctx& c) {
 
 int runKaldo(std::istream& keyboard, std::ostream& console, std::ostream& errors, const std::filesystem::path& dir,
              LineEditor* editor) {
+  RunOptions options;
+  options.editor = editor;
+  return runKaldo(keyboard, console, errors, dir, options);
+}
+
+int runKaldo(std::istream& keyboard, std::ostream& console, std::ostream& errors, const std::filesystem::path& dir,
+             const RunOptions& options) {
   Ctx c(keyboard, console, dir);
-  c.io.attachLineEditor(editor);
+  if (options.filesInsideDir) c.files.keepFilesInside();
+  c.io.attachLineEditor(options.editor);
   try {
     int seed = -1;
     uniformDeviate(c.ran, seed);  // the generator's start state; the value is not used
