@@ -206,25 +206,30 @@ TEST(Terminal, AWrongAnswerIsAskedAgain) {
 // CTRL D on an empty line at " kaldo: " or " move: " ends the run as the end
 // of its input does: the header counts what was added, the scratch files are
 // gone, and the exit status is 0.  A batch still at " move: " is dropped.
+// CTRL C at a question ends it the same way, with the status 128 + SIGINT.
 TEST(Terminal, CtrlDOnAnEmptyLineEndsTheRun) {
   if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
   const std::vector<Step> oneElement = kNewFile + std::vector<Step>{{" kaldo:", "ad,el,1"},
                                                                    {"Enter Position X, Y, Z", "1 2 3"},
                                                                    {"Enter Ampl(dB), Phase", "0 0"},
                                                                    {"Enter Euler Angles", "0 0 0"}};
+  const std::vector<Step> batch = {{" kaldo:", "ad,ci,4"},
+                                   {"Enter Ampl (dB), Phase", "0 0"},
+                                   {"Enter Radius", "1"},
+                                   {"Enter Start Rotation Angle", "0"}};
   struct Case {
     const char* name;
     std::vector<Step> steps;
-    const char* prompt;  // where CTRL D is typed
+    const char* prompt;  // where the keys are typed
+    const char* keys;
+    const char* exit;
   };
   const std::vector<Case> cases = {
-      {"at kaldo", oneElement, " kaldo:"},
-      {"at move",
-       oneElement + std::vector<Step>{{" kaldo:", "ad,ci,4"},
-                                      {"Enter Ampl (dB), Phase", "0 0"},
-                                      {"Enter Radius", "1"},
-                                      {"Enter Start Rotation Angle", "0"}},
-       " move:"},
+      // CTRL D on a line that is not empty ends nothing.
+      {"CTRL D at kaldo", oneElement, " kaldo:", "x C-d BSpace C-d", "EXIT=0"},
+      {"CTRL D at move", oneElement + batch, " move:", "C-d", "EXIT=0"},
+      {"CTRL C at a question", oneElement + std::vector<Step>{{" kaldo:", "ad,el,1"}}, "2 Enter Position X, Y, Z",
+       "1 C-c", "EXIT=130"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -233,9 +238,8 @@ TEST(Terminal, CtrlDOnAnEmptyLineEndsTheRun) {
     ASSERT_TRUE(t.started());
     ASSERT_EQ(play(t, k.steps), "") << t.screen();
     ASSERT_TRUE(t.waitFor(k.prompt));
-    t.keys("x C-d BSpace");  // CTRL D on a line that is not empty ends nothing
-    t.keys("C-d");
-    ASSERT_TRUE(t.waitFor("EXIT=0")) << t.screen();
+    t.keys(k.keys);
+    ASSERT_TRUE(t.waitFor(k.exit)) << t.screen();
     EXPECT_EQ(kaldo::testing::decodeRecords(dir / "e.kel").substr(0, 11), "header 1 1\n");
     EXPECT_FALSE(fs::exists(dir / "KALDOT"));
     EXPECT_FALSE(fs::exists(dir / "kaldo.ttp"));
