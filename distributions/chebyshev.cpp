@@ -2,7 +2,10 @@
 
 #include <cmath>
 #include <cstddef>
+#include <complex>
 #include <cstdlib>
+
+#include "numeric/chirp_z.hpp"
 
 namespace kaldo {
 
@@ -40,18 +43,19 @@ bool chebyshevLinearWeights(int N, double R, double x0, std::span<double> A) {
         samples[usize(k)] = chebyshevPolynomial(nu, x0 * std::cos(static_cast<double>(k) * kPi / dN));
     }
 
+    // A(i) = (2/N) (R + 2 sum over k of T(k) cos(pi u k)): the real parts of one
+    // set of unit-circle sums, b(0) = R and b(k) = 2 T(k), at the phase step
+    // 2 pi / N.  For even N, u N = 2i + 1 (0-based i), the half step goes into b.
     const bool odd = (N % 2) != 0;
-    for (int i = 0; i < mprime; ++i) {
-        // Distance of weight i from the centre, as a fraction of N: (2i - 1)/N for
-        // even N (1-based i), 2i/N for odd N (0-based i).
-        const double u = odd ? 2.0 * static_cast<double>(i) / dN
-                             : (2.0 * static_cast<double>(i + 1) - 1.0) / dN;
-        double sum = 0.0;
-        for (int k = 1; k <= M; ++k) {
-            sum += samples[usize(k)] * std::cos(kPi * u * static_cast<double>(k));
-        }
-        A[usize(i)] = (2.0 / dN) * (R + 2.0 * sum);
+    std::vector<std::complex<double>> b(usize(M) + 1);
+    b[0] = R;
+    for (int k = 1; k <= M; ++k) {
+        const double t = 2.0 * samples[usize(k)];
+        b[usize(k)] = odd ? std::complex<double>(t)
+                          : std::polar(t, kPi * static_cast<double>(k) / dN);
     }
+    const std::vector<std::complex<double>> sums = unitCircleSums(b, usize(mprime), N, kPi);
+    for (int i = 0; i < mprime; ++i) A[usize(i)] = (2.0 / dN) * sums[usize(i)].real();
 
     double amax = odd ? std::fabs(A[0]) : -10000.0;
     for (int i = odd ? 1 : 0; i < mprime; ++i) {

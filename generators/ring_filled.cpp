@@ -50,16 +50,21 @@ bool buildLaw(float* Q, RingLaw& law) {
   return naturalSpline(law.C, law.rho, TABLE, law.B, law.Cc, law.D);
 }
 
-// Reads a value until ok(value) holds, with a message between the tries.
+// Prompts and reads one value.  When ok(value) fails the user is told why; a
+// person at a terminal is asked again, a replay keeps the answer.  Returns
+// whether the value kept is usable.
 template <class T, class Ok>
-void askUntil(Ctx& c, const char* layout, std::initializer_list<FmtArg> args, T& v, Ok ok, const char* why) {
+bool askChecked(Ctx& c, const char* layout, std::initializer_list<FmtArg> args, T& v, Ok ok, const char* why) {
   while (true) {
     c.io.put(layout, args);
     c.io.read(v);
-    if (ok(v)) return;
+    if (ok(v)) return true;
     c.io.line(why);
+    if (!c.io.personAnswers()) return false;
   }
 }
+
+constexpr const char* NO_RINGS = " The ring law cannot be computed for these values: no rings made";
 
 // The plot of the construction: the graph of C against the radius and, for
 // every ring boundary, dashed lines across to the curve and down to the axis.
@@ -69,7 +74,7 @@ void plotMethod(Ctx& c, const RingLaw& law, float R2, float F, int NR, float del
     x[j] = R2 * law.rho[j] * F;
     y[j] = law.C[j];
   }
-  drawGraph(c, x, y, TABLE, c.io.inputUnit);
+  if (!drawGraph(c, x, y, TABLE, c.io.inputUnit)) return;  // no page to draw the construction on
   PlotState& p = c.plot;
   selectPen(p, 1);
   p.page.dashLength = 0.05f;
@@ -109,32 +114,32 @@ void ringFilledArray(Ctx& c, int base, int& count, Record& tmpl, float ampDb, fl
   const float F = unitFactor(lengthUnit);
   const char* un = unitName(lengthUnit);
 
+  // Every answer is read as the dialogue asks for it; an answer that would
+  // leave no rings, or divide by zero, refuses the array once the answers that
+  // come before the plot question are read, so that a replay stays in step.
+  bool usable = true;
   float R1 = 0, R2 = 0;
   c.io.put("(' Filled Ring Array in X-Y Plane',/,' Enter Initial, Final Radius',A4,' ',$)", {un});
-  while (true) {
-    c.io.read(R1, R2);
-    if (R1 >= 0.0f && R2 > R1) break;
-    c.io.line(" The final radius must be above the initial one, and the initial one not below 0");
-    c.io.put("(' Enter Initial, Final Radius',A4,' ',$)", {un});
-  }
+  c.io.read(R1, R2);  // any pair: the uniform law runs from R1 to R2 either way
   R1 = R1 / F;
   R2 = R2 / F;
   float phi0 = 0;
   c.io.put("(' Enter Start Rotation Angle ',$)");
   c.io.read(phi0);
   int NR = 0;
-  askUntil(c, "(' Enter number of rings ',$)", {}, NR, [](int n) { return n >= 1 && n <= MAX_ELEMENTS; },
-           " The number of rings must be 1 to 32767");
+  usable &= askChecked(c, "(' Enter number of rings ',$)", {}, NR, [](int n) { return n >= 1 && n <= MAX_ELEMENTS; },
+                       " The number of rings must be 1 to 32767");
   float d = 0;
-  askUntil(c, "(' Enter spacing between elements in rings',A4,' ',$)", {un}, d, [](float v) { return v > 0.0f; },
-           " The spacing must be above 0");
+  c.io.put("(' Enter spacing between elements in rings',A4,' ',$)", {un});
+  c.io.read(d);
   d = d / F;
   int sym = 0;
   c.io.put("(' Enter phi symmetry 1 none, 2 way, 4 way ',$)");
   c.io.read(sym);
   int law = 0;
-  askUntil(c, "(' Enter spacing: 1 uniform, 2 Uneven Taylor ',$)", {}, law, [](int v) { return v == 1 || v == 2; },
-           " The spacing must be 1 (uniform) or 2 (Uneven Taylor)");
+  if (!askChecked(c, "(' Enter spacing: 1 uniform, 2 Uneven Taylor ',$)", {}, law,
+                  [](int v) { return v == 1 || v == 2; }, " The spacing must be 1 (uniform) or 2 (Uneven Taylor)"))
+    return;  // no radii without a law, and no law asks anything more
 
   Record rec = tmpl;
   rec.Z = 0.0f;
@@ -143,15 +148,17 @@ void ringFilledArray(Ctx& c, int base, int& count, Record& tmpl, float ampDb, fl
   rec.Aim = a * std::sin(ph);
 
   // Ring radii.
-  std::vector<float> r(static_cast<size_t>(NR));
+  std::vector<float> r(usable ? static_cast<size_t>(NR) : 0);
   RingLaw table;
   float delta = 0;
   bool adjust = false;
   int fn = 0;
   float d1 = 0, d2 = 0;
   if (law == 1) {
-    float dr = (R2 - R1) / static_cast<float>(NR);
-    for (int i = 1; i <= NR; ++i) r[static_cast<size_t>(i - 1)] = R1 + (static_cast<float>(i) - 0.5f) * dr;
+    if (usable) {
+      float dr = (R2 - R1) / static_cast<float>(NR);
+      for (int i = 1; i <= NR; ++i) r[static_cast<size_t>(i - 1)] = R1 + (static_cast<float>(i) - 0.5f) * dr;
+    }
   } else {
     float SLL = 0;
     int nbar = 0;
@@ -160,36 +167,58 @@ void ringFilledArray(Ctx& c, int base, int& count, Record& tmpl, float ampDb, fl
     SLL = std::fabs(SLL);
     c.io.put("(' Enter Number of First Unchanged Zero of',' Uniform Distribution ',$)");
     c.io.read(nbar);
-    if (nbar > kCircMaxNbar || nbar < 1) return;
-    std::array<float, kRingLawBlockSize> Q{};
-    std::array<float, kCircMaxNbar> U{};
-    if (!circularTaylorZeros(SLL, nbar, U, kJ1Zeros) || !circularTaylorCoefficients(nbar, U, std::span<float>(Q.data() + 2, 21), kJ1Zeros)) return;
-    Q[1] = static_cast<float>(nbar);
-    Q[23] = 0.0f;
+    if (nbar > kCircMaxNbar) return;  // beyond the table of zeros: no batch, and nothing more is asked
     c.io.put("(' Adjust for non-uniform spacing in rings? ',$)");
     int ans = 0;
     adjust = readYesNo(c.io, ans) == 1;
     if (adjust) {
-      while (true) {
-        c.io.put("(' Enter inner, outer ring spacings',A4,' ',$)", {un});
-        c.io.read(d1, d2);
-        if (d1 > 0.0f && d2 > 0.0f) break;
-        c.io.line(" The spacings must be above 0");
-      }
+      c.io.put("(' Enter inner, outer ring spacings',A4,' ',$)", {un});
+      c.io.read(d1, d2);
       d1 = d1 / F;
       d2 = d2 / F;
-      askUntil(c, "(' Enter function 1 linear, 2 quadratic ',$)", {}, fn, [](int v) { return v == 1 || v == 2; },
-               " The function must be 1 (linear) or 2 (quadratic)");
-      Q[24] = d1;
-      Q[25] = d2;
-      Q[23] = static_cast<float>(fn);
+      c.io.put("(' Enter function 1 linear, 2 quadratic ',$)");
+      c.io.read(fn);
+      if (fn != 1 && fn != 2) adjust = false;  // no function: the spacing stays d
+      if (adjust && R2 == R1) {
+        c.io.line(" The spacing adjustment needs a final radius apart from the initial one");
+        usable = false;
+      }
     }
-    if (!buildLaw(Q.data(), table)) {
-      c.io.line(" The ring law cannot be computed for these values: no rings made");
-      return;
+    if (nbar < 1) {
+      c.io.line(" The number of the first unchanged zero must be 1 to 20");
+      usable = false;
     }
-    delta = table.C[TABLE - 1] / static_cast<float>(NR);
-    for (int i = 1; i <= NR; ++i) r[static_cast<size_t>(i - 1)] = R2 * table.rhoAt((static_cast<float>(i) - 0.5f) * delta);
+    std::array<float, kRingLawBlockSize> Q{};
+    std::array<float, kCircMaxNbar> U{};
+    if (usable) {
+      if (!circularTaylorZeros(SLL, nbar, U, kJ1Zeros) ||
+          !circularTaylorCoefficients(nbar, U, std::span<float>(Q.data() + 2, 21), kJ1Zeros)) {
+        c.io.line(NO_RINGS);
+        return;
+      }
+      Q[1] = static_cast<float>(nbar);
+      Q[23] = 0.0f;
+      if (adjust) {
+        Q[24] = d1;
+        Q[25] = d2;
+        Q[23] = static_cast<float>(fn);
+      }
+      if (!buildLaw(Q.data(), table)) {
+        c.io.line(NO_RINGS);
+        return;
+      }
+      delta = table.C[TABLE - 1] / static_cast<float>(NR);
+      for (int i = 1; i <= NR; ++i)
+        r[static_cast<size_t>(i - 1)] = R2 * table.rhoAt((static_cast<float>(i) - 0.5f) * delta);
+    }
+  }
+  if (!adjust && d == 0.0f) {
+    c.io.line(" The spacing between elements must not be 0");
+    usable = false;
+  }
+  if (!usable) {
+    c.io.line(" No rings made");
+    return;
   }
 
   // Spacing and element count of every ring, checked before anything is written.
@@ -204,19 +233,24 @@ void ringFilledArray(Ctx& c, int base, int& count, Record& tmpl, float ampDb, fl
       sp = fn == 1 ? d1 + (d2 - d1) * t : d1 + (d2 - d1) * (t * t);
     }
     float q = 2.0f * PI * r[k] / sp + 0.5f;
-    if (!std::isfinite(r[k]) || !(sp > 0.0f) || !std::isfinite(q)) {
-      c.io.line(" The ring law cannot be computed for these values: no rings made");
+    if (!std::isfinite(r[k]) || sp == 0.0f || !std::isfinite(q)) {
+      c.io.line(NO_RINGS);
       return;
     }
     if (q > 4.0f * MAX_ELEMENTS) {  // far more than the file holds
       total = MAX_ELEMENTS + 1LL;
       break;
     }
-    int n = std::max(static_cast<int>(std::floor(q)), 0);
-    if (sym == 4)
-      n = 4 * (n / 4) + 4;
-    else if (sym == 2)
-      n = 2 * (n / 2) + 2;
+    // The nearest whole count; a ring of negative radius or spacing comes to
+    // less than none and gets no elements.
+    int n = 0;
+    if (q >= 0.0f) {
+      n = static_cast<int>(std::floor(q));
+      if (sym == 4)
+        n = 4 * (n / 4) + 4;
+      else if (sym == 2)
+        n = 2 * (n / 2) + 2;
+    }
     s[k] = sp;
     np[k] = n;
     total += n;

@@ -37,6 +37,11 @@ class Dialogue {
   // Stream from which prompted values are read: KEYBOARD or COMMAND_FILE.
   int inputUnit = KEYBOARD;
   bool fromCommandFile() const { return inputUnit == COMMAND_FILE; }
+  // True when a person at a terminal answers the prompts: the keyboard is the
+  // input unit and a line editor reads it.  False for every replay (a command
+  // file, or keyboard lines piped in), which must read exactly the answers the
+  // dialogue defines and never be asked again.
+  bool personAnswers() const { return editor_ != nullptr && inputUnit == KEYBOARD; }
 
   // ---- console output (stream 6)
   void text(std::string_view s);                    // raw text

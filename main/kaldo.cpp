@@ -106,26 +106,11 @@ void showElement(Ctx& c, int n) {
                              phaseDegOf(r.Are, r.Aim), r.e1 / DEG, r.e2 / DEG, r.e3 / DEG});
 }
 
-// li,n and the ed directives.
-void oneElement(Ctx& c, bool edit) {
+// Reads the answers of the edit named by t2 into r and the excitation (are,
+// aim), starting from the shown amplitude db and phase deg.  False for a t2
+// that names no edit: nothing is read then.
+bool readEdit(Ctx& c, Record& r, float db, float deg, float& are, float& aim) {
   const Tokens& t = c.run.tokens;
-  bool group = edit && t.is(3, "gr");
-  int n = tokenCount(t[edit ? (group ? 4 : 3) : 2]);
-  int last = n;
-  if (group) last = truncateToInt(tokenValue(t[5], 10) + 0.2f);
-  if (n > c.run.elementCount) n = c.run.elementCount;
-  if (n < 1) {  // 0 after clamping, or a negative number
-    c.io.line(" ??");
-    return;
-  }
-  if (last > c.run.elementCount) last = c.run.elementCount;
-  Record& r = c.run.buf;
-  c.files.read(ELEMENT_FILE, n + 1, r);
-  showElement(c, n);
-  if (!edit) return;
-  float are = r.Are, aim = r.Aim;
-  float db = ampDbOf(r.Are, r.Aim);
-  float deg = phaseDegOf(r.Are, r.Aim);
   if (t.is(2, "am")) {
     c.io.prompt(" Enter New Amplitude (dB) ");
     float v = 0;
@@ -143,8 +128,42 @@ void oneElement(Ctx& c, bool edit) {
     c.io.prompt(" Enter New Euler Angles ");
     readEulerAngles(c, r);
   } else {
+    return false;
+  }
+  return true;
+}
+
+// li,n and the ed directives.
+void oneElement(Ctx& c, bool edit) {
+  const Tokens& t = c.run.tokens;
+  bool group = edit && t.is(3, "gr");
+  int n = tokenCount(t[edit ? (group ? 4 : 3) : 2]);
+  int last = n;
+  if (group) last = truncateToInt(tokenValue(t[5], 10) + 0.2f);
+  if (edit && n > c.run.elementCount && c.run.elementCount > 0) {
+    // No such element.  Editing the last one instead would be a wrong result, so
+    // the edit is refused; a replay first reads the answers the edit asks for,
+    // so that the answers after them stay with their own prompts.
+    if (!c.io.personAnswers()) {
+      Record scratch = c.run.buf;
+      float are = 0, aim = 0;
+      readEdit(c, scratch, 0.0f, 0.0f, are, aim);
+    }
+    c.io.line(" ??");
     return;
   }
+  if (n > c.run.elementCount) n = c.run.elementCount;  // li past the end shows the last element
+  if (n < 1) {  // 0 after clamping, or a negative number
+    c.io.line(" ??");
+    return;
+  }
+  if (last > c.run.elementCount) last = c.run.elementCount;
+  Record& r = c.run.buf;
+  c.files.read(ELEMENT_FILE, n + 1, r);
+  showElement(c, n);
+  if (!edit) return;
+  float are = r.Are, aim = r.Aim;
+  if (!readEdit(c, r, ampDbOf(r.Are, r.Aim), phaseDegOf(r.Are, r.Aim), are, aim)) return;
   r.Are = are;
   r.Aim = aim;
   if (!isFiniteRecord(r)) {
@@ -178,6 +197,7 @@ void addElements(Ctx& c) {
   float v = tokenValue(t[3], 10);
   if (v == 0.0f) return;
   int count = tokenCount(t[3]);
+  if (count == 0) return;  // a value such as 0.5 counts no element either way
   if (count > 0) {
     if (count > MAX_ELEMENTS - c.run.elementCount) {
       refuseFull(c);
@@ -459,8 +479,16 @@ bool directiveLoop(Ctx& c) {
 
 int runKaldo(std::istream& keyboard, std::ostream& console, std::ostream& errors, const std::filesystem::path& dir,
              LineEditor* editor) {
+  RunOptions options;
+  options.editor = editor;
+  return runKaldo(keyboard, console, errors, dir, options);
+}
+
+int runKaldo(std::istream& keyboard, std::ostream& console, std::ostream& errors, const std::filesystem::path& dir,
+             const RunOptions& options) {
   Ctx c(keyboard, console, dir);
-  c.io.attachLineEditor(editor);
+  if (options.filesInsideDir) c.files.keepFilesInside();
+  c.io.attachLineEditor(options.editor);
   try {
     int seed = -1;
     uniformDeviate(c.ran, seed);  // the generator's start state; the value is not used

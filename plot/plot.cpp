@@ -193,10 +193,6 @@ float clampToAxis(float v, float a, float b, float s) {
 
 namespace {
 
-// Most label increments an axis may take: beyond it the ticks alone would
-// fill a file of megabytes.
-constexpr float MAX_INCREMENTS = 1000.0f;
-
 // Most interpolation steps between data points: from 7000 on the resampled
 // trace is a single point either way.
 constexpr int MAX_STEPS = 7000;
@@ -249,18 +245,20 @@ void tickLabel(float v, int ni, int nd, std::string& text, int& nc) {
   numberLabel(w, text, ni, nd, nc);
 }
 
-// One axis of answers: start, stop and label increment, asked again until the
-// stop differs from the start and the increment leads there in at most
-// MAX_INCREMENTS steps.
-void askAxis(Ctx& c, const char* layout, float lo, float hi, float& s, float& e, float& inc) {
+// One axis of answers: start, stop and label increment.  A stop equal to the
+// start leaves the axis without a scale and a zero increment without ticks; the
+// user is told, and a person is asked again.  Returns whether the answers are
+// usable.  An increment of the wrong sign, or one too fine to draw, is usable:
+// the grid, ticks and labels then show it.
+bool askAxis(Ctx& c, const char* layout, float lo, float hi, float& s, float& e, float& inc) {
   while (true) {
     c.io.put(layout, {lo, hi});
     c.io.read(s, e, inc);
-    float n = (e - s) / inc;
-    if (std::isfinite(s) && std::isfinite(e) && std::isfinite(inc) && e != s && inc != 0.0f && std::isfinite(n) &&
-        n > 0.0f && n <= MAX_INCREMENTS)
-      return;
-    c.io.line(" The stop must differ from the start and be reached from it in at most 1000 increments");
+    if (std::isfinite(s) && std::isfinite(e) && std::isfinite(inc) && e != s && inc != 0.0f &&
+        std::isfinite(1.0f / (e - s)))
+      return true;
+    c.io.line(" The stop must differ from the start, and the label increment must not be 0");
+    if (!c.io.personAnswers()) return false;
   }
 }
 
@@ -565,7 +563,7 @@ void drawTraceLegend(PlotState& p, int t, int pattern, std::string_view upper, s
   setCharacterSize(p, keptW, keptH);
 }
 
-void drawGraph(Ctx& c, std::span<const float> X, std::span<const float> Y, int N, int inputUnit) {
+bool drawGraph(Ctx& c, std::span<const float> X, std::span<const float> Y, int N, int inputUnit) {
   InputUnitScope scope(c.io, inputUnit);
   const int unit = c.io.inputUnit;
   PlotState& p = c.plot;
@@ -574,8 +572,9 @@ void drawGraph(Ctx& c, std::span<const float> X, std::span<const float> Y, int N
   N = std::min({N, static_cast<int>(X.size()), static_cast<int>(Y.size())});
   if (N < 1) {
     c.io.line(" No points to plot");
-    return;
+    return false;
   }
+  bool usable = true;  // false once an answer leaves nothing to draw
 
   enum class Path { NewLayout, SameLayout, SamePage } path = Path::NewLayout;
   g.traces = g.traces + 1;
@@ -599,10 +598,10 @@ void drawGraph(Ctx& c, std::span<const float> X, std::span<const float> Y, int N
     g.traces = 1;
     auto [xlo, xhi] = std::minmax_element(X.begin(), X.begin() + N);
     auto [ylo, yhi] = std::minmax_element(Y.begin(), Y.begin() + N);
-    askAxis(c, "(' X axis limits: ',1P,E13.4,E13.4,/,' Enter X axis: start,stop,label increment ',$)", *xlo, *xhi,
-            g.xs, g.xe, g.xinc);
-    askAxis(c, "(' Y axis limits: ',1P,E13.4,E13.4,/,' Enter Y axis: start,stop,label increment ',$)", *ylo, *yhi,
-            g.ys, g.ye, g.yinc);
+    usable &= askAxis(c, "(' X axis limits: ',1P,E13.4,E13.4,/,' Enter X axis: start,stop,label increment ',$)",
+                      *xlo, *xhi, g.xs, g.xe, g.xinc);
+    usable &= askAxis(c, "(' Y axis limits: ',1P,E13.4,E13.4,/,' Enter Y axis: start,stop,label increment ',$)",
+                      *ylo, *yhi, g.ys, g.ye, g.yinc);
   }
 
   if (path != Path::SamePage) {
@@ -612,6 +611,10 @@ void drawGraph(Ctx& c, std::span<const float> X, std::span<const float> Y, int N
       std::string why = refusedPlotName(c, trimRight(g.fileName));
       if (why.empty()) break;
       c.io.line(why);
+      if (!c.io.personAnswers()) {
+        usable = false;
+        break;
+      }
     }
     int ans = 0;
     if (path == Path::NewLayout) {
@@ -658,11 +661,15 @@ void drawGraph(Ctx& c, std::span<const float> X, std::span<const float> Y, int N
   while (true) {
     c.io.prompt(" Enter Pen Number ");
     c.io.read(g.pen);
-    if (g.pen >= 1 && g.pen <= 9) break;
-    c.io.line(" The pen number must be 1 to 9");
+    if (g.pen >= 0 && g.pen <= 9) break;
+    c.io.line(" The pen number must be 0 to 9");
+    if (!c.io.personAnswers()) {
+      usable = false;
+      break;
+    }
   }
 
-  if (g.traces == 1) {
+  if (g.traces == 1 && usable) {
     openPlotFile(c, 2, g.fileName);
     // The page layout counts on characters of this size; a viewer's own default
     // differs from the plotter's, so the page states it.
@@ -682,6 +689,13 @@ void drawGraph(Ctx& c, std::span<const float> X, std::span<const float> Y, int N
       g.lowerCut = g.lowerLabel.text.substr(0, 20);
     }
   }
+  if (!usable) {
+    // Every answer of the graph has been read; the page is left as it was, and
+    // the next graph starts a layout of its own unless this one added to a page.
+    c.io.line(" No plot made");
+    g.traces = path == Path::SamePage ? g.traces - 1 : 0;
+    return false;
+  }
 
   f.originX = 1.5f;
   f.originY = 1.2f;
@@ -695,7 +709,7 @@ void drawGraph(Ctx& c, std::span<const float> X, std::span<const float> Y, int N
     f.dashLength = 0.05f;
     drawTraceLegend(p, g.traces, g.pattern, g.upperCut, g.lowerCut);
   }
-  if (path == Path::SamePage) return;
+  if (path == Path::SamePage) return true;
 
   selectPen(p, 1);
   drawGrid(c, g.xinc, g.yinc, g.xs, g.ys, g.xe, g.ye, 1);
@@ -719,6 +733,7 @@ void drawGraph(Ctx& c, std::span<const float> X, std::span<const float> Y, int N
     plotEtx(p);
     setCharacterSize(p, keptW, keptH);
   }
+  return true;
 }
 
 // ======== titles

@@ -81,8 +81,12 @@ float pageY(const PageLayout& f, float v);
 // file, the titles and the trace style; answers come from inputUnit.  A later
 // call can add a trace to the same page, or start a new page with the same
 // layout.  The plot file stays open afterwards and page keeps the axis
-// mapping, so the caller can draw on the page.
-void drawGraph(Ctx& c, std::span<const float> X, std::span<const float> Y, int N, int inputUnit);
+// mapping, so the caller can draw on the page.  Returns false when no graph
+// was drawn: an axis without a scale or ticks (stop equal to start, a zero
+// increment), a plot file name that cannot be used or a pen that does not
+// exist.  A person at a terminal is asked such an answer again; a replay reads
+// the rest of the graph's questions and then draws nothing.
+bool drawGraph(Ctx& c, std::span<const float> X, std::span<const float> Y, int N, int inputUnit);
 
 // Draws the trace through the data with `steps` interpolated points between
 // neighbours, held inside the axes, and sets the axis mapping in page.  A

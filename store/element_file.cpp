@@ -225,6 +225,13 @@ void RecordFile::close(bool keep) {
 }
 
 std::filesystem::path Store::resolve(const std::string& name) const {
+  if (inside_) {
+    std::string flat = name;
+    for (char& ch : flat)
+      if (ch == '/' || ch == '\0') ch = '_';
+    if (flat.empty() || flat == "." || flat == "..") flat = "_" + flat;
+    return dir_ / flat;
+  }
   std::filesystem::path p(name);
   if (p.is_absolute()) return p;
   return dir_ / p;

@@ -117,7 +117,13 @@ class Store {
  public:
   explicit Store(std::filesystem::path dir) : dir_(std::move(dir)) {}
 
+  // The path of a file named as typed: relative to the run's directory, or as
+  // given when absolute.
   std::filesystem::path resolve(const std::string& name) const;
+  // From now on every name, absolute or with "..", means a file directly in
+  // the run's directory (its slashes become underscores): a run driven by
+  // arbitrary bytes, as in fuzzing, touches nothing outside it.
+  void keepFilesInside() { inside_ = true; }
 
   RecordFile& open(int unit, const std::string& name, OpenMode mode);
   RecordFile& unit(int u);  // fatal if the stream is not open
@@ -146,6 +152,7 @@ class Store {
 
  private:
   std::filesystem::path dir_;
+  bool inside_ = false;
   std::map<int, RecordFile> files_;
 };
 

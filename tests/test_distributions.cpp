@@ -491,6 +491,62 @@ TEST(ChebyshevLinearWeights, ArrayFactorHasEverySidelobeAtTheRequestedLevel) {
     }
 }
 
+// Weight i (0-based) of an N-element Dolph-Chebyshev array before normalisation,
+// summed term by term over the pattern samples: the weights' defining formula,
+// with the routine's pi (3.141592654), in O(N) per weight.
+double directChebyshevWeight(int n, double r, double x0, int i) {
+    constexpr double kRoutinePi = 3.141592654;
+    const int m = n / 2;
+    const double dn = n;
+    const double u = n % 2 != 0 ? 2.0 * i / dn : (2.0 * (i + 1) - 1.0) / dn;
+    double sum = 0.0;
+    for (int k = 1; k <= m; ++k) {
+        sum += chebyshevPolynomial(n - 1, x0 * std::cos(k * kRoutinePi / dn)) * std::cos(kRoutinePi * u * k);
+    }
+    return (2.0 / dn) * (r + 2.0 * sum);
+}
+
+// The fast weights keep every single-precision value of the term-by-term sums,
+// at the sizes where the two could part: the smallest arrays, odd and even
+// counts, counts that are and are not powers of two, up to the longest axis, and
+// sidelobe levels from 13 to 120 dB.  Large arrays are compared at a spread of
+// indices (the direct sum costs O(N) per weight), always including both ends.
+TEST(ChebyshevLinearWeights, TransformKeepsTheSinglePrecisionWeightsOfTheDirectSums) {
+    const int sizes[] = {2, 3, 4, 5, 6, 7, 16, 17, 100, 101, 1000, 1001, 4096, 4097, 16383, 16384};
+    const double levels[] = {13.0, 20.0, 30.0, 45.0, 60.0, 90.0, 120.0};
+    for (int n : sizes) {
+        for (double sll : levels) {
+            const double r = std::pow(10.0, sll / 20.0);
+            const double x0 = x0_for(n - 1, sll);
+            const int mprime = (n + 1) / 2;
+            std::vector<double> A(mprime);
+            ASSERT_TRUE(chebyshevLinearWeights(n, r, x0, A));
+            // Both sets are normalised by their largest weight, found among the
+            // transform's weights.
+            int largest = 0;
+            for (int i = 1; i < mprime; ++i) {
+                if (std::fabs(A[i]) > std::fabs(A[largest])) largest = i;
+            }
+            const double norm = std::fabs(directChebyshevWeight(n, r, x0, largest));
+            const int step = std::max(1, mprime / 40);
+            std::vector<int> at;
+            for (int i = 0; i < mprime; i += step) at.push_back(i);
+            at.push_back(mprime - 1);
+            for (int i : at) {
+                const double expected = directChebyshevWeight(n, r, x0, i) / norm;
+                EXPECT_NEAR(A[i], expected, 1e-9 * std::fabs(expected))
+                    << n << " elements, " << sll << " dB, weight " << i;
+                // Single precision: equal, or neighbours where the double values
+                // straddle a rounding boundary.
+                const float e = static_cast<float>(expected);
+                const float g = static_cast<float>(A[i]);
+                EXPECT_TRUE(g == e || g == std::nextafter(e, 2.0f) || g == std::nextafter(e, -2.0f))
+                    << n << " elements, " << sll << " dB, weight " << i << ": " << g << " vs " << e;
+            }
+        }
+    }
+}
+
 TEST(ChebyshevGridWeight, GridPatternIsTheChebyshevProductPattern) {
     // With the order N - 1 and x0 = cosh(acosh(R)/(N - 1)), the grid's array
     // factor is 4 T_{N-1}(x0 cos(psi_x/2) cos(psi_y/2)); in the principal plane

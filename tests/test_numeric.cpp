@@ -4,12 +4,49 @@
 
 #include <array>
 #include <cmath>
+#include <complex>
+#include <numbers>
 #include <vector>
 
 #include "numeric/numeric.hpp"
 
 namespace kaldo {
 namespace {
+
+// ---------------------------------------------------------------- unit-circle sums
+
+// Against the sums taken term by term: power-of-two and other lengths, fewer and
+// more results than terms, a single term, and a pi that is not quite pi.
+TEST(UnitCircleSums, AgreeWithTheDirectSums) {
+    struct Case { int terms; int count; int n; double piValue; };
+    const Case cases[] = {{1, 1, 1, std::numbers::pi}, {1, 5, 7, std::numbers::pi},
+                          {5, 1, 9, std::numbers::pi}, {8, 8, 16, std::numbers::pi},
+                          {9, 9, 17, 3.141592654},     {50, 50, 100, 3.141592654},
+                          {501, 500, 1001, 3.141592654}, {300, 1200, 997, 3.1415}};
+    for (const Case& c : cases) {
+        std::vector<std::complex<double>> b;
+        for (int k = 0; k < c.terms; ++k) b.emplace_back(std::cos(0.37 * k) + 1.0, std::sin(1.3 * k * k));
+        const auto x = unitCircleSums(b, static_cast<std::size_t>(c.count), c.n, c.piValue);
+        ASSERT_EQ(x.size(), static_cast<std::size_t>(c.count));
+        for (int j = 0; j < c.count; ++j) {
+            std::complex<double> direct = 0.0;
+            for (int k = 0; k < c.terms; ++k) {
+                direct += b[k] * std::polar(1.0, 2.0 * c.piValue * j * k / c.n);
+            }
+            EXPECT_LT(std::abs(x[j] - direct), 1e-12 * c.terms) << c.terms << " terms, n " << c.n << ", j " << j;
+        }
+    }
+}
+
+TEST(FourierTransform, RefusesLengthsThatAreNotPowersOfTwo) {
+    std::vector<std::complex<double>> a(6, 1.0);
+    EXPECT_FALSE(fourierTransform(a, false));
+    EXPECT_EQ(a[0], std::complex<double>(1.0));
+    std::vector<std::complex<double>> b(4, 1.0);
+    ASSERT_TRUE(fourierTransform(b, false));
+    EXPECT_NEAR(std::abs(b[0] - 4.0), 0.0, 1e-15);
+    EXPECT_NEAR(std::abs(b[1]), 0.0, 1e-15);
+}
 
 // ---------------------------------------------------------------- quadrature
 

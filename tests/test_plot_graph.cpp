@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -155,32 +157,95 @@ TEST(Graph, NewLayoutSamePageAndSameLayout) {
   fs::remove_all(dir);
 }
 
-TEST(Graph, GuardedAnswersAreAskedAgain) {
+// Increments of the wrong sign or too fine to draw are answers like any other:
+// the grid, the ticks and the labels show what they make of them.
+TEST(Graph, WrongSignAndFineIncrementsAreDrawnAsDefined) {
+  struct Case {
+    const char* xAxis;
+    bool gridError, xLabelsExceed;
+    int verticalLines;  // grid lines drawn down from the top of the frame to its foot
+  };
+  const Case cases[] = {
+      {"0 2 1", false, false, 2},
+      {"0 2 -1", false, true, 0},      // wrong sign: no line and no tick; the labels never reach the stop
+      {"2 0 1", false, true, 0},
+      {"0 2 0.001", true, true, 100},  // too fine: 100 lines, then the grid stops
+      {"2 0 -1", false, false, 2},     // a reversed axis, stepped the right way
+  };
+  for (const Case& k : cases) {
+    fs::path dir = kaldo::testing::freshDirectory("graph-increments");
+    std::istringstream kb(std::string(k.xAxis) + "\n0 4 1\ng.plt\n\n\nno\nno\n0 1\n2\nno\n");
+    std::ostringstream con;
+    {
+      Ctx c(kb, con, dir);
+      EXPECT_TRUE(drawGraph(c, XS, YS, 3, KEYBOARD)) << k.xAxis;
+    }
+    const std::string out = con.str();
+    EXPECT_EQ(countOf(out, " Grid Error: more than 100 lines\n"), k.gridError ? 1 : 0) << k.xAxis;
+    EXPECT_EQ(countOf(out, " Number of X-axis labels exceeds 100\n"), k.xLabelsExceed ? 1 : 0) << k.xAxis;
+    std::string plot = readFile(dir / "g.plt");
+    // A vertical grid line: pen up at the top of the frame, down at its foot.
+    const std::regex vertical("PU;PA( *[0-9]+),  6299;\nPD;PA\\1,  1219;\n");
+    const auto lines = std::distance(std::sregex_iterator(plot.begin(), plot.end(), vertical), std::sregex_iterator());
+    EXPECT_EQ(lines, k.verticalLines) << k.xAxis;
+    fs::remove_all(dir);
+  }
+}
+
+// In a replay an answer that leaves nothing to draw is not asked again: the
+// rest of the graph's questions are read, so the answers after them stay in
+// step, and no plot is made.  The pen 0 exists (it puts the pen away).
+TEST(Graph, ReplayOfUnusableAnswersReadsEveryQuestionAndDrawsNothing) {
+  struct Case {
+    const char* what;
+    const char* answers;  // every answer of one new layout
+    const char* message;
+  };
+  const Case cases[] = {
+      {"stop equal to start", "1 1 1\n0 4 1\ng.plt\n\n\nno\nno\n0 1\n2\nno\n",
+       " The stop must differ from the start, and the label increment must not be 0\n"},
+      {"zero increment", "0 2 1\n0 4 0\ng.plt\n\n\nno\nno\n0 1\n2\nno\n",
+       " The stop must differ from the start, and the label increment must not be 0\n"},
+      {"no plot file name", "0 2 1\n0 4 1\n\n\n\nno\nno\n0 1\n2\nno\n", " Enter a name for the plot file\n"},
+      {"kaldo's own file", "0 2 1\n0 4 1\nkaldo.out\n\n\nno\nno\n0 1\n2\nno\n",
+       " That file is one kaldo is using; choose another name\n"},
+      {"pen 12", "0 2 1\n0 4 1\ng.plt\n\n\nno\nno\n0 1\n12\nno\n", " The pen number must be 0 to 9\n"},
+      {"pen -1, labelled", "0 2 1\n0 4 1\ng.plt\n\n\nno\nno\n0 1\n-1\nyes\nup\nlow\n", " The pen number must be 0 to 9\n"},
+  };
+  for (const Case& k : cases) {
+    fs::path dir = kaldo::testing::freshDirectory("graph-refused");
+    std::istringstream kb(std::string(k.answers) + "next\n");
+    std::ostringstream con;
+    {
+      Ctx c(kb, con, dir);
+      EXPECT_FALSE(drawGraph(c, XS, YS, 3, KEYBOARD)) << k.what;
+      EXPECT_EQ(c.plot.graph.traces, 0) << k.what;  // the next graph starts a layout of its own
+      std::string rest;
+      std::getline(kb, rest);
+      EXPECT_EQ(rest, "next") << k.what << ": every answer read, and no more";
+    }
+    EXPECT_EQ(countOf(con.str(), k.message), 1) << k.what << "\n" << con.str();
+    EXPECT_TRUE(con.str().ends_with(" No plot made\n")) << k.what;
+    EXPECT_FALSE(fs::exists(dir / "g.plt")) << k.what;
+    fs::remove_all(dir);
+  }
+}
+
+TEST(Graph, StepsAndPatternAreKeptInRangeAndPenZeroIsAPen) {
   fs::path dir = kaldo::testing::freshDirectory("graph-guard");
-  std::istringstream kb(
-      "0 0 1\n0 2 0\n0 2 -1\n0 2 0.001\n2 0 -1\n"  // x: stop = start, no increment, wrong way, too fine, then reversed
-      "0 4 1\n"
-      "\nkaldo.out\ng.plt\n"  // no name, one of kaldo's own files, then a plot file
-      "\n\nno\nno\n"
-      "-2 0\n12\n0\n5\n"  // steps below 0 and pattern 0; pens 12 and 0 refused
-      "no\n");
+  std::istringstream kb("2 0 -1\n0 4 1\ng.plt\n\n\nno\nno\n-2 0\n0\nno\n");
   std::ostringstream con;
   {
     Ctx c(kb, con, dir);
-    drawGraph(c, XS, YS, 3, KEYBOARD);
+    EXPECT_TRUE(drawGraph(c, XS, YS, 3, KEYBOARD));
     EXPECT_EQ(c.plot.graph.steps, 0);
     EXPECT_EQ(c.plot.graph.pattern, 1);  // drawn solid
     EXPECT_EQ(c.plot.page.dashLength, 0.0f);
-    EXPECT_EQ(c.plot.graph.pen, 5);
+    EXPECT_EQ(c.plot.graph.pen, 0);
     EXPECT_LT(c.plot.page.scaleX, 0.0f);  // the reversed X axis
   }
-  const std::string axisAgain = " The stop must differ from the start and be reached from it in at most 1000 increments\n";
-  EXPECT_EQ(countOf(con.str(), axisAgain), 4);
-  EXPECT_EQ(countOf(con.str(), " Enter a name for the plot file\n"), 1);
-  EXPECT_EQ(countOf(con.str(), " That file is one kaldo is using; choose another name\n"), 1);
-  EXPECT_EQ(countOf(con.str(), " The pen number must be 1 to 9\n"), 2);
   std::string plot = readFile(dir / "g.plt");
-  EXPECT_TRUE(plot.starts_with("IN;\nSI 0.190, 0.250;\nSP5;\n"));
+  EXPECT_TRUE(plot.starts_with("IN;\nSI 0.190, 0.250;\nSP0;\n"));
   // Labels of the reversed axis run 2, 1, 0 from the left.
   EXPECT_LT(plot.find("LB2 \n"), plot.find("LB0 \n"));
   fs::remove_all(dir);

@@ -22,6 +22,7 @@ namespace {
 struct Rings {
   int done = 0, count = 0;
   std::string console, listing;
+  std::string unread;           // the answers left after the generator
   std::vector<Record> records;  // the batch
   // Radius and element count of each ring, from the records (start angle 0:
   // the first element of a ring lies on the X axis).
@@ -48,6 +49,7 @@ Rings runRingFilled(const std::string& answers, int lengthUnit = 1) {
     }
     c.io.flush();
   }
+  std::getline(kb, out.unread, '\0');
   out.console = con.str();
   out.listing = kaldo::testing::readFile(dir / "kaldo.out");
   fs::remove_all(dir);
@@ -196,23 +198,63 @@ TEST(RingFilled, NbarBeyondTheTableEndsTheGenerator) {
   EXPECT_TRUE(r.records.empty());
 }
 
-TEST(RingFilled, GuardedAnswersAreAskedAgain) {
-  Rings r = runRingFilled(
-      "5 0\n0 5\n"  // the final radius below the initial one
-      "0\n"
-      "0\n5\n"      // no rings
-      "0\n1\n"      // no spacing
-      "1\n"
-      "3\n1\n");    // a spacing law other than 1 or 2
-  EXPECT_EQ(r.done, 1);
-  EXPECT_EQ(r.count, 78);
-  EXPECT_EQ(countOf(r.console, " The final radius must be above the initial one, and the initial one not below 0\n"
-                               " Enter Initial, Final Radius in.  Enter Start"),
-            1);
-  EXPECT_EQ(countOf(r.console, " The number of rings must be 1 to 32767\n Enter number of rings "), 1);
-  EXPECT_EQ(countOf(r.console, " The spacing must be above 0\n Enter spacing between elements in rings in.  Enter phi"),
-            1);
-  EXPECT_EQ(countOf(r.console, " The spacing must be 1 (uniform) or 2 (Uneven Taylor)\n Enter spacing: 1 uniform"), 1);
+// The uniform law runs from the initial to the final radius whichever is the
+// larger, and the Taylor law places its rings from the centre to the final
+// radius whatever the initial one.
+TEST(RingFilled, RadiiInEitherOrderAndTheTaylorLawWithoutTheInitialRadius) {
+  struct Case {
+    const char* answers;
+    int count;
+    std::vector<float> radius;
+  };
+  const Case cases[] = {
+      {"0 5\n0\n5\n1\n1\n1\n", 78, {0.5f, 1.5f, 2.5f, 3.5f, 4.5f}},
+      {"5 0\n0\n5\n1\n1\n1\n", 78, {4.5f, 3.5f, 2.5f, 1.5f, 0.5f}},
+      {"2 2\n0\n3\n1\n1\n1\n", 39, {2.0f, 2.0f, 2.0f}},  // three rings of 13 on one circle
+      {"7 5\n0\n5\n1\n1\n2\n-25\n1\nno\nno\n", 78, {0.5f, 1.5f, 2.5f, 3.5f, 4.5f}},
+      {"5 5\n0\n5\n1\n1\n2\n-25\n1\nno\nno\n", 78, {0.5f, 1.5f, 2.5f, 3.5f, 4.5f}},
+      {"0 5\n0\n5\n-1\n1\n1\n", 0, {}},  // a negative spacing: every ring comes to no elements
+  };
+  for (const Case& k : cases) {
+    Rings r = runRingFilled(k.answers);
+    EXPECT_EQ(r.done, 1) << k.answers;
+    EXPECT_EQ(r.count, k.count) << k.answers;
+    ASSERT_EQ(r.radius.size(), k.radius.size()) << k.answers;
+    for (size_t i = 0; i < k.radius.size(); ++i) EXPECT_NEAR(r.radius[i], k.radius[i], 1e-4f) << k.answers << i;
+  }
+}
+
+// In a replay an answer that would leave no rings or divide by zero is not
+// asked again: the answers up to the plot question are read, then the array is
+// refused with a message and nothing is written.
+TEST(RingFilled, ReplayOfUnusableAnswersReadsThemAndMakesNoRings) {
+  struct Case {
+    const char* answers;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"0 5\n0\n0\n1\n1\n1\n", " The number of rings must be 1 to 32767\n"},
+      {"0 5\n0\n-3\n1\n1\n2\n25\n3\nno\n", " The number of rings must be 1 to 32767\n"},
+      {"0 5\n0\n5\n0\n1\n1\n", " The spacing between elements must not be 0\n"},
+      {"0 5\n0\n5\n0\n1\n2\n25\n3\nno\n", " The spacing between elements must not be 0\n"},
+      {"5 5\n0\n5\n1\n1\n2\n25\n3\nyes\n0.5 1.5\n1\n",
+       " The spacing adjustment needs a final radius apart from the initial one\n"},
+      {"0 5\n0\n5\n1\n1\n2\n25\n0\nyes\n0.5 1.5\n2\n", " The number of the first unchanged zero must be 1 to 20\n"},
+      {"0 5\n0\n5\n1\n1\n3\n", " The spacing must be 1 (uniform) or 2 (Uneven Taylor)\n"},
+      {"0 5\n0\n5\n1\n1\n2\n25\n3\nyes\n0 0\n1\n", " The ring law cannot be computed for these values: no rings made\n"},
+  };
+  for (const Case& k : cases) {
+    Rings r = runRingFilled(std::string(k.answers) + "next\n");
+    EXPECT_EQ(r.done, 0) << k.answers;
+    EXPECT_EQ(r.unread, "next\n") << k.answers << ": every answer read, and no more";
+    EXPECT_EQ(countOf(r.console, k.message), 1) << k.answers << "\n" << r.console;
+    EXPECT_TRUE(r.records.empty()) << k.answers;
+    EXPECT_EQ(r.console.find(" Ring   Radius"), std::string::npos) << k.answers;
+  }
+  // A zero spacing between elements is no fault when the adjusted spacings replace it.
+  Rings adjusted = runRingFilled("0 5\n0\n5\n0\n1\n2\n25\n1\nyes\n0.5 1.5\n1\nno\n");
+  EXPECT_EQ(adjusted.done, 1);
+  EXPECT_GT(adjusted.count, 0);
 
   // More elements than the element file can hold: refused before anything is written.
   Rings big = runRingFilled("0 1000\n0\n10\n0.01\n1\n1\n");
