@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <random>
+#include <set>
 
 #include <cmath>
 #include <complex>
@@ -872,6 +873,121 @@ TEST_F(View, MapMarksTheGratingLobesInsideTheVisibleRegion) {
   EXPECT_LT(between[1], 80);
   const auto outside = img.at(X(-0.97), Y(0.97));
   EXPECT_EQ(outside, (std::array<int, 3>{255, 255, 255}));
+}
+
+TEST_F(View, ConicalCutsOfALine) {
+  // A uniform line of 16 along x at half a wavelength: the field depends on
+  // u_x = sin(theta) cos(phi) alone.  Round the cone theta = T the main beam
+  // (u_x = 0) is at phi = +-90 and the first nulls where sin(T) cos(phi) = 2/16.
+  const Json j = pattern(line(std::vector<double>(16, 1.0)), {"--phi", "0", "--conical", "90,30", "--no-directivity"});
+  ASSERT_EQ(j["cuts"].arr().size(), 3u);
+  const Json& broad = j["cuts"][0];
+  for (std::size_t c = 1; c <= 2; ++c) {
+    const Json& cut = j["cuts"][c];
+    const double t = c == 1 ? 90 : 30;
+    SCOPED_TRACE(t);
+    EXPECT_NEAR(cut["theta_deg"].num(), t, 1e-9);
+    EXPECT_EQ(std::get<std::string>(cut["cut"].v), "conical");
+    EXPECT_NEAR(std::fabs(cut["peak_phi_deg"].num()), 90, 1e-3);
+    EXPECT_NEAR(cut["peak_db"].num(), 0, 1e-3);
+    EXPECT_TRUE(std::get<bool>(cut["through_main_beam"].v));
+    const double nullPhi = std::acos(2.0 / 16 / std::sin(t * PI / 180)) * 180 / PI;
+    EXPECT_NEAR(cut["beamwidth_null_deg"].num(), 2 * (90 - nullPhi), 1e-3);
+    EXPECT_NEAR(cut["peak_sidelobe_db"].num(), broad["peak_sidelobe_db"].num(), 0.01);
+  }
+  // Round theta = 90 the cut is the phi = 0 cut turned by 90 degrees.
+  EXPECT_NEAR(j["cuts"][1]["beamwidth_3db_deg"].num(), broad["beamwidth_3db_deg"].num(), 1e-3);
+  // The samples at the step: theta 10 on the line's axis plane, by hand:
+  // |sin(8 psi) / (16 sin(psi / 2))|^2 with psi = pi sin(10 deg).
+  const Json& samples = broad["samples"];
+  ASSERT_EQ(samples["theta_deg"].arr().size(), 361u);
+  EXPECT_NEAR(samples["theta_deg"][190].num(), 10, 1e-9);
+  const double psi = PI * std::sin(10 * PI / 180);
+  EXPECT_NEAR(samples["db"][190].num(), 20 * std::log10(std::fabs(std::sin(8 * psi) / (16 * std::sin(psi / 2)))), 1e-3);
+  EXPECT_NEAR(samples["db"][180].num(), 0, 1e-4);
+  EXPECT_EQ(j["cuts"][1]["samples"]["phi_deg"].arr().size(), 361u);
+}
+
+// The y of each dB tick label of a pattern plot: the plot's own scale.
+std::vector<std::pair<double, double>> dbTicks(const std::string& svg) {
+  std::vector<std::pair<double, double>> t;
+  for (std::size_t at = svg.find("class=\"db-tick\""); at != std::string::npos; at = svg.find("class=\"db-tick\"", at + 1)) {
+    const std::size_t open = svg.rfind("<text", at);
+    const std::size_t y = svg.find(" y=\"", open) + 4;
+    const std::size_t text = svg.find('>', at) + 1;
+    t.push_back({std::stod(svg.substr(text)), std::stod(svg.substr(y)) - 4.5});
+  }
+  return t;
+}
+
+TEST_F(View, CutsReportLevelsAgainstTheMainBeam) {
+  // A 10 x 10 grid steered off every principal plane: the cut phi = 0 passes
+  // near the beam, a little below its peak; phi = 90 misses it.
+  std::vector<Record> el = grid(10, 0.5);
+  writeElements(dir / "g.kel", el);
+  const ToolRun r = view(dir, {"pattern", "g.kel", "--steer", "30,4", "--phi", "0,90,0", "--conical", "30",
+                               "--json", "-o", "g.svg", "--floor", "-60"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const Json j = parseJson(r.out);
+  const Json& near = j["cuts"][0];
+  const Json& miss = j["cuts"][1];
+  const Json& cone = j["cuts"][3];
+  EXPECT_LT(near["peak_db"].num(), -0.05);
+  EXPECT_GT(near["peak_db"].num(), -3);
+  EXPECT_TRUE(std::get<bool>(near["through_main_beam"].v));
+  EXPECT_NEAR(cone["peak_db"].num(), 0, 0.01);
+  EXPECT_NEAR(cone["peak_phi_deg"].num(), 4, 0.01);
+  EXPECT_LT(miss["peak_db"].num(), -3);
+  EXPECT_FALSE(std::get<bool>(miss["through_main_beam"].v));
+  for (const char* k : {"beamwidth_3db_deg", "beamwidth_null_deg", "peak_sidelobe_db"}) EXPECT_TRUE(miss[k].isNull()) << k;
+  // Sidelobes relative to the main beam: the cut's own level plus its peak.
+  ASSERT_FALSE(near["sidelobes"].arr().empty());
+  double highest = -1e9;
+  for (const auto& s : near["sidelobes"].arr()) highest = std::max(highest, s["db"].num());
+  EXPECT_NEAR(near["peak_sidelobe_db"].num(), highest, 1e-5);
+
+  // In the picture each sidelobe mark sits at the level the table gives, on the plot's own scale.
+  const std::string svg = kaldo::testing::readFile(dir / "g.svg");
+  const auto ticks = dbTicks(svg);
+  ASSERT_GE(ticks.size(), 2u);
+  const double perDb = (ticks.back().second - ticks.front().second) / (ticks.back().first - ticks.front().first);
+  std::vector<double> marks;
+  for (std::size_t at = svg.find("class=\"sidelobe\""); at != std::string::npos; at = svg.find("class=\"sidelobe\"", at + 1))
+    marks.push_back(std::stod(svg.substr(svg.find(" y1=\"", at) + 5)));
+  ASSERT_EQ(marks.size(), 3u);  // phi 0 twice and the cone; none for the cut that misses the beam
+  const double want[3] = {near["peak_sidelobe_db"].num(), j["cuts"][2]["peak_sidelobe_db"].num(), cone["peak_sidelobe_db"].num()};
+  for (int k = 0; k < 3; ++k)
+    EXPECT_NEAR(ticks.front().first + (marks[static_cast<std::size_t>(k)] - ticks.front().second) / perDb, want[k], 0.01);
+  // The identical cuts are drawn with different dashes.
+  std::set<std::string> dashes;
+  std::size_t curves = 0;
+  for (std::size_t at = svg.find("<polyline"); at != std::string::npos; at = svg.find("<polyline", at + 1), ++curves) {
+    const std::string tag = svg.substr(at, svg.find('>', at) - at);
+    const std::size_t d = tag.find("stroke-dasharray=\"");
+    dashes.insert(d == std::string::npos ? "" : tag.substr(d, tag.find('"', d + 18) - d));
+  }
+  EXPECT_EQ(curves, 4u);
+  EXPECT_EQ(dashes.size(), 4u);
+  // The table says which cut misses the beam.
+  const ToolRun t = view(dir, {"pattern", "g.kel", "--steer", "30,4", "--phi", "90", "--no-directivity"});
+  EXPECT_NE(t.out.find("does not pass through the main beam"), std::string::npos) << t.out;
+}
+
+TEST_F(View, TitlesFitOnANarrowArray) {
+  const std::string rsvg = renderer();
+  if (rsvg.empty()) GTEST_SKIP() << "rsvg-convert is not installed";
+  // A line along y seen from the top: a plot a few pixels wide under a long name.
+  std::vector<Record> el;
+  for (int i = 0; i < 20; ++i) el.push_back(element(0, i * PI, 0));
+  const std::string name = "a-rather-long-name-for-a-line-of-elements.kel";
+  writeElements(dir / name, el);
+  ASSERT_EQ(view(dir, {"layout", name, "-o", "n.svg"}).status, 0);
+  const std::string png = (dir / "n.png").string();
+  ASSERT_EQ(std::system((quote(rsvg) + " -o " + quote(png) + " " + quote((dir / "n.svg").string())).c_str()), 0);
+  const auto img = kaldo::testing::decodePng(kaldo::testing::readFile(png));
+  // The title row is clear of ink over the last few columns.
+  for (int y = 8; y < 36; ++y)
+    for (int x = img.width - 6; x < img.width; ++x) EXPECT_EQ(img.at(x, y), (std::array<int, 3>{255, 255, 255})) << x << "," << y;
 }
 
 }  // namespace
