@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -222,6 +224,22 @@ void RecordFile::close(bool keep) {
   fd_ = -1;
   forget();
   if (!keep) ::unlink(path_.c_str());
+}
+
+std::string headerProblem(int nel, float freq, long records) {
+  if (records < 1) return "it has no header record";
+  if (nel < 0) return "its header counts " + std::to_string(nel) + " elements";
+  if (nel > records - 1)
+    return "its header counts " + std::to_string(nel) + " elements, but the file holds " + std::to_string(records - 1);
+  if (!std::isnormal(freq) || freq < 0) {
+    char shown[32];
+    std::snprintf(shown, sizeof shown, "%g", static_cast<double>(freq));
+    const char* what = !std::isfinite(freq) ? "is not a finite number"
+                       : freq <= 0         ? "is not above 0"
+                                           : "is too small to hold positions";
+    return std::string("the frequency in its header, ") + shown + " GHz, " + what;
+  }
+  return "";
 }
 
 std::filesystem::path Store::resolve(const std::string& name) const {

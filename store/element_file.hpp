@@ -111,6 +111,12 @@ class RecordFile {
   mutable int pendingCount_ = 0;
 };
 
+// Why an element file of `records` whole records whose header holds the count
+// nel and the frequency freq (GHz) cannot be used, or "" when it can: a count
+// below 0 or past the records present, a frequency that is not a positive,
+// finite, normal number.
+std::string headerProblem(int nel, float freq, long records);
+
 // The record files of a run, by stream number.  Names are opened relative to
 // the run's directory.
 class Store {

@@ -116,12 +116,12 @@ TEST(Layers, NoChainOfIncludesBetweenFoldersComesBackToItsStart) {
 // The checks themselves, on graphs made up for them.
 TEST(Layers, TheChecksSeeAnUpwardIncludeAndACycle) {
   IncludeGraph up;
-  up["plot"]["main"] = "plot.cpp";
-  EXPECT_EQ(upwardIncludes(up), std::vector<std::string>{"plot/plot.cpp -> main"});
+  up["plot"]["main"] = "graph.cpp";
+  EXPECT_EQ(upwardIncludes(up), std::vector<std::string>{"plot/graph.cpp -> main"});
 
   IncludeGraph circle;
   circle["generators"]["plot"] = "ring_filled.cpp";
-  circle["plot"]["confine"] = "plot.cpp";
+  circle["plot"]["confine"] = "graph.cpp";
   circle["confine"]["generators"] = "scheme.hpp";
   ASSERT_TRUE(includeCycle(circle).has_value());
   EXPECT_EQ(includeCycle(circle)->size(), 4u);
@@ -129,7 +129,7 @@ TEST(Layers, TheChecksSeeAnUpwardIncludeAndACycle) {
 
   IncludeGraph fine;
   fine["generators"]["plot"] = "ring_filled.cpp";
-  fine["plot"]["session"] = "plot.cpp";
+  fine["plot"]["session"] = "graph.cpp";
   fine["session"]["store"] = "context.hpp";
   EXPECT_FALSE(includeCycle(fine).has_value());
   EXPECT_TRUE(upwardIncludes(fine).empty());
