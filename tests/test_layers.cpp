@@ -3,7 +3,8 @@
 // subsystems, and the top (the directive and move loops and main).  A folder
 // includes headers of its own layer or of the layers below, never above, and no
 // chain of includes between folders leads back to where it started.  tests/,
-// bench/ and view/ stand outside and may include anything.
+// bench/, fuzz/ and view/ stand outside and may include anything; a folder that
+// is not in the table below is not checked, so a new one gets its layer here.
 #include <gtest/gtest.h>
 
 #include <algorithm>
