@@ -303,6 +303,9 @@ void callGenerator(Ctx& c, std::string_view word) {
       icosahedronArray(c, s.base, s.count, s.buf, s.ampDb, s.phaseDeg, s.done, s.workUnit, s.lengthUnit, s.sphereRadius);
   } catch (const BatchLimitReached&) {
     refuseOversizeBatch(c, s.done);
+  } catch (const NonFiniteRecord&) {
+    c.io.line(" The layout would store a value too large or undefined: no elements added");
+    s.done = 0;
   }
 }
 
