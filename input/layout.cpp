@@ -21,20 +21,6 @@ std::string rightAlign(const std::string& s, int w) {
   return std::string(static_cast<size_t>(w) - s.size(), ' ') + s;
 }
 
-// Appends the pieces of a field, right-aligned together in w columns, or w
-// asterisks when they are wider.
-void appendRightAligned(std::string& out, std::initializer_list<std::string_view> pieces, int w) {
-  size_t n = 0;
-  for (std::string_view p : pieces) n += p.size();
-  const size_t width = static_cast<size_t>(w > 0 ? w : 0);
-  if (n > width) {
-    out.append(width, '*');
-    return;
-  }
-  out.append(width - n, ' ');
-  for (std::string_view p : pieces) out.append(p);
-}
-
 // True when |v| * 10^d lies exactly half-way between two integers, that is when
 // rounding to d decimals meets a tie.  v is a finite double.
 bool exactTie(double v, int d) {
@@ -104,11 +90,33 @@ std::string formatI(long long value, int w, int m) {
 
 namespace {
 
-// |a| rounded to d decimals (half away from zero), as digits with the point in
-// place, computed exactly in integers, written to text (room for 48
-// characters).  Returns the number of characters, or 0 when a is too large.
-size_t fixedDigits(double a, int d, char* text) {
-  if (d < 0 || d > 18) return 0;
+// Writes the digits of q / 10^d with the point in place (at least one digit
+// before it; for d = 0 the point ends the text) backwards, ending just before
+// end.  Returns the start of the text; zeroInteger tells whether the only digit
+// before the point is a zero.
+template <class Unsigned>
+char* writeFixedBackwards(Unsigned q, int d, char* end, bool& zeroInteger) {
+  char* p = end;
+  if (d == 0) *--p = '.';
+  for (int i = 0; i < d; ++i) {
+    *--p = static_cast<char>('0' + static_cast<int>(q % 10u));
+    q /= 10u;
+  }
+  if (d > 0) *--p = '.';
+  zeroInteger = q == 0;
+  do {
+    *--p = static_cast<char>('0' + static_cast<int>(q % 10u));
+    q /= 10u;
+  } while (q != 0);
+  return p;
+}
+
+// |a| rounded to d decimals (half away from zero), computed exactly in integers
+// and written backwards as digits with the point in place, ending just before
+// end (room for 48 characters).  Returns the start of the text, or nullptr when
+// a is too large for that.
+char* fixedDigits(double a, int d, char* end, bool& zeroInteger) {
+  if (d < 0 || d > 18) return nullptr;
   static constexpr unsigned long long kPowersOfTen[19] = {1ull,
                                                           10ull,
                                                           100ull,
@@ -145,9 +153,26 @@ size_t fixedDigits(double a, int d, char* text) {
       m = static_cast<unsigned long long>(std::ldexp(frac, 53));
       e = exp2 - 53;
     }
+    // Values that came from single precision have at most 24 significant bits:
+    // without the trailing zero bits their digits need only 64-bit integers.
+    const int zeros = std::countr_zero(m);
+    m >>= zeros;
+    e += zeros;
+    if (e < 0 && m <= ~0ull / kPowersOfTen[d]) {
+      const unsigned long long p64 = m * kPowersOfTen[d];
+      const int k = -e;
+      unsigned long long q64 = 0;
+      if (k < 64) {
+        q64 = p64 >> k;
+        if (((p64 >> (k - 1)) & 1u) != 0) ++q64;  // the remainder is at least half
+      } else if (k == 64) {
+        q64 = p64 >> 63;  // rounds up exactly when p64 >= 2^63
+      }
+      return writeFixedBackwards(q64, d, end, zeroInteger);
+    }
     const u128 p = static_cast<u128>(m) * kPowersOfTen[d];  // below 2^113
     if (e >= 0) {
-      if (e > 14) return 0;
+      if (e > 14) return nullptr;
       q = p << e;
     } else {
       int k = -e;
@@ -158,29 +183,11 @@ size_t fixedDigits(double a, int d, char* text) {
       }
     }
   }
-  // Digits, least significant first; the 64-bit loop serves every value that
-  // fits, which is all but the largest.
-  char digits[48];
-  int n = 0;
+  // The 64-bit digits serve every value that fits, which is all but the largest.
   if (q <= static_cast<u128>(~0ull)) {
-    auto q64 = static_cast<unsigned long long>(q);
-    do {
-      digits[n++] = static_cast<char>('0' + static_cast<int>(q64 % 10u));
-      q64 /= 10u;
-    } while (q64 != 0);
-  } else {
-    do {
-      digits[n++] = static_cast<char>('0' + static_cast<int>(q % 10u));
-      q /= 10u;
-    } while (q != 0);
+    return writeFixedBackwards(static_cast<unsigned long long>(q), d, end, zeroInteger);
   }
-  while (n < d + 1) digits[n++] = '0';
-  size_t len = 0;
-  for (int i = n - 1; i >= 0; --i) {
-    text[len++] = digits[i];
-    if (i == d && d > 0) text[len++] = '.';
-  }
-  return len;
+  return writeFixedBackwards(q, d, end, zeroInteger);
 }
 
 void appendF(std::string& out, double value, int w, int d, int scale) {
@@ -198,8 +205,11 @@ void appendF(std::string& out, double value, int w, int d, int scale) {
   double a = std::fabs(v);
   char exact[48];
   char wide[400];
-  std::string_view s(exact, fixedDigits(a, d, exact));
-  if (s.empty()) {
+  bool zeroInteger = false;
+  std::string_view s;
+  if (char* start = fixedDigits(a, d, exact + sizeof exact, zeroInteger)) {
+    s = std::string_view(start, static_cast<size_t>(exact + sizeof exact - start));
+  } else {
     // Ties are rounded away from zero; everything else is rounded to nearest.
     if (exactTie(a, d)) a = std::nextafter(a, INFINITY);
     int n = std::snprintf(wide, sizeof wide, "%.*f", d, a);
@@ -208,16 +218,24 @@ void appendF(std::string& out, double value, int w, int d, int scale) {
       return;
     }
     s = std::string_view(wide, static_cast<size_t>(n));
+    if (d == 0) {
+      wide[n] = '.';
+      s = std::string_view(wide, static_cast<size_t>(n) + 1);
+    }
+    zeroInteger = s.size() >= 2 && s[0] == '0' && s[1] == '.';
   }
-  const std::string_view sign = negative ? "-" : "";
-  const std::string_view point = d == 0 ? "." : "";
   // The zero before the point may go to make room, but not when it is the only
   // digit (no decimals).
-  if (static_cast<int>(sign.size() + s.size() + point.size()) > w && d > 0 && s.size() >= 2 && s[0] == '0' &&
-      s[1] == '.') {
-    s.remove_prefix(1);
+  const size_t width = static_cast<size_t>(w > 0 ? w : 0);
+  const size_t sign = negative ? 1 : 0;
+  if (sign + s.size() > width && d > 0 && zeroInteger) s.remove_prefix(1);
+  if (sign + s.size() > width) {
+    out.append(width, '*');
+    return;
   }
-  appendRightAligned(out, {sign, s, point}, w);
+  out.append(width - sign - s.size(), ' ');
+  if (negative) out += '-';
+  out.append(s);
 }
 
 }  // namespace
