@@ -81,6 +81,7 @@ bool readLevelFile(Ctx& c, const std::string& name, std::vector<float>& levels) 
 }  // namespace
 
 void normalisePower(Ctx& c, int base, int& count, int unit) {
+  if (count < 1) return;  // no elements: nothing to scale
   Record r;
   float s = 0.0f;
   for (int i = 1; i <= count; ++i) {
@@ -132,10 +133,9 @@ void quantiseAmplitudes(Ctx& c, int base, int& count, int unit) {
     if (a > hi) hi = a;
     if (a < lo) lo = a;
   }
-  if (!any) {
-    c.io.line(" Every excitation is zero: amplitudes not quantized");
-    return;
-  }
+  // With no element on, the range shows its starting values; the levels are
+  // still asked for, so that the answers after them stay in step, and the
+  // table reports that no element fell on any level.
   c.io.put("(' Range of amplitudes (dB): ',2F7.2,/,' Enter 1 uniform (dB), 2 Distr. from file ',$)", {lo, hi});
   int choice = 0;
   c.io.readKeyboard(choice);
@@ -199,6 +199,7 @@ void quantiseAmplitudes(Ctx& c, int base, int& count, int unit) {
 
   c.io.list("(' Quantized Amplitudes:',I3,' Levels',/,' Level dB   Number')", {static_cast<int>(q.levels.size())});
   for (size_t j = 0; j < q.levels.size(); ++j) c.io.list("(F8.2,I9)", {q.levels[j], q.counts[j]});
+  if (!any && count > 0) c.io.line(" Every excitation is zero: no amplitude quantized");
 }
 
 void imposeSpiralMode(Ctx& c, int base, int& count, int unit) {
@@ -264,6 +265,7 @@ void twistBatch(Ctx& c, int base, int& count, int unit, int lengthUnit) {
     c.io.line(" Twist or rotation point out of range: array not twisted");
     return;
   }
+  if (count < 1) return;  // no elements: nothing to turn
   // The twist law is scaled by the largest radius; with every element on the
   // Z axis there is none.
   if (!(rmax > 0.0f)) {

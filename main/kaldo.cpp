@@ -171,13 +171,26 @@ void oneElement(Ctx& c, bool edit) {
     c.files.read(ELEMENT_FILE, n + 1, r);  // the buffer holds the element as it is
     return;
   }
-  c.files.write(ELEMENT_FILE, n + 1, r);
-  for (int m = n + 1; m <= last; ++m) {
-    c.files.read(ELEMENT_FILE, m + 1, r);
-    r.Are = are;
-    r.Aim = aim;
-    c.files.write(ELEMENT_FILE, m + 1, r);
+  if (last <= n) {
+    c.files.write(ELEMENT_FILE, n + 1, r);
+    return;
   }
+  // A group is rewritten as a whole file: a stop part-way leaves no group half edited.
+  const Record edited = r;
+  c.files.replace(ELEMENT_FILE, [&](const RecordFile& old, RecordFile& fresh) {
+    Record x;
+    for (int i = 0; i <= c.run.elementCount; ++i) {  // record i + 1: the header, then element i
+      old.read(i + 1, x);
+      if (i == n) {
+        x = edited;
+      } else if (i > n && i <= last) {
+        x.Are = are;
+        x.Aim = aim;
+      }
+      fresh.write(i + 1, x);
+      if (i == last) r = x;  // the buffer ends holding the last element edited
+    }
+  });
 }
 
 // Why a typed frequency (GHz) cannot be used, or null when it can.  Below the
@@ -243,12 +256,23 @@ void addElements(Ctx& c) {
     setElementCount(c, s - 1);
     return;
   }
+  // The elements after the range move down into a new file that replaces the
+  // old one at once: a stop part-way loses and doubles nothing.
+  const int kept = c.run.elementCount - remove;
   Record& r = c.run.buf;
-  for (int i = s + remove; i <= c.run.elementCount; ++i) {
-    c.files.read(ELEMENT_FILE, i + 1, r);
-    c.files.write(ELEMENT_FILE, i - remove + 1, r);
-  }
-  setElementCount(c, c.run.elementCount - remove);
+  c.files.replace(ELEMENT_FILE, [&](const RecordFile& old, RecordFile& fresh) {
+    fresh.write(1, encodeHeader(kept, c.run.freq));
+    Record x;
+    for (int i = 1; i < s; ++i) {
+      old.read(i + 1, x);
+      fresh.write(i + 1, x);
+    }
+    for (int i = s + remove; i <= c.run.elementCount; ++i) {
+      old.read(i + 1, r);
+      fresh.write(i - remove + 1, r);
+    }
+  });
+  c.run.elementCount = kept;
 }
 
 // The generators by their array words.
@@ -279,6 +303,9 @@ void callGenerator(Ctx& c, std::string_view word) {
       icosahedronArray(c, s.base, s.count, s.buf, s.ampDb, s.phaseDeg, s.done, s.workUnit, s.lengthUnit, s.sphereRadius);
   } catch (const BatchLimitReached&) {
     refuseOversizeBatch(c, s.done);
+  } catch (const NonFiniteRecord&) {
+    c.io.line(" The layout would store a value too large or undefined: no elements added");
+    s.done = 0;
   }
 }
 
@@ -352,16 +379,20 @@ void changeFrequency(Ctx& c) {
       }
     }
   }
-  for (int n = 1; n <= c.run.elementCount; ++n) {
-    c.files.read(ELEMENT_FILE, n + 1, r);
-    r.X = rescaled(r.X, ratio, wideRatio);
-    r.Y = rescaled(r.Y, ratio, wideRatio);
-    r.Z = rescaled(r.Z, ratio, wideRatio);
-    c.files.write(ELEMENT_FILE, n + 1, r);
-  }
+  // The rescaled elements and the new frequency go into a new file that
+  // replaces the old one at once: never a file of elements at two scales.
+  c.files.replace(ELEMENT_FILE, [&](const RecordFile& old, RecordFile& fresh) {
+    fresh.write(1, encodeHeader(c.run.elementCount, f));
+    for (int n = 1; n <= c.run.elementCount; ++n) {
+      old.read(n + 1, r);
+      r.X = rescaled(r.X, ratio, wideRatio);
+      r.Y = rescaled(r.Y, ratio, wideRatio);
+      r.Z = rescaled(r.Z, ratio, wideRatio);
+      fresh.write(n + 1, r);
+    }
+  });
   c.run.freq = f;
   c.run.k = wavenumber(f);
-  writeHeader(c);  // the stored positions now belong to the new frequency
 }
 
 void singleFeed(Ctx& c) {
@@ -400,28 +431,16 @@ bool exitFile(Ctx& c) {
 
 }  // namespace
 
-void fileDialogue(Ctx& c) {
+namespace {
+
+// Creates the element file and asks its frequency.  A stop before a frequency
+// is given (the end of the input, an answer that cannot be read) removes the
+// file again: no file is left whose header holds no frequency.
+void createElementFile(Ctx& c, const std::string& name) {
   RunState& s = c.run;
-  while (true) {
-    c.io.prompt(" Enter File Name ");
-    s.fileName = c.io.readText(51);
-    if (!usedByKaldo(c, trimRight(s.fileName))) break;
-    c.io.line(" That name belongs to a file kaldo is using; choose another");
-  }
-  while (true) {
-    c.io.prompt(" Enter units: 1 in., 2 ft, 3 cm, 4 m ");
-    c.io.read(s.lengthUnit);
-    if (validLengthUnit(s.lengthUnit)) break;
-    c.io.line(" The units must be 1, 2, 3 or 4");
-  }
-  c.io.list("(/,' KALDO file: ',A51,' Length units:',A4)", {s.fileName, unitName(s.lengthUnit)});
-  c.io.prompt(" New File? ");
-  int ans = 0;
-  std::string name = trimRight(s.fileName);
-  if (readYesNo(c.io, ans) == 1) {
-    c.files.open(ELEMENT_FILE, name, OpenMode::New);
-    s.fileOpen = true;
-    s.elementCount = 0;
+  c.files.open(ELEMENT_FILE, name, OpenMode::New);
+  s.elementCount = 0;
+  try {
     while (true) {
       c.io.prompt(" Enter Frequency (GHz) ");
       c.io.read(s.freq);
@@ -429,15 +448,69 @@ void fileDialogue(Ctx& c) {
       if (!why) break;
       c.io.line(why);
     }
-    s.k = wavenumber(s.freq);
-    writeHeader(c);  // a new file is a valid empty file from the start
-  } else {
-    c.files.open(ELEMENT_FILE, name, OpenMode::Old);
-    c.files.read(ELEMENT_FILE, 1, s.buf);
-    decodeHeader(s.buf, s.elementCount, s.freq);
-    s.fileOpen = true;
-    s.k = wavenumber(s.freq);
-    c.io.put("(' Number of Elements: ',I6)", {s.elementCount});
+  } catch (...) {
+    c.files.close(ELEMENT_FILE, false);
+    throw;
+  }
+  s.fileOpen = true;
+  s.k = wavenumber(s.freq);
+  writeHeader(c);  // a new file is a valid empty file from the start
+}
+
+// Opens an existing element file after checking its header; false (the file
+// closed untouched) when the header cannot be used and a person is typing, who
+// is then asked for another file.  In a replay such a file is a fatal stop.
+bool openElementFile(Ctx& c, const std::string& name) {
+  RunState& s = c.run;
+  RecordFile& f = c.files.open(ELEMENT_FILE, name, OpenMode::Old);
+  int nel = 0;
+  float freq = 0;
+  const long records = f.records();
+  if (records >= 1) {
+    f.read(1, s.buf);
+    decodeHeader(s.buf, nel, freq);
+  }
+  const std::string problem = headerProblem(nel, freq, records);
+  if (!problem.empty()) {
+    c.files.close(ELEMENT_FILE, true);
+    if (!c.io.personAnswers()) fatal("cannot use the element file: " + problem, ELEMENT_FILE, name);
+    c.io.line(" " + name + " cannot be used: " + problem);
+    return false;
+  }
+  s.elementCount = nel;
+  s.freq = freq;
+  s.fileOpen = true;
+  s.k = wavenumber(s.freq);
+  c.io.put("(' Number of Elements: ',I6)", {s.elementCount});
+  return true;
+}
+
+}  // namespace
+
+void fileDialogue(Ctx& c) {
+  RunState& s = c.run;
+  while (true) {
+    while (true) {
+      c.io.prompt(" Enter File Name ");
+      s.fileName = c.io.readText(51);
+      if (!usedByKaldo(c, trimRight(s.fileName))) break;
+      c.io.line(" That name belongs to a file kaldo is using; choose another");
+    }
+    while (true) {
+      c.io.prompt(" Enter units: 1 in., 2 ft, 3 cm, 4 m ");
+      c.io.read(s.lengthUnit);
+      if (validLengthUnit(s.lengthUnit)) break;
+      c.io.line(" The units must be 1, 2, 3 or 4");
+    }
+    c.io.list("(/,' KALDO file: ',A51,' Length units:',A4)", {s.fileName, unitName(s.lengthUnit)});
+    c.io.prompt(" New File? ");
+    int ans = 0;
+    std::string name = trimRight(s.fileName);
+    if (readYesNo(c.io, ans) == 1) {
+      createElementFile(c, name);
+      break;
+    }
+    if (openElementFile(c, name)) break;
   }
   c.files.open(KALDOT, "KALDOT", OpenMode::Unknown);
 }
@@ -479,8 +552,16 @@ bool directiveLoop(Ctx& c) {
 
 int runKaldo(std::istream& keyboard, std::ostream& console, std::ostream& errors, const std::filesystem::path& dir,
              LineEditor* editor) {
+  RunOptions options;
+  options.editor = editor;
+  return runKaldo(keyboard, console, errors, dir, options);
+}
+
+int runKaldo(std::istream& keyboard, std::ostream& console, std::ostream& errors, const std::filesystem::path& dir,
+             const RunOptions& options) {
   Ctx c(keyboard, console, dir);
-  c.io.attachLineEditor(editor);
+  if (options.filesInsideDir) c.files.keepFilesInside();
+  c.io.attachLineEditor(options.editor);
   try {
     int seed = -1;
     uniformDeviate(c.ran, seed);  // the generator's start state; the value is not used

@@ -14,6 +14,16 @@ class LineEditor;
 int runKaldo(std::istream& keyboard, std::ostream& console, std::ostream& errors, const std::filesystem::path& dir,
              LineEditor* editor = nullptr);
 
+// How a run may reach beyond its directory.
+struct RunOptions {
+  LineEditor* editor = nullptr;
+  // Every file the run names, however it is written, lies directly in dir (for
+  // the fuzzing harness).
+  bool filesInsideDir = false;
+};
+int runKaldo(std::istream& keyboard, std::ostream& console, std::ostream& errors, const std::filesystem::path& dir,
+             const RunOptions& options);
+
 struct Ctx;
 // The pieces of the run, for the tests.
 void fileDialogue(Ctx& c);

@@ -1,4 +1,5 @@
 // kaldo: build, edit and export the element file of a phased or conformal array.
+#include <csignal>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -13,6 +14,9 @@ int main(int argc, char** argv) {
   if (const auto status = kaldo::answerCommandLine(std::vector<std::string>(argv + 1, argv + argc), std::cout,
                                                    std::cerr))
     return *status;
+  // A write past the file-size limit fails with an error that kaldo reports,
+  // after cutting off any part record, instead of killing the run.
+  std::signal(SIGXFSZ, SIG_IGN);
   auto editor = kaldo::terminalLineEditor();
   return kaldo::runKaldo(std::cin, std::cout, std::cerr, std::filesystem::current_path(), editor.get());
 }

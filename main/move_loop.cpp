@@ -84,7 +84,21 @@ void dispatch(Ctx& c, const MoveCommand (&table)[K], const Tokens& t) {
     if (!t.is(1, m.w1)) continue;
     if (m.w2 && !t.is(2, m.w2)) continue;
     c.run.projectionRefused = 0;
-    m.run(c, c.run);
+    // A command that would store a NaN or an infinity in the batch (a
+    // translation past the largest number, a projection of such a batch) is
+    // undone whole: the batch is as it was before the command.
+    RecordFile& batch = c.files.unit(c.run.workUnit);
+    const int count = c.run.count;
+    batch.startJournal();
+    try {
+      m.run(c, c.run);
+      batch.endJournal();
+    } catch (const NonFiniteRecord&) {
+      batch.rollBack();
+      c.run.count = count;
+      c.run.projectionRefused = 1;
+      c.io.line(" The command would store a value too large or undefined: the batch is unchanged");
+    }
     if (m.projects && !c.run.projectionRefused) c.run.projection = 1;
   }
 }

@@ -1,7 +1,8 @@
 #pragma once
-// The plotting module: HP-GL plot output (the plot file on stream 13 and the
-// drawing primitives), the rectangular graph, and title entry with its small
-// line editor.
+// The plotting subsystem, in three parts that share the plot state of the run
+// (session/plot_state.hpp): the HP-GL layer (plot/hpgl.cpp: the plot file on
+// stream 13 and the drawing primitives), the rectangular graph
+// (plot/graph.cpp), and title entry with its small line editor (plot/title.cpp).
 //
 // Every position handed to the drawing routines is a page position in inches;
 // the instruction writer turns it into plotter units (about 1016 to the inch).
@@ -17,7 +18,7 @@ namespace kaldo {
 
 struct Ctx;
 
-// ---- HP-GL output
+// ---- HP-GL output (plot/hpgl.cpp)
 // Opens the plot file fileName (trailing blanks ignored, relative to the run's
 // directory) on stream 13 and initialises the plotter: "IN;", window
 // (0, 0)-(10160, 10160).  A plot file opened before in the run is closed and
@@ -43,9 +44,9 @@ void selectPen(PlotState& p, int n);
 void moveTo(PlotState& p, int pen, float x, float y);
 
 // Pen up (pen = -1): move to (x, y) and restart the dash pattern.  Otherwise
-// draw towards (x, y) in dash pattern L (1 solid .. 7), in steps of
-// page.dashLength (the part shorter than a step is left for the next call),
-// or, with a dash length of 0 or less, as one pattern step.  A pattern of 0 or
+// draw towards (x, y) in dash pattern L (1 solid .. 7), in steps of the page
+// layout's dashLength (the part shorter than a step is left for the next
+// call), or, with a dash length of 0 or less, as one pattern step.  A pattern of 0 or
 // less is drawn solid; 8 and more lift the pen on steps 4 and 6 of a cycle of L.
 void drawDashedTo(PlotState& p, int pen, float x, float y, int L);
 
@@ -55,11 +56,8 @@ int dashPen(int k, int L);
 // Sets the character size (inches): "SIw,h;" in the plotter's own measure.
 void setCharacterSize(PlotState& p, float w, float h);
 
-// v held between a and b: for s > 0 a <= result <= b, for s <= 0 (a reversed
-// axis) b <= result <= a.
-float clampToAxis(float v, float a, float b, float s);
 
-// ---- helpers of the plotting module
+// ---- helpers of the plotting module (plot/hpgl.cpp)
 
 // Writes text (one or more records, each ending in '\n') to the plot file, if
 // one is open.
@@ -72,16 +70,21 @@ void plotEtx(PlotState& p);
 // start an instruction) become blanks.
 std::string labelChars(std::string_view text);
 
-// Page position (inches) of a data value along X and Y, from page.
+
+// ---- the rectangular graph (plot/graph.cpp)
+// Page position (inches) of a data value along X and Y, from the page layout.
 float pageX(const PageLayout& f, float v);
 float pageY(const PageLayout& f, float v);
 
-// ---- the rectangular graph
+// v held between a and b: for s > 0 a <= result <= b, for s <= 0 (a reversed
+// axis) b <= result <= a.
+float clampToAxis(float v, float a, float b, float s);
+
 // Draws the N points (X increasing) as a graph, asking for the axes, the plot
 // file, the titles and the trace style; answers come from inputUnit.  A later
 // call can add a trace to the same page, or start a new page with the same
-// layout.  The plot file stays open afterwards and page keeps the axis
-// mapping, so the caller can draw on the page.  Returns false when no graph
+// layout.  The plot file stays open afterwards and the page layout keeps the
+// axis mapping, so the caller can draw on the page.  Returns false when no graph
 // was drawn: an axis without a scale or ticks (stop equal to start, a zero
 // increment), a plot file name that cannot be used or a pen that does not
 // exist.  A person at a terminal is asked such an answer again; a replay reads
@@ -89,7 +92,7 @@ float pageY(const PageLayout& f, float v);
 bool drawGraph(Ctx& c, std::span<const float> X, std::span<const float> Y, int N, int inputUnit);
 
 // Draws the trace through the data with `steps` interpolated points between
-// neighbours, held inside the axes, and sets the axis mapping in page.  A
+// neighbours, held inside the axes, and sets the axis mapping in the page layout.  A
 // pattern of 0 or less draws nothing.
 void drawTrace(PlotState& p, std::span<const float> X, std::span<const float> Y, int N, float xs, float ys, float xe,
            float ye, int steps, int pattern);
@@ -118,7 +121,7 @@ void drawYTitle(PlotState& p, std::string_view title, int n);
 // Legend of trace t: a sample of its pattern and two label lines.
 void drawTraceLegend(PlotState& p, int t, int pattern, std::string_view upper, std::string_view lower);
 
-// ---- titles
+// ---- titles (plot/title.cpp)
 // Reads one title of 76 characters.  A title entered before is, at the
 // keyboard, shown and edited with editTitle until the edit line E; otherwise (the
 // first entry, or answers from the command file) the line is read from

@@ -2,6 +2,8 @@
 // check of the files kaldo is using.
 #include "session/context.hpp"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <system_error>
 
@@ -14,13 +16,29 @@ void writeHeader(Ctx& c) {
 }
 
 bool usedByKaldo(const Ctx& c, const std::string& name) {
+  // The same file whatever its name: a hard or symbolic link is its file.  A
+  // file that does not exist yet is compared by its resolved name.
+  const std::filesystem::path p = c.files.resolve(name);
+  struct stat target {};
+  const bool exists = ::stat(p.c_str(), &target) == 0;
   std::error_code ec;
   auto canon = [&](const std::filesystem::path& q) { return std::filesystem::weakly_canonical(q, ec); };
-  const auto p = canon(c.files.resolve(name));
+  auto sameAs = [&](const std::filesystem::path& q) {
+    struct stat other {};
+    if (exists && ::stat(q.c_str(), &other) == 0) return other.st_dev == target.st_dev && other.st_ino == target.st_ino;
+    return canon(p) == canon(q);
+  };
   for (const char* own : {"kaldo.out", "KALDOT", "kaldo.ttp", "kaldo.tmp"})
-    if (p == canon(c.files.resolve(own))) return true;
-  if (c.files.isOpen(ELEMENT_FILE) && p == canon(c.files.unit(ELEMENT_FILE).path())) return true;
-  if (c.io.fromCommandFile() && p == canon(c.files.resolve(c.io.commandFileName()))) return true;
+    if (sameAs(c.files.resolve(own))) return true;
+  if (c.files.isOpen(ELEMENT_FILE)) {
+    // The open file itself, even when its name now leads elsewhere.
+    struct stat open {};
+    const RecordFile& f = c.files.unit(ELEMENT_FILE);
+    if (exists && ::fstat(f.descriptor(), &open) == 0 && open.st_dev == target.st_dev && open.st_ino == target.st_ino)
+      return true;
+    if (sameAs(f.path())) return true;
+  }
+  if (c.io.fromCommandFile() && sameAs(c.files.resolve(c.io.commandFileName()))) return true;
   return false;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The plotting state of a run: the shared block page, the plot file, the
+// The plotting state of a run: the page layout, the plot file, the
 // plotter window, the dash state, the graph's remembered layout and titles, and
 // the title editor's prompt character.  It begins every run in its start state
 // (a default-constructed PlotState) and closes the plot file when the run's

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -38,7 +40,8 @@ RecordFile::RecordFile(RecordFile&& o) noexcept
       count_(o.count_),
       pending_(std::move(o.pending_)),
       pendingFirst_(o.pendingFirst_),
-      pendingCount_(o.pendingCount_) {
+      pendingCount_(o.pendingCount_),
+      journal_(std::move(o.journal_)) {
   o.fd_ = -1;
   o.count_ = 0;
   o.pendingCount_ = 0;
@@ -59,6 +62,7 @@ RecordFile& RecordFile::operator=(RecordFile&& o) noexcept {
     pending_ = std::move(o.pending_);
     pendingFirst_ = o.pendingFirst_;
     pendingCount_ = o.pendingCount_;
+    journal_ = std::move(o.journal_);
     o.fd_ = -1;
     o.count_ = 0;
     o.pendingCount_ = 0;
@@ -84,6 +88,7 @@ void RecordFile::open(int unit, const std::string& name, const std::filesystem::
   fd_ = -1;
   forget();
   maxRecord_ = 0;
+  journal_ = Journal{};
   unit_ = unit;
   name_ = name;
   path_ = path;
@@ -134,8 +139,22 @@ void RecordFile::write(int r, const Record& buf) {
   if (fd_ < 0) fatal("write to a stream that is not open", unit_, name_);
   if (r < 1) fatal("write of record " + std::to_string(r), unit_, name_);
   if (maxRecord_ > 0 && r > maxRecord_) throw BatchLimitReached();
-  if (!isFiniteRecord(buf))
-    fatal("refused to store record " + std::to_string(r) + ": it holds a NaN or an infinity", unit_, name_);
+  if (!isFiniteRecord(buf)) {
+    throw NonFiniteRecord("refused to store record " + std::to_string(r) + ": it holds a NaN or an infinity on stream " +
+                          std::to_string(unit_) + ", file \"" + name_ + "\"");
+  }
+  if (journal_.on) {
+    const size_t at = static_cast<size_t>(r);
+    if (at >= journal_.saved.size()) journal_.saved.resize(at + 1, false);
+    if (!journal_.saved[at]) {
+      journal_.saved[at] = true;
+      if (r <= journal_.records) {
+        Record before;
+        read(r, before);
+        journal_.old.emplace_back(r, before);
+      }
+    }
+  }
   if (r >= first_ && r < first_ + count_) window_[static_cast<size_t>(r - first_)] = buf;
   if (pendingCount_ > 0) {
     if (r >= pendingFirst_ && r < pendingFirst_ + pendingCount_) {
@@ -212,6 +231,27 @@ long RecordFile::records() const {
   return n;
 }
 
+void RecordFile::startJournal() {
+  journal_ = Journal{};
+  journal_.on = true;
+  journal_.records = records();
+}
+
+void RecordFile::endJournal() { journal_ = Journal{}; }
+
+void RecordFile::rollBack() {
+  Journal j = std::move(journal_);
+  journal_ = Journal{};
+  if (fd_ < 0) return;
+  for (const auto& [r, before] : j.old) write(r, before);
+  flush();
+  if (records() > j.records) {
+    forget();
+    if (::ftruncate(fd_, static_cast<off_t>(j.records) * RECORD_BYTES) != 0)
+      fatal("cannot cut the file back" + why(errno), unit_, name_);
+  }
+}
+
 void RecordFile::close(bool keep) {
   if (fd_ < 0) return;
   if (keep)
@@ -224,7 +264,30 @@ void RecordFile::close(bool keep) {
   if (!keep) ::unlink(path_.c_str());
 }
 
+std::string headerProblem(int nel, float freq, long records) {
+  if (records < 1) return "it has no header record";
+  if (nel < 0) return "its header counts " + std::to_string(nel) + " elements";
+  if (nel > records - 1)
+    return "its header counts " + std::to_string(nel) + " elements, but the file holds " + std::to_string(records - 1);
+  if (!std::isnormal(freq) || freq < 0) {
+    char shown[32];
+    std::snprintf(shown, sizeof shown, "%g", static_cast<double>(freq));
+    const char* what = !std::isfinite(freq) ? "is not a finite number"
+                       : freq <= 0         ? "is not above 0"
+                                           : "is too small to hold positions";
+    return std::string("the frequency in its header, ") + shown + " GHz, " + what;
+  }
+  return "";
+}
+
 std::filesystem::path Store::resolve(const std::string& name) const {
+  if (inside_) {
+    std::string flat = name;
+    for (char& ch : flat)
+      if (ch == '/' || ch == '\0') ch = '_';
+    if (flat.empty() || flat == "." || flat == "..") flat = "_" + flat;
+    return dir_ / flat;
+  }
   std::filesystem::path p(name);
   if (p.is_absolute()) return p;
   return dir_ / p;

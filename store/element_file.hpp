@@ -38,6 +38,13 @@ class BatchLimitReached : public FatalError {
   BatchLimitReached() : FatalError("a batch of more than " + std::to_string(MAX_ELEMENTS) + " elements") {}
 };
 
+// A record holding a NaN or an infinity, which is never stored.  Fatal unless
+// the command that made it is undone (the move loop rolls its batch back).
+class NonFiniteRecord : public FatalError {
+ public:
+  using FatalError::FatalError;
+};
+
 enum class OpenMode {
   New,     // must not exist; created
   Old,     // must exist
@@ -62,8 +69,8 @@ class RecordFile {
   void read(int r, Record& buf) const;
   // Writes record r; writing past the end extends the file.  The record may
   // wait in the write-behind buffer.  A record holding a NaN or an infinity is
-  // never stored: it is fatal.  A record past the limit set by limitRecords
-  // throws BatchLimitReached.
+  // never stored: it throws NonFiniteRecord.  A record past the limit set by
+  // limitRecords throws BatchLimitReached.
   void write(int r, const Record& buf);
   // Writes what is collected, then record r, straight to the file.
   void writeThrough(int r, const Record& buf);
@@ -78,6 +85,13 @@ class RecordFile {
   void limitRecords(int maxRecord) { maxRecord_ = maxRecord; }
   // Number of whole records in the file, counting those still collected.
   long records() const;
+
+  // From startJournal on, the old contents of every record written are kept,
+  // so that rollBack can put the file back as it was then (records added since
+  // are cut off again); endJournal forgets them.  At most one journal at a time.
+  void startJournal();
+  void endJournal();
+  void rollBack();
 
   // Flushes (when the file is kept) and closes; a scratch file is deleted.
   void close(bool keep);
@@ -109,7 +123,21 @@ class RecordFile {
   mutable std::vector<Record> pending_;
   mutable int pendingFirst_ = 0;
   mutable int pendingCount_ = 0;
+  // The journal: whether one is kept, the records the file held when it
+  // started, which records are saved, and their old contents.
+  struct Journal {
+    bool on = false;
+    long records = 0;
+    std::vector<bool> saved;
+    std::vector<std::pair<int, Record>> old;
+  } journal_;
 };
+
+// Why an element file of `records` whole records whose header holds the count
+// nel and the frequency freq (GHz) cannot be used, or "" when it can: a count
+// below 0 or past the records present, a frequency that is not a positive,
+// finite, normal number.
+std::string headerProblem(int nel, float freq, long records);
 
 // The record files of a run, by stream number.  Names are opened relative to
 // the run's directory.
@@ -117,7 +145,13 @@ class Store {
  public:
   explicit Store(std::filesystem::path dir) : dir_(std::move(dir)) {}
 
+  // The path of a file named as typed: relative to the run's directory, or as
+  // given when absolute.
   std::filesystem::path resolve(const std::string& name) const;
+  // From now on every name, absolute or with "..", means a file directly in
+  // the run's directory (its slashes become underscores): a run driven by
+  // arbitrary bytes, as in fuzzing, touches nothing outside it.
+  void keepFilesInside() { inside_ = true; }
 
   RecordFile& open(int unit, const std::string& name, OpenMode mode);
   RecordFile& unit(int u);  // fatal if the stream is not open
@@ -146,6 +180,7 @@ class Store {
 
  private:
   std::filesystem::path dir_;
+  bool inside_ = false;
   std::map<int, RecordFile> files_;
 };
 

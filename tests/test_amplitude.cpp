@@ -92,7 +92,7 @@ TEST(Normal, ScalesToUnitPower) {
        {0.0f, 0.0f},
        {0.0f, 0.0f},
        " Every excitation is zero: array not normalized\n"},
-      {"empty batch", {}, {}, {}, " Every excitation is zero: array not normalized\n"},
+      {"empty batch: nothing to scale, nothing said", {}, {}, {}, ""},
   };
   for (const NormalCase& k : cases) {
     SCOPED_TRACE(k.name);
@@ -203,13 +203,21 @@ TEST(QuantiseAmplitudes, OpenPoints) {
        " Range of amplitudes (dB):   -2.00  -2.00\n"
        " Enter 1 uniform (dB), 2 Distr. from file  Enter number of levels  Enter minimum, maximum ",
        "  -10.00        0\n    0.00        1\n"},
-      {"every excitation zero",
+      {"every excitation zero: the levels are still read, and no element counted",
        "",
-       "",
+       "1\n2\n-10 0\n",
        {element(0, 0, 0, 0), element(1, 0, 0, 0)},
        {Z, Z},
-       " Every excitation is zero: amplitudes not quantized\n",
-       ""},
+       " Enter minimum, maximum  Every excitation is zero: no amplitude quantized\n",
+       "  -10.00        0\n    0.00        0\n"},
+      {"empty batch: the range at its starting values, the levels read, the table all zero",
+       "",
+       "1\n3\n-20 0\n",
+       {},
+       {},
+       " Range of amplitudes (dB): 5000.00*******\n"
+       " Enter 1 uniform (dB), 2 Distr. from file  Enter number of levels  Enter minimum, maximum ",
+       " Quantized Amplitudes:  3 Levels\n Level dB   Number\n  -20.00        0\n  -10.00        0\n    0.00        0\n"},
       {"another choice before any levels",
        "",
        "3\n",
@@ -380,6 +388,7 @@ TEST(TwistBatch, TwistZeroAndOpenPoints) {
        {element(0, 0, 1, 0, 0.5f), element(0, 0, 0, 1)},
        {true, true},
        " Every element lies on the Z axis: array not twisted\n"},
+      {"empty batch: both answers read, nothing said", "25\n1 1\n", {}, {}, "(X,Y) in. "},
       {"a rotation point beyond single precision once in inches",
        "0\n3e38 0\n",
        {element(3, 1, 1, 0, 0.5f)},

@@ -3,7 +3,8 @@
 // subsystems, and the top (the directive and move loops and main).  A folder
 // includes headers of its own layer or of the layers below, never above, and no
 // chain of includes between folders leads back to where it started.  tests/,
-// bench/ and view/ stand outside and may include anything.
+// bench/, fuzz/ and view/ stand outside and may include anything; a folder that
+// is not in the table below is not checked, so a new one gets its layer here.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -116,12 +117,12 @@ TEST(Layers, NoChainOfIncludesBetweenFoldersComesBackToItsStart) {
 // The checks themselves, on graphs made up for them.
 TEST(Layers, TheChecksSeeAnUpwardIncludeAndACycle) {
   IncludeGraph up;
-  up["plot"]["main"] = "plot.cpp";
-  EXPECT_EQ(upwardIncludes(up), std::vector<std::string>{"plot/plot.cpp -> main"});
+  up["plot"]["main"] = "graph.cpp";
+  EXPECT_EQ(upwardIncludes(up), std::vector<std::string>{"plot/graph.cpp -> main"});
 
   IncludeGraph circle;
   circle["generators"]["plot"] = "ring_filled.cpp";
-  circle["plot"]["confine"] = "plot.cpp";
+  circle["plot"]["confine"] = "graph.cpp";
   circle["confine"]["generators"] = "scheme.hpp";
   ASSERT_TRUE(includeCycle(circle).has_value());
   EXPECT_EQ(includeCycle(circle)->size(), 4u);
@@ -129,7 +130,7 @@ TEST(Layers, TheChecksSeeAnUpwardIncludeAndACycle) {
 
   IncludeGraph fine;
   fine["generators"]["plot"] = "ring_filled.cpp";
-  fine["plot"]["session"] = "plot.cpp";
+  fine["plot"]["session"] = "graph.cpp";
   fine["session"]["store"] = "context.hpp";
   EXPECT_FALSE(includeCycle(fine).has_value());
   EXPECT_TRUE(upwardIncludes(fine).empty());

@@ -623,6 +623,24 @@ TEST(SpaceFeed, FeedOnTheAxisOfAFlatBatch) {
   EXPECT_NEAR(p.rec(2).Are, once * once, 1e-6);
 }
 
+// The pattern exponent holds the beamwidth only through the cosine of its
+// quarter, so a negative beamwidth weights exactly as its positive value.
+TEST(SpaceFeed, NegativeBeamwidthsWeightAsTheirMagnitudes) {
+  const std::vector<Record> in = {plane(0, 0), plane(3, 0), plane(-2, 1.5f), plane(0, 4, 2, 0)};
+  Session pos("60 10\n90 3\n0 0 -10\n0 0\n0.5\n");
+  pos.batch(in);
+  pos.run(weightBySpaceFeed);
+  Session neg("-60 10\n-90 -3\n0 0 -10\n0 0\n0.5\n");
+  neg.batch(in);
+  neg.run(weightBySpaceFeed);
+  EXPECT_EQ(neg.con.str().find("nothing changed"), std::string::npos) << neg.con.str();
+  for (int k = 1; k <= 4; ++k) {
+    EXPECT_EQ(neg.rec(k).Are, pos.rec(k).Are) << k;
+    EXPECT_EQ(neg.rec(k).Aim, pos.rec(k).Aim) << k;
+  }
+  EXPECT_LT(neg.rec(2).Are, 1.0f);  // tapered, not left as it was
+}
+
 TEST(SpaceFeed, HalfTheFeedBeamwidthOffAxisLowersByTheLevel) {
   // Feed at the origin looking along +Z; both elements 10 inches away, facing
   // along the line from the feed, one on the feed axis and one 30 degrees off.
@@ -719,9 +737,11 @@ TEST(Refusals, LeaveTheBatchExactlyAsItWas) {
       {"every weight zero", weightBySpaceFeed, "40 10\n40 10\n0 0 -10\n180 0\n0\n", {flat(0, 0), behind},
        " No element receives anything from the feed: nothing changed"},
       {"feed beamwidth 0", weightBySpaceFeed, "0 10\n40 10\n0 0 -10\n0 0\n0\n", {flat(0, 0)},
-       " The feed beamwidth must be above 0 and below 360 degrees: nothing changed"},
+       " The feed beamwidth must not be 0: nothing changed"},
       {"receive beamwidth 360", weightBySpaceFeed, "40 10\n360 10\n0 0 -10\n0 0\n0\n", {flat(0, 0)},
-       " The receive beamwidth must be above 0 and below 360 degrees: nothing changed"},
+       " The receive beamwidth is too wide to give a pattern: nothing changed"},
+      {"feed beamwidth -400", weightBySpaceFeed, "-400 10\n40 10\n0 0 -10\n0 0\n0\n", {flat(0, 0)},
+       " The feed beamwidth is too wide to give a pattern: nothing changed"},
       {"feed beamwidth too narrow", weightBySpaceFeed, "1e-4 10\n40 10\n0 0 -10\n0 0\n0\n", {flat(0, 0)},
        " The feed beamwidth is too narrow to give a pattern: nothing changed"},
   };

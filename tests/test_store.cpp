@@ -3,9 +3,12 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <sstream>
 #include <vector>
 
+#include "input/fatal.hpp"
+#include "input/line_editor.hpp"
 #include "main/kaldo.hpp"
 #include "store/element_file.hpp"
 #include "store/units.hpp"
@@ -97,15 +100,142 @@ TEST(ElementFile, CountStopsAt32767) {
 
 TEST(ElementFile, ReadingBeyondTheEndIsFatal) {
   auto dir = freshDirectory("beyond");
-  {
-    RecordFile f;
-    f.open(55, "short.kel", dir / "short.kel", OpenMode::New);
-    f.write(1, encodeHeader(3, 1.0f));  // claims three elements, holds none
+  RecordFile f;
+  f.open(55, "short.kel", dir / "short.kel", OpenMode::New);
+  f.write(1, encodeHeader(3, 1.0f));  // claims three elements, holds none
+  Record r;
+  try {
+    f.read(2, r);
+    FAIL() << "a read beyond the end went through";
+  } catch (const FatalError& e) {
+    std::string m = e.what();
+    EXPECT_NE(m.find("cannot read record 2"), std::string::npos) << m;
+    EXPECT_NE(m.find("stream 55, file \"short.kel\""), std::string::npos) << m;
   }
+}
+
+// Bytes of an element file: a header with the count and the frequency, then
+// `records` element records.
+std::string elementFileBytes(int16_t nel, float freq, int records) {
+  std::string b(static_cast<size_t>(records + 1) * 68, '\0');
+  std::memcpy(b.data(), &nel, 2);
+  std::memcpy(b.data() + 4, &freq, 4);
+  for (int i = 1; i <= records; ++i) {
+    Record r;
+    r.X = static_cast<float>(i);
+    r.Are = 1;
+    r.M = identity3();
+    std::memcpy(b.data() + 68 * i, &r, 68);
+  }
+  return b;
+}
+
+// A header that cannot be right is refused when the file is opened, with what
+// is wrong, and the file is left as it was: a replay stops there, naming the
+// file, before any directive can write into it.
+TEST(ElementFile, BadHeadersAreRefusedAndLeftUntouched) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"negative count", elementFileBytes(-1, 1.0f, 3), "its header counts -1 elements"},
+      {"count past the records", elementFileBytes(5, 1.0f, 3), "its header counts 5 elements, but the file holds 3"},
+      {"no records at all", elementFileBytes(2, 1.0f, 0), "its header counts 2 elements, but the file holds 0"},
+      {"frequency 0", elementFileBytes(1, 0.0f, 1), "the frequency in its header, 0 GHz, is not above 0"},
+      {"negative frequency", elementFileBytes(1, -5.0f, 1), "the frequency in its header, -5 GHz, is not above 0"},
+      {"infinite frequency", elementFileBytes(1, INFINITY, 1), "the frequency in its header, inf GHz, is not a finite"},
+      {"NaN frequency", elementFileBytes(1, NAN, 1), "the frequency in its header, nan GHz, is not a finite"},
+      {"denormal frequency", elementFileBytes(1, std::numeric_limits<float>::denorm_min(), 1),
+       "the frequency in its header, 1.4013e-45 GHz, is too small to hold positions"},
+      {"empty file", std::string(), "it has no header record"},
+      {"part of a header", std::string(40, '\0'), "it has no header record"},
+  };
+  for (const Case& k : cases) {
+    auto dir = freshDirectory("badheader");
+    kaldo::testing::writeFile(dir / "e.kel", k.bytes);
+    for (const char* script : {"0\ne.kel\n1\nn\nad,el,1\n1 1 1\n0 0\n0 0 0\nex\nn\n",
+                               "0\ne.kel\n1\nn\nch,fr\n2\nex\nn\n", "0\ne.kel\n1\nn\nad,ci,3\n0 0\n2\n0\nex\n0\nex\nn\n"}) {
+      std::string console;
+      EXPECT_EQ(run(dir, script, &console), 2) << k.what;
+      EXPECT_NE(console.find(std::string("kaldo: cannot use the element file: ") + k.message), std::string::npos)
+          << k.what << "\n" << console;
+      EXPECT_NE(console.find("on stream 55, file \"e.kel\""), std::string::npos) << k.what;
+      EXPECT_EQ(console.find("Number of Elements"), std::string::npos) << k.what;
+      EXPECT_EQ(readFile(dir / "e.kel"), k.bytes) << k.what << ": the file was changed";
+    }
+  }
+}
+
+// Fewer elements counted than records present is a file cut by a removal at
+// its end: it opens.
+TEST(ElementFile, RecordsPastTheCountAreAccepted) {
+  auto dir = freshDirectory("pastcount");
+  kaldo::testing::writeFile(dir / "e.kel", elementFileBytes(2, 1.0f, 5));
   std::string console;
-  EXPECT_EQ(run(dir, "0\nshort.kel\n1\nn\nli,fi\n", &console), 2);
-  EXPECT_NE(console.find("cannot read record 2"), std::string::npos) << console;
-  EXPECT_NE(console.find("stream 55, file \"short.kel\""), std::string::npos) << console;
+  ASSERT_EQ(run(dir, "0\ne.kel\n1\nn\nli,2\nex\nn\n", &console), 0) << console;
+  EXPECT_NE(console.find(" Number of Elements:      2"), std::string::npos) << console;
+}
+
+// Lines given to the dialogue as if typed at a terminal.
+class TypedLines : public LineEditor {
+ public:
+  explicit TypedLines(std::vector<std::string> lines) : lines_(std::move(lines)) {}
+  bool readLine(const std::string& prompt, std::string& line) override {
+    shown += prompt;
+    if (next_ >= lines_.size()) return false;
+    line = lines_[next_++];
+    shown += line + "\n";
+    return true;
+  }
+  std::string shown;
+
+ private:
+  std::vector<std::string> lines_;
+  size_t next_ = 0;
+};
+
+// A person at the terminal who names a file with a bad header is told what is
+// wrong and asked for a file again.
+TEST(ElementFile, APersonIsAskedForAnotherFile) {
+  auto dir = freshDirectory("badheader_tty");
+  const std::string bad = elementFileBytes(5, 1.0f, 3);
+  kaldo::testing::writeFile(dir / "e.kel", bad);
+  TypedLines typed({"0", "e.kel", "1", "n", "good.kel", "1", "y", "2", "ex", "n"});
+  std::istringstream kb;
+  std::ostringstream con, err;
+  ASSERT_EQ(runKaldo(kb, con, err, dir, &typed), 0) << err.str();
+  EXPECT_NE(con.str().find(" e.kel cannot be used: its header counts 5 elements, but the file holds 3\n"),
+            std::string::npos)
+      << con.str();
+  EXPECT_NE(typed.shown.find(" New File? n\n Enter File Name good.kel\n"), std::string::npos) << typed.shown;
+  EXPECT_EQ(readFile(dir / "e.kel"), bad);
+  EXPECT_EQ(std::filesystem::file_size(dir / "good.kel"), 68u);
+}
+
+// A BSC deck or a single-feed copy named by a hard link of the element file is
+// the element file: it is refused, and the element file keeps its elements.
+TEST(ElementFile, AHardLinkOfTheElementFileIsNoOutput) {
+  auto dir = freshDirectory("hardlink");
+  ASSERT_EQ(run(dir, "0\ne.kel\n1\ny\n1\nad,el,2\n1 2 3\n0 0\n0 0 0\n4 5 6\n-3 10\n0 0 0\nex\nn\n"), 0);
+  std::filesystem::create_hard_link(dir / "e.kel", dir / "hard.kel");
+  const std::string before = readFile(dir / "e.kel");
+  struct Case {
+    const char* lines;
+    const char* refusal;
+  };
+  const Case cases[] = {
+      {"li,fi,si\nhard.kel\np.paf\n0 0 0\n3 2 3\n0 0 0\n4\n0 0 0\n", "The BSC file cannot be the element file"},
+      {"li,fi,ri\nhard.kel\np.paf\n0 0 0\n3 2 3\n0 0 0\n4\n", "The BSC file cannot be the element file"},
+      {"si,fe,1\nhard.kel\n", "The copy cannot be the element file"},
+  };
+  for (const Case& k : cases) {
+    std::string console;
+    ASSERT_EQ(run(dir, std::string("0\ne.kel\n1\nn\n") + k.lines + "ex\nn\n", &console), 0) << console;
+    EXPECT_NE(console.find(k.refusal), std::string::npos) << k.lines << console;
+    EXPECT_EQ(readFile(dir / "e.kel"), before) << k.lines;
+  }
 }
 
 // Records written, read back, overwritten and read again in a random order,

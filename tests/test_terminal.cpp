@@ -7,8 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <string>
 #include <thread>
+
+#include <unistd.h>
 
 #include "tests/dialogue_harness.hpp"
 
@@ -29,36 +32,66 @@ std::string shell(const std::string& cmd) {
   return out;
 }
 
+// The text in single quotes for the shell.
+std::string quoted(const std::string& s) {
+  std::string q = "'";
+  for (char ch : s) q += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+  return q + "'";
+}
+
+// tmux on a server of this test process alone (no user configuration), so
+// that test runs in other worktrees or in parallel never share sessions.
+std::string tmux(const std::string& args) {
+  return "tmux -L kaldo-test-" + std::to_string(::getpid()) + " -f /dev/null " + args;
+}
+
+// One kaldo run in a tmux pane.  Everything the pane ever showed is kept (a
+// long scroll-back), and each wait looks for one more appearance of its text
+// than it has seen before, so that waits do not depend on what is still on
+// the screen.
 class Terminal {
  public:
-  Terminal(const fs::path& dir, const std::string& name) : dir_(dir), name_(name) {
-    std::string cmd = "tmux -L kaldo-test new-session -d -s " + name_ + " -x 120 -y 40 \"cd '" + dir_.string() +
-                      "' && HOME='" + dir_.string() + "' '" + KALDO_BINARY + "'; echo EXIT=\\$?; sleep 60\"";
-    started_ = std::system(cmd.c_str()) == 0;
+  Terminal(const fs::path& dir, const std::string& name) : dir_(dir) {
+    static int serial = 0;
+    name_ = name + "-" + std::to_string(++serial);
+    const std::string run = "cd " + quoted(dir_.string()) + " && HOME=" + quoted(dir_.string()) + " " +
+                            quoted(KALDO_BINARY) + "; echo EXIT=$?; sleep 60";
+    started_ = std::system(tmux("start-server \\; set-option -g history-limit 100000 \\; new-session -d -s " +
+                                name_ + " -x 120 -y 50 " + quoted(run))
+                               .c_str()) == 0;
   }
-  ~Terminal() { std::system(("tmux -L kaldo-test kill-session -t " + name_ + " 2>/dev/null").c_str()); }
+  ~Terminal() { std::system(tmux("kill-session -t " + name_ + " 2>/dev/null").c_str()); }
   bool started() const { return started_; }
+  // Sends tmux key names (Up, BSpace, C-d, ...).
   void keys(const std::string& k) {
-    std::system(("tmux -L kaldo-test send-keys -t " + name_ + " " + k).c_str());
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    std::system(tmux("send-keys -t " + name_ + " " + k).c_str());
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  void type(const std::string& text) { keys("'" + text + "' Enter"); }
-  std::string screen() { return shell("tmux -L kaldo-test capture-pane -p -t " + name_); }
+  // Types the text as it is, then Enter.
+  void type(const std::string& text) {
+    if (!text.empty()) std::system(tmux("send-keys -l -t " + name_ + " " + quoted(text)).c_str());
+    keys("Enter");
+  }
+  // Everything the pane has shown, wrapped lines joined.
+  std::string screen() { return shell(tmux("capture-pane -p -J -S - -t " + name_)); }
   // Waits (up to 30 s, for loaded machines and sanitizer builds) until the
-  // screen shows the text at least `times` times.
-  bool waitFor(const std::string& text, int times = 1) {
+  // text appears once more than it had at the last wait for it.
+  bool waitFor(const std::string& text) {
     for (int i = 0; i < 300; ++i) {
       std::string s = screen();
       int n = 0;
       for (size_t at = s.find(text); at != std::string::npos; at = s.find(text, at + 1)) ++n;
-      if (n >= times) return true;
+      if (n > seen_[text]) {
+        seen_[text] = n;
+        return true;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return false;
   }
-  // Types the answer once the prompt is on the screen.
-  bool answer(const std::string& prompt, const std::string& text, int times = 1) {
-    if (!waitFor(prompt, times)) return false;
+  // Types the answer once the prompt shows once more.
+  bool answer(const std::string& prompt, const std::string& text) {
+    if (!waitFor(prompt)) return false;
     type(text);
     return true;
   }
@@ -67,6 +100,7 @@ class Terminal {
   fs::path dir_;
   std::string name_;
   bool started_ = false;
+  std::map<std::string, int> seen_;
 };
 
 TEST(Terminal, UpArrowRecallsAndEditsADirective) {
@@ -84,18 +118,18 @@ TEST(Terminal, UpArrowRecallsAndEditsADirective) {
     ASSERT_TRUE(t.answer("Enter Position X, Y, Z", "1 2 3"));
     ASSERT_TRUE(t.answer("Enter Ampl(dB), Phase", "0 0"));
     ASSERT_TRUE(t.answer("Enter Euler Angles", "0 0 0"));
-    ASSERT_TRUE(t.answer(" kaldo:", "li,7", 2));  // clamped to the last element: element 1
+    ASSERT_TRUE(t.answer(" kaldo:", "li,7"));  // clamped to the last element: element 1
     ASSERT_TRUE(t.waitFor("Element No:      1"));
-    ASSERT_TRUE(t.waitFor(" kaldo:", 3));
+    ASSERT_TRUE(t.waitFor(" kaldo:"));
     t.keys("Up");      // recalls li,7
     t.keys("BSpace");  // li,
     t.type("fi");      // li,fi: the whole file
-    ASSERT_TRUE(t.waitFor(" kaldo:", 4));
+    ASSERT_TRUE(t.waitFor(" kaldo:"));
     // CTRL D, CTRL S and CTRL T go into the line (the title editor's commands):
     // neither the end of the input nor a pause of the terminal.
     t.keys("x C-d C-s C-t Enter");
     ASSERT_TRUE(t.waitFor(" ??")) << t.screen();
-    ASSERT_TRUE(t.answer(" kaldo:", "ex", 5));
+    ASSERT_TRUE(t.answer(" kaldo:", "ex"));
     ASSERT_TRUE(t.answer("Another file?", "n"));
     ASSERT_TRUE(t.waitFor("EXIT=0")) << t.screen();
     std::string s = t.screen();

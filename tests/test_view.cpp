@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <random>
+#include <set>
 
 #include <cmath>
 #include <complex>
@@ -872,6 +873,283 @@ TEST_F(View, MapMarksTheGratingLobesInsideTheVisibleRegion) {
   EXPECT_LT(between[1], 80);
   const auto outside = img.at(X(-0.97), Y(0.97));
   EXPECT_EQ(outside, (std::array<int, 3>{255, 255, 255}));
+}
+
+TEST_F(View, ConicalCutsOfALine) {
+  // A uniform line of 16 along x at half a wavelength: the field depends on
+  // u_x = sin(theta) cos(phi) alone.  Round the cone theta = T the main beam
+  // (u_x = 0) is at phi = +-90 and the first nulls where sin(T) cos(phi) = 2/16.
+  const Json j = pattern(line(std::vector<double>(16, 1.0)), {"--phi", "0", "--conical", "90,30", "--no-directivity"});
+  ASSERT_EQ(j["cuts"].arr().size(), 3u);
+  const Json& broad = j["cuts"][0];
+  for (std::size_t c = 1; c <= 2; ++c) {
+    const Json& cut = j["cuts"][c];
+    const double t = c == 1 ? 90 : 30;
+    SCOPED_TRACE(t);
+    EXPECT_NEAR(cut["theta_deg"].num(), t, 1e-9);
+    EXPECT_EQ(std::get<std::string>(cut["cut"].v), "conical");
+    EXPECT_NEAR(std::fabs(cut["peak_phi_deg"].num()), 90, 1e-3);
+    EXPECT_NEAR(cut["peak_db"].num(), 0, 1e-3);
+    EXPECT_TRUE(std::get<bool>(cut["through_main_beam"].v));
+    const double nullPhi = std::acos(2.0 / 16 / std::sin(t * PI / 180)) * 180 / PI;
+    EXPECT_NEAR(cut["beamwidth_null_deg"].num(), 2 * (90 - nullPhi), 1e-3);
+    EXPECT_NEAR(cut["peak_sidelobe_db"].num(), broad["peak_sidelobe_db"].num(), 0.01);
+  }
+  // Round theta = 90 the cut is the phi = 0 cut turned by 90 degrees.
+  EXPECT_NEAR(j["cuts"][1]["beamwidth_3db_deg"].num(), broad["beamwidth_3db_deg"].num(), 1e-3);
+  // The samples at the step: theta 10 on the line's axis plane, by hand:
+  // |sin(8 psi) / (16 sin(psi / 2))|^2 with psi = pi sin(10 deg).
+  const Json& samples = broad["samples"];
+  ASSERT_EQ(samples["theta_deg"].arr().size(), 361u);
+  EXPECT_NEAR(samples["theta_deg"][190].num(), 10, 1e-9);
+  const double psi = PI * std::sin(10 * PI / 180);
+  EXPECT_NEAR(samples["db"][190].num(), 20 * std::log10(std::fabs(std::sin(8 * psi) / (16 * std::sin(psi / 2)))), 1e-3);
+  EXPECT_NEAR(samples["db"][180].num(), 0, 1e-4);
+  EXPECT_EQ(j["cuts"][1]["samples"]["phi_deg"].arr().size(), 361u);
+}
+
+// The y of each dB tick label of a pattern plot: the plot's own scale.
+std::vector<std::pair<double, double>> dbTicks(const std::string& svg) {
+  std::vector<std::pair<double, double>> t;
+  for (std::size_t at = svg.find("class=\"db-tick\""); at != std::string::npos; at = svg.find("class=\"db-tick\"", at + 1)) {
+    const std::size_t open = svg.rfind("<text", at);
+    const std::size_t y = svg.find(" y=\"", open) + 4;
+    const std::size_t text = svg.find('>', at) + 1;
+    t.push_back({std::stod(svg.substr(text)), std::stod(svg.substr(y)) - 4.5});
+  }
+  return t;
+}
+
+TEST_F(View, CutsReportLevelsAgainstTheMainBeam) {
+  // A 10 x 10 grid steered off every principal plane: the cut phi = 0 passes
+  // near the beam, a little below its peak; phi = 90 misses it.
+  std::vector<Record> el = grid(10, 0.5);
+  writeElements(dir / "g.kel", el);
+  const ToolRun r = view(dir, {"pattern", "g.kel", "--steer", "30,4", "--phi", "0,90,0", "--conical", "30",
+                               "--json", "-o", "g.svg", "--floor", "-60"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const Json j = parseJson(r.out);
+  const Json& near = j["cuts"][0];
+  const Json& miss = j["cuts"][1];
+  const Json& cone = j["cuts"][3];
+  EXPECT_LT(near["peak_db"].num(), -0.05);
+  EXPECT_GT(near["peak_db"].num(), -3);
+  EXPECT_TRUE(std::get<bool>(near["through_main_beam"].v));
+  EXPECT_NEAR(cone["peak_db"].num(), 0, 0.01);
+  EXPECT_NEAR(cone["peak_phi_deg"].num(), 4, 0.01);
+  EXPECT_LT(miss["peak_db"].num(), -3);
+  EXPECT_FALSE(std::get<bool>(miss["through_main_beam"].v));
+  for (const char* k : {"beamwidth_3db_deg", "beamwidth_null_deg", "peak_sidelobe_db"}) EXPECT_TRUE(miss[k].isNull()) << k;
+  // Sidelobes relative to the main beam: the cut's own level plus its peak.
+  ASSERT_FALSE(near["sidelobes"].arr().empty());
+  double highest = -1e9;
+  for (const auto& s : near["sidelobes"].arr()) highest = std::max(highest, s["db"].num());
+  EXPECT_NEAR(near["peak_sidelobe_db"].num(), highest, 1e-5);
+
+  // In the picture each sidelobe mark sits at the level the table gives, on the plot's own scale.
+  const std::string svg = kaldo::testing::readFile(dir / "g.svg");
+  const auto ticks = dbTicks(svg);
+  ASSERT_GE(ticks.size(), 2u);
+  const double perDb = (ticks.back().second - ticks.front().second) / (ticks.back().first - ticks.front().first);
+  std::vector<double> marks;
+  for (std::size_t at = svg.find("class=\"sidelobe\""); at != std::string::npos; at = svg.find("class=\"sidelobe\"", at + 1))
+    marks.push_back(std::stod(svg.substr(svg.find(" y1=\"", at) + 5)));
+  ASSERT_EQ(marks.size(), 3u);  // phi 0 twice and the cone; none for the cut that misses the beam
+  const double want[3] = {near["peak_sidelobe_db"].num(), j["cuts"][2]["peak_sidelobe_db"].num(), cone["peak_sidelobe_db"].num()};
+  for (int k = 0; k < 3; ++k)
+    EXPECT_NEAR(ticks.front().first + (marks[static_cast<std::size_t>(k)] - ticks.front().second) / perDb, want[k], 0.01);
+  // The identical cuts are drawn with different dashes.
+  std::set<std::string> dashes;
+  std::size_t curves = 0;
+  for (std::size_t at = svg.find("<polyline"); at != std::string::npos; at = svg.find("<polyline", at + 1), ++curves) {
+    const std::string tag = svg.substr(at, svg.find('>', at) - at);
+    const std::size_t d = tag.find("stroke-dasharray=\"");
+    dashes.insert(d == std::string::npos ? "" : tag.substr(d, tag.find('"', d + 18) - d));
+  }
+  EXPECT_EQ(curves, 4u);
+  EXPECT_EQ(dashes.size(), 4u);
+  // The table says which cut misses the beam.
+  const ToolRun t = view(dir, {"pattern", "g.kel", "--steer", "30,4", "--phi", "90", "--no-directivity"});
+  EXPECT_NE(t.out.find("does not pass through the main beam"), std::string::npos) << t.out;
+}
+
+TEST_F(View, TitlesFitOnANarrowArray) {
+  const std::string rsvg = renderer();
+  if (rsvg.empty()) GTEST_SKIP() << "rsvg-convert is not installed";
+  // A line along y seen from the top: a plot a few pixels wide under a long name.
+  std::vector<Record> el;
+  for (int i = 0; i < 20; ++i) el.push_back(element(0, i * PI, 0));
+  const std::string name = "a-rather-long-name-for-a-line-of-elements.kel";
+  writeElements(dir / name, el);
+  ASSERT_EQ(view(dir, {"layout", name, "-o", "n.svg"}).status, 0);
+  const std::string png = (dir / "n.png").string();
+  ASSERT_EQ(std::system((quote(rsvg) + " -o " + quote(png) + " " + quote((dir / "n.svg").string())).c_str()), 0);
+  const auto img = kaldo::testing::decodePng(kaldo::testing::readFile(png));
+  // The title row is clear of ink over the last few columns.
+  for (int y = 8; y < 36; ++y)
+    for (int x = img.width - 6; x < img.width; ++x) EXPECT_EQ(img.at(x, y), (std::array<int, 3>{255, 255, 255})) << x << "," << y;
+}
+
+// ---- kaldo's HP-GL plots ---------------------------------------------------
+
+// Where the ink of a picture falls: which cells of a grid laid over the inked
+// part of the picture hold ink.
+struct InkMap {
+  int width = 0, height = 0;
+  std::vector<char> ink;
+  bool at(int x, int y) const { return ink[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] != 0; }
+};
+
+InkMap inkOfPng(const kaldo::testing::Image& img) {
+  InkMap m{img.width, img.height, {}};
+  m.ink.resize(img.rgb.size() / 3);
+  for (std::size_t i = 0; i < m.ink.size(); ++i)
+    m.ink[i] = img.rgb[3 * i] + img.rgb[3 * i + 1] + img.rgb[3 * i + 2] < 3 * 180;
+  return m;
+}
+
+InkMap inkOfPbm(const std::string& pbm) {
+  std::istringstream in(pbm);
+  std::string magic;
+  InkMap m;
+  in >> magic >> m.width >> m.height;
+  in.get();
+  EXPECT_EQ(magic, "P4");
+  const std::size_t stride = (static_cast<std::size_t>(m.width) + 7) / 8;
+  const std::string bits = pbm.substr(static_cast<std::size_t>(in.tellg()));
+  m.ink.resize(static_cast<std::size_t>(m.width) * static_cast<std::size_t>(m.height));
+  for (int y = 0; y < m.height; ++y)
+    for (int x = 0; x < m.width; ++x) {
+      const std::size_t b = static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x) / 8;
+      m.ink[static_cast<std::size_t>(y) * static_cast<std::size_t>(m.width) + static_cast<std::size_t>(x)] =
+          b < bits.size() && (static_cast<unsigned char>(bits[b]) >> (7 - x % 8)) & 1;
+    }
+  return m;
+}
+
+struct InkGrid {
+  double aspect = 0;  // width over height of the inked part
+  int cols = 0, rows = 0;
+  std::vector<char> cell;
+};
+
+InkGrid gridOf(const InkMap& m, int cols) {
+  int x0 = m.width, x1 = -1, y0 = m.height, y1 = -1;
+  for (int y = 0; y < m.height; ++y)
+    for (int x = 0; x < m.width; ++x)
+      if (m.at(x, y)) {
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x);
+        y0 = std::min(y0, y);
+        y1 = std::max(y1, y);
+      }
+  InkGrid g;
+  if (x1 < 0) return g;
+  g.aspect = static_cast<double>(x1 - x0 + 1) / (y1 - y0 + 1);
+  g.cols = cols;
+  g.rows = std::max(1, static_cast<int>(std::lround(cols / g.aspect)));
+  g.cell.assign(static_cast<std::size_t>(g.cols * g.rows), 0);
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x)
+      if (m.at(x, y)) {
+        const int c = std::min(g.cols - 1, (x - x0) * g.cols / (x1 - x0 + 1));
+        const int r = std::min(g.rows - 1, (y - y0) * g.rows / (y1 - y0 + 1));
+        g.cell[static_cast<std::size_t>(r * g.cols + c)] = 1;
+      }
+  return g;
+}
+
+// The share of a's inked cells that have ink in b at the same cell or a neighbour.
+double inkShared(const InkGrid& a, const InkGrid& b) {
+  int inked = 0, shared = 0;
+  for (int r = 0; r < a.rows; ++r)
+    for (int c = 0; c < a.cols; ++c) {
+      if (!a.cell[static_cast<std::size_t>(r * a.cols + c)]) continue;
+      ++inked;
+      bool found = false;
+      for (int dr = -1; dr <= 1 && !found; ++dr)
+        for (int dc = -1; dc <= 1 && !found; ++dc) {
+          const int rr = r + dr, cc = c + dc;
+          found = rr >= 0 && cc >= 0 && rr < b.rows && cc < b.cols && b.cell[static_cast<std::size_t>(rr * b.cols + cc)];
+        }
+      shared += found;
+    }
+  return inked ? static_cast<double>(shared) / inked : 0;
+}
+
+// The HP-GL of kaldo's plot of a filled-ring construction, from its dialogue fixture.
+std::string ringPlot() {
+  const std::string dlg = kaldo::testing::readFile(fs::path(KALDO_FIXTURE_DIR) / "ring_filled_taylor_plot.dlg");
+  const std::size_t at = dlg.find("=== text taylor.plt\n");
+  EXPECT_NE(at, std::string::npos);
+  const std::size_t from = at + 20, to = dlg.find("\n=== ", from);
+  return dlg.substr(from, to == std::string::npos ? std::string::npos : to - from + 1);
+}
+
+// Every instruction kaldo writes, and user scaling, pens 1 to 4, a dot and a turned label.
+const char* const SAMPLE_PLOT =
+    "IN;SP1;PU;PA 1000,1000;PD;PA 5000,1000,5000,4000,1000,4000,1000,1000;\n"
+    "SP2;PU;PA 1500,1500;PD;PR 500,0,0,500;PA 1500,1500;\n"
+    "SP3;SI 0.3,0.4;PU;PA 1200,3500;LBHello kaldo\x03\n DI0.,1.\nPU;PA 4800,1200;LBUp the side\x03\n DI1.,0.\n"
+    "IP 1000,1000,5000,4000;SC 0,100,0,100;SP4;PU;PA 60,20;PD;PA 90,60;PU;PA 70,70;PD;PU;\n";
+
+TEST_F(View, PlotDrawsInkWhereAnHpglPlotterDoes) {
+  const std::string rsvg = renderer();
+  std::string hp2xx;
+  {
+    const char* path = std::getenv("PATH");
+    for (const auto& d : split(path ? path : "", ':'))
+      if (!d.empty() && fs::exists(fs::path(d) / "hp2xx")) hp2xx = (fs::path(d) / "hp2xx").string();
+  }
+  if (rsvg.empty() || hp2xx.empty()) GTEST_SKIP() << "rsvg-convert or hp2xx is not installed";
+  for (const auto& [name, text] : {std::pair<std::string, std::string>{"ring", ringPlot()}, {"sample", SAMPLE_PLOT}}) {
+    SCOPED_TRACE(name);
+    kaldo::testing::writeFile(dir / (name + ".hpgl"), text);
+    const ToolRun r = view(dir, {"plot", name + ".hpgl", "-o", name + ".svg"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find("not drawn"), std::string::npos) << r.out;
+    const std::string png = (dir / (name + ".png")).string(), pbm = (dir / (name + ".pbm")).string();
+    ASSERT_EQ(std::system((quote(rsvg) + " -o " + quote(png) + " " + quote((dir / (name + ".svg")).string())).c_str()), 0);
+    ASSERT_EQ(std::system((quote(hp2xx) + " -q -m pbm -d 150 -f " + quote(pbm) + " " +
+                           quote((dir / (name + ".hpgl")).string()) + " >/dev/null 2>&1").c_str()),
+              0);
+    const InkGrid ours = gridOf(inkOfPng(kaldo::testing::decodePng(kaldo::testing::readFile(png))), 48);
+    const InkGrid theirs = gridOf(inkOfPbm(kaldo::testing::readFile(pbm)), 48);
+    ASSERT_GT(ours.cols, 0);
+    ASSERT_GT(theirs.cols, 0);
+    // The same page shape, and ink in the same places.
+    EXPECT_NEAR(ours.aspect, theirs.aspect, 0.03 * theirs.aspect);
+    EXPECT_GT(inkShared(ours, theirs), 0.93);
+    EXPECT_GT(inkShared(theirs, ours), 0.93);
+  }
+}
+
+TEST_F(View, PlotKeepsPensLabelsAndPage) {
+  kaldo::testing::writeFile(dir / "s.hpgl", SAMPLE_PLOT);
+  const ToolRun r = view(dir, {"plot", "s.hpgl", "-o", "s.svg"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Wrote s.svg: 9 pen strokes, 2 labels\n");
+  const std::string svg = kaldo::testing::readFile(dir / "s.svg");
+  // Pens as colours: the frame black, the triangle red, the labels green, the scaled line blue.
+  for (const char* c : {"<polyline stroke=\"#000000\"", "<polyline stroke=\"#d00000\"", "fill=\"#008a00\"",
+                        "<polyline stroke=\"#0000d0\""})
+    EXPECT_NE(svg.find(c), std::string::npos) << c;
+  // The line in user units: 60,20 to 90,60 between P1 = (1000,1000) and P2 = (5000,4000)
+  // is 3400,1600 to 4600,2800; the page starts 4 % of 4000 left of and below the frame.
+  EXPECT_NE(svg.find("points=\"2560,2560 3760,1360 \""), std::string::npos) << svg;
+  // Labels: characters of 0.3 cm (120 units) in cells of 180 units, 0.4 cm high;
+  // the second turned to run up the page.
+  EXPECT_NE(svg.find("<desc>Hello kaldo</desc><text x=\"60\" y=\"0\">H</text><text x=\"240\" y=\"0\">e</text>"),
+            std::string::npos);
+  EXPECT_NE(svg.find("font-size=\"219.2\""), std::string::npos);
+  EXPECT_NE(svg.find("transform=\"translate(3960 2960) rotate(-90)\"><desc>Up the side</desc>"), std::string::npos) << svg;
+  // The page: the frame with its margin, 4320 x 3320 units at 1000 pixels across.
+  EXPECT_NE(svg.find("width=\"1000\" height=\"769\" viewBox=\"0 0 4320 3320\""), std::string::npos);
+  // Not a plot, and an output that is the input.
+  kaldo::testing::writeFile(dir / "empty.hpgl", ";;\n");
+  EXPECT_EQ(view(dir, {"plot", "empty.hpgl", "-o", "e.svg"}).status, 1);
+  EXPECT_EQ(view(dir, {"plot", "s.hpgl", "-o", "s.hpgl"}).status, 2);
+  EXPECT_EQ(kaldo::testing::readFile(dir / "s.hpgl"), SAMPLE_PLOT);
 }
 
 }  // namespace

@@ -27,18 +27,19 @@ float patternExponent(float bw, float lv) {
 // ((1 + cosine) / 2)^q; a cosine a rounding unit below -1 counts as -1.
 float pattern(float cosine, float q) { return std::pow(std::max(0.0f, (1.0f + cosine) / 2.0f), q); }
 
-// A full beamwidth of 0, or of 360 degrees and more, leaves no pattern; so does
-// one so narrow that the cosine of its quarter rounds to 1.
+// The pattern of a beamwidth exists while the cosine of its quarter lies
+// between 0 and 1: a beamwidth of 0 (or one so narrow that the cosine rounds to
+// 1) and one of 360 degrees or more leave none.  The sign of the beamwidth
+// does not matter, the cosine being even.
 bool patternOk(Dialogue& io, const char* which, float bw, float q) {
-  if (!(bw > 0.0f && bw < 360.0f)) {
-    io.put("(' The ',A,' beamwidth must be above 0 and below 360 degrees: nothing changed')", {which});
-    return false;
-  }
-  if (!std::isfinite(q)) {
+  if (std::isfinite(q)) return true;
+  if (bw == 0.0f)
+    io.put("(' The ',A,' beamwidth must not be 0: nothing changed')", {which});
+  else if (std::cos(bw * DEG / 4.0f) > 0.0f)
     io.put("(' The ',A,' beamwidth is too narrow to give a pattern: nothing changed')", {which});
-    return false;
-  }
-  return true;
+  else
+    io.put("(' The ',A,' beamwidth is too wide to give a pattern: nothing changed')", {which});
+  return false;
 }
 
 struct Feed {

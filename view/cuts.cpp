@@ -34,11 +34,11 @@ double wrap180(double deg) {
 
 struct Cut {
   const PreparedArray& array;
-  double phi;
+  CutSpec spec;
   int threads;
-  std::vector<double> eval(const std::vector<double>& thetas) const {
+  std::vector<double> eval(const std::vector<double>& angles) const {
     Directions d;
-    for (double t : thetas) d.add(cutDirection(t, phi));
+    for (double t : angles) d.add(spec.direction(t));
     return arrayPower(array, d, threads);
   }
 };
@@ -151,13 +151,22 @@ Vec3d cutDirection(double thetaDeg, double phiDeg) {
   return {st * cp, st * sp, ct};
 }
 
-double analysisStep(const PreparedArray& a, double phiDeg, double stepDeg) {
-  double sp, cp;
-  sinCosDeg(phiDeg, sp, cp);
+double analysisStep(const PreparedArray& a, const CutSpec& spec, double stepDeg) {
+  // r: the largest rate of change of an element's phase r_n . u along the cut,
+  // per radian of the angle.
   double r = 0;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const double p = a.x[i] * cp + a.y[i] * sp;
-    r = std::max(r, std::sqrt(p * p + static_cast<double>(a.z[i]) * a.z[i]));
+  if (spec.conical) {
+    double st, ct;
+    sinCosDeg(spec.fixedDeg, st, ct);
+    for (std::size_t i = 0; i < a.size(); ++i)
+      r = std::max(r, std::fabs(st) * std::sqrt(static_cast<double>(a.x[i]) * a.x[i] + static_cast<double>(a.y[i]) * a.y[i]));
+  } else {
+    double sp, cp;
+    sinCosDeg(spec.fixedDeg, sp, cp);
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      const double p = a.x[i] * cp + a.y[i] * sp;
+      r = std::max(r, std::sqrt(p * p + static_cast<double>(a.z[i]) * a.z[i]));
+    }
   }
   // Four samples to the shortest period of |F|^2 along the cut, 2 pi / (2 r).
   const double fine = r > 0 ? 45.0 / r : 360.0;
@@ -166,13 +175,13 @@ double analysisStep(const PreparedArray& a, double phiDeg, double stepDeg) {
   return 360.0 / static_cast<double>(user * m);
 }
 
-CutFigures analyseCut(const PreparedArray& array, double phiDeg, double stepDeg, int threads) {
+CutFigures analyseCut(const PreparedArray& array, const CutSpec& spec, double stepDeg, int threads) {
   CutFigures f;
-  f.phiDeg = phiDeg;
+  f.spec = spec;
   f.sidelobeDb = f.beamwidth3dbDeg = f.beamwidthNullDeg = NaN;
-  f.halfPowerLeftDeg = f.halfPowerRightDeg = f.nullLeftDeg = f.nullRightDeg = f.sidelobeThetaDeg = NaN;
-  f.stepDeg = analysisStep(array, phiDeg, stepDeg);
-  const Cut cut{array, phiDeg, threads};
+  f.halfPowerLeftDeg = f.halfPowerRightDeg = f.nullLeftDeg = f.nullRightDeg = f.sidelobeAngleDeg = NaN;
+  f.stepDeg = analysisStep(array, spec, stepDeg);
+  const Cut cut{array, spec, threads};
   const long count = std::lround(360.0 / f.stepDeg);
   const double h = f.stepDeg;
   std::vector<double> thetas(static_cast<std::size_t>(count));
@@ -190,7 +199,7 @@ CutFigures analyseCut(const PreparedArray& array, double phiDeg, double stepDeg,
   const double equal = std::pow(10.0, -0.01 / 10);
   if (pmin >= pmax * equal) {
     f.flat = true;
-    f.peakThetaDeg = 0;
+    f.peakAngleDeg = 0;
     f.peakPower = cut.eval({0.0})[0];
     return f;
   }
@@ -246,7 +255,7 @@ CutFigures analyseCut(const PreparedArray& array, double phiDeg, double stepDeg,
     if (!have || std::fabs(wrap180(lt[i])) < std::fabs(wrap180(lt[main])) - 1e-9) main = i;
     have = true;
   }
-  f.peakThetaDeg = wrap180(lt[main]);
+  f.peakAngleDeg = wrap180(lt[main]);
   f.peakPower = lp[main];
   const double peak = f.peakPower;
   const long k0 = maxima[main];
@@ -316,16 +325,16 @@ CutFigures analyseCut(const PreparedArray& array, double phiDeg, double stepDeg,
     f.sidelobes.push_back({th, db});
     // Of sidelobes at one level (the mirror images behind a flat array, say) the
     // one nearest the peak is reported.
-    const double from = std::fabs(wrap180(th - f.peakThetaDeg));
+    const double from = std::fabs(wrap180(th - f.peakAngleDeg));
     const bool higher = lp[i] > worst * (1 + 1e-4);
-    const bool level = lp[i] >= worst * (1 - 1e-4) && from < std::fabs(wrap180(f.sidelobeThetaDeg - f.peakThetaDeg));
+    const bool level = lp[i] >= worst * (1 - 1e-4) && from < std::fabs(wrap180(f.sidelobeAngleDeg - f.peakAngleDeg));
     if (higher || level) {
       worst = std::max(worst, lp[i]);
       f.sidelobeDb = db;
-      f.sidelobeThetaDeg = th;
+      f.sidelobeAngleDeg = th;
     }
   }
-  std::sort(f.sidelobes.begin(), f.sidelobes.end(), [](const Lobe& p, const Lobe& q) { return p.thetaDeg < q.thetaDeg; });
+  std::sort(f.sidelobes.begin(), f.sidelobes.end(), [](const Lobe& p, const Lobe& q) { return p.angleDeg < q.angleDeg; });
   std::sort(f.equalBeamsDeg.begin(), f.equalBeamsDeg.end());
   return f;
 }

@@ -78,7 +78,10 @@ int runLayout(const Options& o, std::ostream& out) {
   const double ppu = maxSide / std::max(hhi - hlo, vhi - vlo);
   const double pw = (hhi - hlo) * ppu, ph = (vhi - vlo) * ppu;
   const double left = 90, top = 60;
-  const int width = static_cast<int>(left + pw + 170);
+  const std::string title =
+      set.name + ": " + std::to_string(n) + " elements, " + view->name + " view (" + view->axes + ")";
+  // Wide enough for the title, however narrow the array (bold, about 0.7 em a character).
+  const int width = static_cast<int>(std::max(left + pw + 170, left + 0.7 * 16 * static_cast<double>(title.size()) + 20));
   const int height = static_cast<int>(top + std::max(ph, 320.0) + 70);
   auto X = [&](double h) { return left + (h - hlo) * ppu; };
   auto Y = [&](double v) { return top + (vhi - v) * ppu; };
@@ -137,8 +140,7 @@ int runLayout(const Options& o, std::ostream& out) {
   std::ostringstream s;
   s << svgOpen(width, height);
   const std::string u = unitLabel(unit);
-  s << svgText(left, 28, set.name + ": " + std::to_string(n) + " elements, " + view->name + " view (" + view->axes + ")",
-               16, "start", "#000", "font-weight=\"bold\"");
+  s << svgText(left, 28, title, 16, "start", "#000", "font-weight=\"bold\"");
   // Frame, grid and ticks.
   s << "<rect x=\"" << num(left, 1) << "\" y=\"" << num(top, 1) << "\" width=\"" << num(pw, 1) << "\" height=\""
     << num(ph, 1) << "\" fill=\"#fafafa\" stroke=\"#000\" stroke-width=\"1\"/>\n";

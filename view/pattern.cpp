@@ -64,13 +64,51 @@ double dbOf(double p, double ref) {
   return 10 * std::log10(p / ref);
 }
 
+// A cut's figures as they are reported: levels relative to the main beam (the
+// pattern's peak).
+struct CutReport {
+  const CutFigures* f = nullptr;
+  double peakDb = 0;         // the cut's peak
+  bool lobed = false;        // radiates and is not flat
+  bool throughBeam = false;  // its peak is within 3 dB of the main beam
+  double sidelobeDb = NaN;   // highest sidelobe; NaN when there is none or the cut misses the beam
+  std::string along() const { return f->spec.conical ? "phi" : "theta"; }
+  std::string label() const {
+    return f->spec.conical ? "theta " + fmt("%.2f", f->spec.fixedDeg) : "phi " + fmt("%.2f", f->spec.fixedDeg);
+  }
+};
+
+// A cut misses the main beam when its peak is more than this far below it.
+constexpr double MISS_DB = 3.0;
+
+CutReport reportOf(const CutFigures& f, double ref) {
+  CutReport r;
+  r.f = &f;
+  r.peakDb = f.radiates ? dbOf(f.peakPower, ref) : NaN;
+  r.lobed = f.radiates && !f.flat;
+  r.throughBeam = f.radiates && r.peakDb >= -MISS_DB;
+  if (r.lobed && r.throughBeam && std::isfinite(f.sidelobeDb)) r.sidelobeDb = f.sidelobeDb + r.peakDb;
+  return r;
+}
+
+// Dash patterns of the cuts, so that identical cuts drawn over each other all show.
+const char* const DASHES[] = {"", "10 4", "3 3", "12 3 3 3", "6 6", "1.5 4", "16 4 4 4 4 4", "8 3 1.5 3"};
+std::string dashOf(std::size_t c) {
+  const char* d = DASHES[(c + c / 8) % 8];
+  return *d ? std::string(" stroke-dasharray=\"") + d + "\"" : std::string();
+}
+
+// The width a line of bold text of this size needs, with some room to spare.
+double textWidth(const std::string& text, double size) { return 0.7 * size * static_cast<double>(text.size()); }
+
 // The plot of the cuts in dB.
-std::string plotCuts(const std::string& title, const std::string& subtitle, const std::vector<CutFigures>& cuts,
+std::string plotCuts(const std::string& title, const std::string& subtitle, const std::vector<CutReport>& cuts,
                      double ref, double from, double to, double floorDb) {
   const double left = 80, top = 66, pw = 760, ph = 400;
   const double legendTop = top + ph + 76;
   const int height = static_cast<int>(legendTop + 22.0 * static_cast<double>(cuts.size()) + 16);
-  const int width = static_cast<int>(left + pw + 100);
+  const int width = static_cast<int>(
+      std::max({left + pw + 100, left + textWidth(title, 16) + 20, left + textWidth(subtitle, 13) + 20}));
   auto X = [&](double t) { return left + (t - from) / (to - from) * pw; };
   auto Y = [&](double db) { return top + (0 - std::max(db, floorDb)) / (0 - floorDb) * ph; };
   std::ostringstream s;
@@ -96,16 +134,23 @@ std::string plotCuts(const std::string& title, const std::string& subtitle, cons
       << num(Y(t), 1) << "\" stroke=\"#e0e0e0\"/>\n";
     s << "<line x1=\"" << num(left - 6, 1) << "\" y1=\"" << num(Y(t), 1) << "\" x2=\"" << num(left, 1) << "\" y2=\""
       << num(Y(t), 1) << "\" stroke=\"#000\"/>\n";
-    s << svgText(left - 9, Y(t) + 4.5, num(t, yd), 13, "end");
+    s << svgText(left - 9, Y(t) + 4.5, num(t, yd), 13, "end", "#000", "class=\"db-tick\"");
   }
-  s << svgText(left + pw / 2, top + ph + 44, "theta (deg)", 14, "middle");
-  s << svgText(left - 52, top + ph / 2, "dB relative to the peak", 14, "middle", "#000",
+  bool anyPhi = false, anyConical = false;
+  for (const auto& c : cuts) (c.f->spec.conical ? anyConical : anyPhi) = true;
+  const std::string xlabel = anyPhi && anyConical ? "angle along the cut (deg): theta in phi cuts, phi in conical cuts"
+                             : anyConical          ? "phi (deg)"
+                                                   : "theta (deg)";
+  s << svgText(left + pw / 2, top + ph + 44, xlabel, 14, "middle");
+  s << svgText(left - 52, top + ph / 2, "dB relative to the main beam", 14, "middle", "#000",
                "transform=\"rotate(-90 " + num(left - 52, 1) + " " + num(top + ph / 2, 1) + ")\"");
   s << "<clipPath id=\"plot\"><rect x=\"" << num(left, 1) << "\" y=\"" << num(top, 1) << "\" width=\"" << num(pw, 1)
     << "\" height=\"" << num(ph, 1) << "\"/></clipPath>\n";
 
+  std::vector<double> labelsAt;  // the heights of the sidelobe labels, kept apart
   for (std::size_t c = 0; c < cuts.size(); ++c) {
-    const CutFigures& f = cuts[c];
+    const CutReport& rep = cuts[c];
+    const CutFigures& f = *rep.f;
     const std::string col = seriesColour(c);
     // The curve: every sample in the range, or the lowest and highest sample of
     // each pixel column when there are many more samples than pixels.
@@ -135,17 +180,18 @@ std::string plotCuts(const std::string& title, const std::string& subtitle, cons
         else { pts.push_back(hi); pts.push_back(lo); }
       }
     }
-    s << "<polyline clip-path=\"url(#plot)\" fill=\"none\" stroke=\"" << col << "\" stroke-width=\"1.4\" points=\"";
+    s << "<polyline clip-path=\"url(#plot)\" fill=\"none\" stroke=\"" << col << "\" stroke-width=\"1.4\"" << dashOf(c)
+      << " points=\"";
     for (const auto& p : pts) s << num(X(p.first), 2) << "," << num(Y(p.second), 2) << " ";
     s << "\"/>\n";
-    if (!f.radiates || f.flat) continue;
+    if (!rep.lobed) continue;
     auto inRange = [&](double t) { return t >= from && t <= to; };
-    const double peakDb = dbOf(f.peakPower, ref);
-    if (inRange(f.peakThetaDeg))
-      s << "<path d=\"M " << num(X(f.peakThetaDeg), 1) << " " << num(Y(peakDb) - 3, 1) << " l -5 -9 l 10 0 z\" fill=\""
-        << col << "\"/>\n";
+    if (inRange(f.peakAngleDeg))
+      s << "<path d=\"M " << num(X(f.peakAngleDeg), 1) << " " << num(Y(rep.peakDb) - 3, 1) << " l -5 -9 l 10 0 z\" fill=\""
+        << (rep.throughBeam ? col : "none") << "\" stroke=\"" << col << "\"/>\n";
+    if (!rep.throughBeam) continue;
     if (std::isfinite(f.beamwidth3dbDeg)) {
-      const double y = Y(peakDb - 3.0103);
+      const double y = Y(rep.peakDb - 3.0103);
       const double a = std::clamp(f.halfPowerLeftDeg, from, to), b = std::clamp(f.halfPowerRightDeg, from, to);
       if (f.halfPowerLeftDeg <= f.halfPowerRightDeg && b > a)
         s << "<path d=\"M " << num(X(a), 1) << " " << num(y - 5, 1) << " v 10 M " << num(X(a), 1) << " " << num(y, 1)
@@ -157,45 +203,84 @@ std::string plotCuts(const std::string& title, const std::string& subtitle, cons
         if (inRange(t))
           s << "<path d=\"M " << num(X(t), 1) << " " << num(top + ph - 1, 1) << " l -5 -10 l 10 0 z\" fill=\"" << col
             << "\"/>\n";
-    if (std::isfinite(f.sidelobeDb)) {
-      const double db = peakDb + f.sidelobeDb;
-      s << "<line x1=\"" << num(left, 1) << "\" y1=\"" << num(Y(db), 1) << "\" x2=\"" << num(left + pw, 1) << "\" y2=\""
-        << num(Y(db), 1) << "\" stroke=\"" << col << "\" stroke-width=\"1\" stroke-dasharray=\"6 4\"/>\n";
-      if (inRange(f.sidelobeThetaDeg))
-        s << "<circle cx=\"" << num(X(f.sidelobeThetaDeg), 1) << "\" cy=\"" << num(Y(db), 1) << "\" r=\"4\" fill=\"none\" stroke=\""
-          << col << "\" stroke-width=\"1.5\"/>\n";
-      s << svgText(left + pw + 4, Y(db) + 4, fmt("%.2f", f.sidelobeDb) + " dB", 12, "start", col);
+    if (std::isfinite(rep.sidelobeDb)) {
+      // The level of the highest sidelobe, relative to the main beam as in the table.
+      const double y = Y(rep.sidelobeDb);
+      s << "<line class=\"sidelobe\" x1=\"" << num(left + pw - 30, 1) << "\" y1=\"" << num(y, 2) << "\" x2=\""
+        << num(left + pw, 1) << "\" y2=\"" << num(y, 2) << "\" stroke=\"" << col << "\" stroke-width=\"2\"/>\n";
+      if (inRange(f.sidelobeAngleDeg))
+        s << "<circle cx=\"" << num(X(f.sidelobeAngleDeg), 1) << "\" cy=\"" << num(y, 2)
+          << "\" r=\"4\" fill=\"none\" stroke=\"" << col << "\" stroke-width=\"1.5\"/>\n";
+      double ly = y + 4;
+      for (bool moved = true; moved;) {
+        moved = false;
+        for (double u : labelsAt)
+          if (std::fabs(u - ly) < 12) {
+            ly = u + 12;
+            moved = true;
+          }
+      }
+      labelsAt.push_back(ly);
+      s << svgText(left + pw + 4, ly, fmt("%.2f", rep.sidelobeDb) + " dB", 12, "start", col);
     }
   }
   // Legend: the figures of each cut.
   s << svgText(left, legendTop - 8,
-               "marks: triangle = peak, bar = -3 dB width, triangles on the floor = first nulls, dashed = highest sidelobe",
+               "marks: triangle = peak (hollow: misses the main beam), bar = -3 dB width, triangles on the floor = "
+               "first nulls, circle and bar = highest sidelobe",
                12, "start", "#444");
   for (std::size_t c = 0; c < cuts.size(); ++c) {
-    const CutFigures& f = cuts[c];
-    std::string line = "phi " + num(f.phiDeg, 2) + ": ";
+    const CutReport& rep = cuts[c];
+    const CutFigures& f = *rep.f;
+    const std::string a = rep.along();
+    std::string line = rep.label() + ": ";
     if (!f.radiates) line += "no radiation in this cut";
-    else if (f.flat) line += "the same level all round";
+    else if (f.flat) line += "the same level all round, " + fmt("%.2f", rep.peakDb) + " dB";
     else {
-      line += "peak at theta " + fmt("%.2f", f.peakThetaDeg) + ", ";
-      line += std::isfinite(f.sidelobeDb) ? "sidelobe " + fmt("%.2f", f.sidelobeDb) + " dB" : "no sidelobe";
-      line += ", 3 dB width " + (std::isfinite(f.beamwidth3dbDeg) ? fmt("%.3f", f.beamwidth3dbDeg) : std::string("-"));
-      line += ", null width " + (std::isfinite(f.beamwidthNullDeg) ? fmt("%.3f", f.beamwidthNullDeg) : std::string("-"));
-      line += " (deg)";
+      line += "peak " + fmt("%.2f", rep.peakDb) + " dB at " + a + " " + fmt("%.2f", f.peakAngleDeg) + ", ";
+      if (!rep.throughBeam) line += "does not pass through the main beam";
+      else {
+        line += std::isfinite(rep.sidelobeDb) ? "sidelobe " + fmt("%.2f", rep.sidelobeDb) + " dB" : "no sidelobe";
+        line += ", 3 dB width " + (std::isfinite(f.beamwidth3dbDeg) ? fmt("%.3f", f.beamwidth3dbDeg) : std::string("-"));
+        line += ", null width " + (std::isfinite(f.beamwidthNullDeg) ? fmt("%.3f", f.beamwidthNullDeg) : std::string("-"));
+        line += " (deg)";
+      }
     }
     const double y = legendTop + 14 + 22.0 * static_cast<double>(c);
-    s << "<line x1=\"" << num(left, 1) << "\" y1=\"" << num(y - 4, 1) << "\" x2=\"" << num(left + 26, 1) << "\" y2=\""
-      << num(y - 4, 1) << "\" stroke=\"" << seriesColour(c) << "\" stroke-width=\"3\"/>\n";
-    s << svgText(left + 34, y, line, 13, "start");
+    s << "<line x1=\"" << num(left, 1) << "\" y1=\"" << num(y - 4, 1) << "\" x2=\"" << num(left + 40, 1) << "\" y2=\""
+      << num(y - 4, 1) << "\" stroke=\"" << seriesColour(c) << "\" stroke-width=\"3\"" << dashOf(c) << "/>\n";
+    s << svgText(left + 48, y, line, 13, "start");
   }
   s << svgClose();
   return s.str();
+}
+
+// The level in dB, relative to ref, of a cut at an angle: the sample there when
+// the angle lies on the analysis grid, the field worked out otherwise.
+double levelAt(const PreparedArray& array, const CutFigures& f, double angle, double ref) {
+  const double kf = (angle + 180) / f.stepDeg;
+  const long k = std::lround(kf);
+  double p;
+  if (std::fabs(kf - static_cast<double>(k)) < 1e-6) {
+    p = f.power[static_cast<std::size_t>(k) % f.power.size()];
+  } else {
+    Directions d;
+    d.add(f.spec.direction(angle));
+    p = arrayPower(array, d, 1)[0];
+  }
+  return dbOf(p, ref);
 }
 
 }  // namespace
 
 int runPattern(const Options& o, std::ostream& out) {
   std::vector<double> phis = numbers(o.get("--phi", "0,90"), "--phi");
+  std::vector<double> conical;
+  if (o.has("--conical")) {
+    conical = numbers(o.get("--conical", ""), "--conical");
+    for (double t : conical)
+      if (t < 0 || t > 180) throw UsageError{"--conical takes thetas from 0 to 180 degrees"};
+  }
   const ElementPattern pattern = elementOption(o);
   const double step = number(o.get("--step", "1"), "--step");
   if (!(step > 0 && step <= 90)) throw UsageError{"--step must be above 0 and at most 90 degrees"};
@@ -230,20 +315,34 @@ int runPattern(const Options& o, std::ostream& out) {
   const PreparedArray array = prepareArray(set.elements, pattern, steered ? &steer : nullptr);
 
   std::vector<CutFigures> cuts;
-  for (double phi : phis) cuts.push_back(analyseCut(array, phi, step, threads));
+  for (double phi : phis) cuts.push_back(analyseCut(array, CutSpec{false, phi}, step, threads));
+  for (double theta : conical) cuts.push_back(analyseCut(array, CutSpec{true, theta}, step, threads));
   DirectivityResult dir;
   const bool wantDirectivity = !o.has("--no-directivity");
   if (wantDirectivity) {
     std::vector<Vec3d> extra;
     for (const auto& c : cuts)
-      if (c.radiates) extra.push_back(cutDirection(c.peakThetaDeg, c.phiDeg));
+      if (c.radiates) extra.push_back(c.spec.direction(c.peakAngleDeg));
     if (steered) extra.push_back(steer);
     dir = directivity(array, extra, threads, BUDGET);
   }
+  // The main beam: the peak over the sphere, or without it the highest peak
+  // found on the sphere from the cuts' peaks and the steering direction.
   double ref = 0;
   for (const auto& c : cuts) ref = std::max(ref, c.peakPower);
   if (dir.radiates) ref = std::max(ref, dir.peakPower);
+  if (!wantDirectivity && array.size() > 0) {
+    std::vector<Vec3d> d;
+    for (const auto& c : cuts)
+      if (c.radiates) d.push_back(c.spec.direction(c.peakAngleDeg));
+    if (steered) d.push_back(steer);
+    std::vector<double> p;
+    refinePeaks(array, d, p, 0.01, threads);
+    for (double v : p) ref = std::max(ref, v);
+  }
   const bool radiates = ref > 0;
+  std::vector<CutReport> reports;
+  for (const auto& c : cuts) reports.push_back(reportOf(c, radiates ? ref : 1.0));
 
   const std::string elementText = pattern.isotropic ? "isotropic elements" : "cos^" + num(pattern.q, 4) + " elements";
   const std::string steerText =
@@ -255,14 +354,20 @@ int runPattern(const Options& o, std::ostream& out) {
     double fl = floorDb;
     if (!std::isfinite(fl)) {
       double low = 0;
-      for (const auto& f : cuts)
-        if (std::isfinite(f.sidelobeDb)) low = std::min(low, f.sidelobeDb + dbOf(f.peakPower, ref));
+      for (const auto& r : reports)
+        if (std::isfinite(r.sidelobeDb)) low = std::min(low, r.sidelobeDb);
       fl = std::clamp(std::floor((low - 20) / 10) * 10, -100.0, -40.0);
     }
     std::string sub = std::to_string(set.count) + " elements, " + elementText + ", " + steerText;
     if (dir.radiates) sub += "; directivity " + fmt("%.2f", dir.dbi) + " dBi";
-    const std::string svg = plotCuts("Pattern of " + set.name, sub, cuts, radiates ? ref : 1.0, from, to, fl);
+    const std::string svg = plotCuts("Pattern of " + set.name, sub, reports, radiates ? ref : 1.0, from, to, fl);
     writeOutputFile(plot, svg, "plot");
+  }
+  // The table's angles.
+  std::vector<double> angles;
+  {
+    const long rows = std::lround((to - from) / step);
+    for (long r = 0; r <= rows; ++r) angles.push_back(std::min(to, from + static_cast<double>(r) * step));
   }
   if (json) {
     out << "{\"file\": \"" << xmlEscape(set.name) << "\", \"elements\": " << set.count << ", \"element_pattern\": ";
@@ -281,23 +386,37 @@ int runPattern(const Options& o, std::ostream& out) {
     out << ", \"cuts\": [";
     for (std::size_t c = 0; c < cuts.size(); ++c) {
       const auto& f = cuts[c];
-      const bool lobed = f.radiates && !f.flat;
-      out << (c ? ",\n  " : "\n  ") << "{\"phi_deg\": " << jnum(f.phiDeg)
-          << ", \"peak_theta_deg\": " << (f.radiates ? jnum(f.peakThetaDeg) : "null")
-          << ", \"peak_db\": " << (f.radiates ? jnum(dbOf(f.peakPower, ref)) : "null")
-          << ", \"peak_sidelobe_db\": " << jnum(lobed ? f.sidelobeDb : NaN)
-          << ", \"sidelobe_theta_deg\": " << jnum(lobed ? f.sidelobeThetaDeg : NaN)
-          << ", \"beamwidth_3db_deg\": " << jnum(lobed ? f.beamwidth3dbDeg : NaN)
-          << ", \"half_power_theta_deg\": [" << jnum(f.halfPowerLeftDeg) << ", " << jnum(f.halfPowerRightDeg) << "]"
-          << ", \"beamwidth_null_deg\": " << jnum(lobed ? f.beamwidthNullDeg : NaN)
-          << ", \"null_theta_deg\": [" << jnum(f.nullLeftDeg) << ", " << jnum(f.nullRightDeg) << "]"
-          << ", \"equal_beams_theta_deg\": [";
+      const CutReport& rep = reports[c];
+      const std::string a = rep.along();
+      const bool figures = rep.lobed && rep.throughBeam;
+      out << (c ? ",\n  " : "\n  ") << "{\"cut\": \"" << (f.spec.conical ? "conical" : "phi") << "\", \""
+          << (f.spec.conical ? "theta_deg" : "phi_deg") << "\": " << jnum(f.spec.fixedDeg)
+          << ", \"peak_" << a << "_deg\": " << (f.radiates ? jnum(f.peakAngleDeg) : "null")
+          << ", \"peak_db\": " << (f.radiates ? jnum(rep.peakDb) : "null")
+          << ", \"through_main_beam\": " << (rep.throughBeam ? "true" : "false")
+          << ", \"peak_sidelobe_db\": " << jnum(rep.sidelobeDb)
+          << ", \"sidelobe_" << a << "_deg\": " << jnum(std::isfinite(rep.sidelobeDb) ? f.sidelobeAngleDeg : NaN)
+          << ", \"beamwidth_3db_deg\": " << jnum(figures ? f.beamwidth3dbDeg : NaN)
+          << ", \"half_power_" << a << "_deg\": [" << jnum(figures ? f.halfPowerLeftDeg : NaN) << ", "
+          << jnum(figures ? f.halfPowerRightDeg : NaN) << "]"
+          << ", \"beamwidth_null_deg\": " << jnum(figures ? f.beamwidthNullDeg : NaN)
+          << ", \"null_" << a << "_deg\": [" << jnum(figures ? f.nullLeftDeg : NaN) << ", "
+          << jnum(figures ? f.nullRightDeg : NaN) << "]"
+          << ", \"equal_beams_" << a << "_deg\": [";
       for (std::size_t i = 0; i < f.equalBeamsDeg.size(); ++i) out << (i ? ", " : "") << jnum(f.equalBeamsDeg[i]);
       out << "], \"sidelobes\": [";
-      for (std::size_t i = 0; i < f.sidelobes.size(); ++i)
-        out << (i ? ", " : "") << "{\"theta_deg\": " << jnum(f.sidelobes[i].thetaDeg) << ", \"db\": " << jnum(f.sidelobes[i].db)
-            << "}";
-      out << "]}";
+      if (rep.lobed)
+        for (std::size_t i = 0; i < f.sidelobes.size(); ++i)
+          out << (i ? ", " : "") << "{\"" << a << "_deg\": " << jnum(f.sidelobes[i].angleDeg)
+              << ", \"db\": " << jnum(f.sidelobes[i].db + rep.peakDb) << "}";
+      out << "], \"samples\": {\"" << a << "_deg\": [";
+      for (std::size_t i = 0; i < angles.size(); ++i) out << (i ? ", " : "") << num(angles[i], 6);
+      out << "], \"db\": [";
+      for (std::size_t i = 0; i < angles.size(); ++i) {
+        const double db = radiates ? levelAt(array, f, angles[i], ref) : -INFINITY;
+        out << (i ? ", " : "") << (db < -300 ? std::string("null") : fmt("%.4f", db));
+      }
+      out << "]}}";
     }
     out << "\n]}\n";
   } else {
@@ -312,43 +431,46 @@ int runPattern(const Options& o, std::ostream& out) {
             << fmt("%.2f", a.phi) << " (" << (dir.pairs ? "mean from the pair sum, " : "") << dir.directions
             << " directions on the sphere" << (dir.approximate ? ", sampled coarsely: approximate" : "") << ")\n";
       }
-      out << "\n    phi   peak theta    sidelobe    at theta   3 dB width   null width\n";
-      out << "    deg          deg          dB         deg          deg          deg\n";
-      for (const auto& f : cuts) {
-        out << cell(f.phiDeg, "%.2f", 7);
-        if (!f.radiates) out << "   no radiation in this cut\n";
-        else if (f.flat) out << cell(f.peakThetaDeg, "%.3f", 13) << "   the same level all round\n";
+      out << "\n  cut            peak at    peak   sidelobe   sidelobe at   3 dB width   null width\n";
+      out << "                     deg      dB         dB           deg          deg          deg\n";
+      for (const auto& rep : reports) {
+        const CutFigures& f = *rep.f;
+        std::string label = "  " + rep.label();
+        label += std::string(label.size() < 15 ? 15 - label.size() : 1, ' ');
+        out << label;
+        if (!f.radiates) out << "no radiation in this cut\n";
+        else if (f.flat) out << cell(f.peakAngleDeg, "%.3f", 9) << cell(rep.peakDb, "%.2f", 8) << "   the same level all round\n";
+        else if (!rep.throughBeam)
+          out << cell(f.peakAngleDeg, "%.3f", 9) << cell(rep.peakDb, "%.2f", 8)
+              << "   does not pass through the main beam\n";
         else
-          out << cell(f.peakThetaDeg, "%.3f", 13) << cell(f.sidelobeDb, "%.2f", 12) << cell(f.sidelobeThetaDeg, "%.3f", 12)
+          out << cell(f.peakAngleDeg, "%.3f", 9) << cell(rep.peakDb, "%.2f", 8) << cell(rep.sidelobeDb, "%.2f", 11)
+              << cell(std::isfinite(rep.sidelobeDb) ? f.sidelobeAngleDeg : NaN, "%.3f", 14)
               << cell(f.beamwidth3dbDeg, "%.3f", 13) << cell(f.beamwidthNullDeg, "%.3f", 13) << "\n";
         if (!f.equalBeamsDeg.empty()) {
-          out << "         other beams at the peak level at theta";
+          out << "                 other beams at the peak level at " << rep.along();
           for (double t : f.equalBeamsDeg) out << " " << fmt("%.3f", t);
           out << "\n";
         }
       }
-      out << "\n  theta";
-      for (const auto& f : cuts) out << cell(f.phiDeg, "phi=%.1f", 11);
-      out << "\n";
-      const long rows = std::lround((to - from) / step);
-      for (long r = 0; r <= rows; ++r) {
-        const double t = std::min(to, from + static_cast<double>(r) * step);
-        out << cell(t, "%.2f", 7);
-        for (const auto& f : cuts) {
-          // The table's thetas are samples of the analysis grid when the steps agree.
-          const double kf = (t + 180) / f.stepDeg;
-          const long k = std::lround(kf);
-          double p;
-          if (std::fabs(kf - static_cast<double>(k)) < 1e-6) p = f.power[static_cast<std::size_t>(k) % f.power.size()];
-          else {
-            Directions d;
-            d.add(cutDirection(t, f.phiDeg));
-            p = arrayPower(array, d, 1)[0];
-          }
-          const double db = dbOf(p, ref);
-          out << (db < -300 ? std::string(11 - 4, ' ') + "-inf" : cell(db, "%.2f", 11));
-        }
+      out << "  (peak at: theta in a phi cut, phi in a conical cut; dB relative to the main beam)\n";
+      // The samples: phi cuts against theta, conical cuts against phi.
+      for (const bool con : {false, true}) {
+        std::vector<const CutFigures*> these;
+        for (const auto& f : cuts)
+          if (f.spec.conical == con) these.push_back(&f);
+        if (these.empty()) continue;
+        out << "\n" << (con ? "    phi" : "  theta");
+        for (const auto* f : these) out << cell(f->spec.fixedDeg, con ? "theta=%.1f" : "phi=%.1f", 11);
         out << "\n";
+        for (double t : angles) {
+          out << cell(t, "%.2f", 7);
+          for (const auto* f : these) {
+            const double db = levelAt(array, *f, t, ref);
+            out << (db < -300 ? std::string(11 - 4, ' ') + "-inf" : cell(db, "%.2f", 11));
+          }
+          out << "\n";
+        }
       }
     }
   }

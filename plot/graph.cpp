@@ -1,182 +1,20 @@
-// The plotting module: HP-GL output, the rectangular graph and the title editor.
-#include "plot/plot.hpp"
-
+// The rectangular graph: axes, grid, labels, titles and traces of one page,
+// asked for through the dialogue and drawn through the HP-GL layer.
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
-#include "input/fatal.hpp"
 #include "input/layout.hpp"
 #include "input/tokens.hpp"
-#include "session/context.hpp"
 #include "numeric/spline.hpp"
+#include "plot/plot.hpp"
+#include "session/context.hpp"
 
 namespace kaldo {
 
-// ======== HP-GL output
-namespace {
-
-// What the ('PU;PA',I6,',',I6,';') field can show.
-constexpr long long FIELD_MIN = -99999;
-constexpr long long FIELD_MAX = 999999;
-
-// Plotter coordinate of t thousandths of an inch.
-int plotterCoordinate(int origin, int t, float s) {
-  float u = static_cast<float>(t) / s;
-  u = std::clamp(u, -2.0e6f, 2.0e6f);
-  long long v = origin + static_cast<long long>(std::trunc(u));
-  return static_cast<int>(std::clamp(v, FIELD_MIN, FIELD_MAX));
-}
-
-// trunc(1000 x) for a finite x, held inside the range of an int.
-int thousandths(float x) {
-  float t = std::clamp(1000.0f * x, -1.0e9f, 1.0e9f);
-  return static_cast<int>(std::trunc(t));
-}
-
-}  // namespace
-
-void plotRecord(PlotState& p, std::string_view text) {
-  if (p.stream != PLOT_FILE || !p.file.is_open()) return;
-  p.file.write(text.data(), static_cast<std::streamsize>(text.size()));
-  if (!p.file) fatal("cannot write the plot file", PLOT_FILE, p.fileName);
-}
-
-void plotFree(PlotState& p, std::string_view text) {
-  std::string s = " ";
-  s += text;
-  s += '\n';
-  plotRecord(p, s);
-}
-
-void plotEtx(PlotState& p) { plotFree(p, "\x03"); }
-
-std::string labelChars(std::string_view text) {
-  std::string s(text);
-  for (char& ch : s) {
-    auto u = static_cast<unsigned char>(ch);
-    if (u < 32 || u == 127) ch = ' ';
-  }
-  return s;
-}
-
 float pageX(const PageLayout& f, float v) { return (v - f.startX) * f.scaleX + f.originX; }
 float pageY(const PageLayout& f, float v) { return (v - f.startY) * f.scaleY + f.originY; }
-
-void openPlotFile(Ctx& c, int /*device*/, std::string_view fileName) {
-  PlotState& p = c.plot;
-  p.page.plotStream = PLOT_FILE;
-  if (p.file.is_open()) {
-    p.file.close();  // the earlier plot file stays on disk
-    if (!p.file) fatal("cannot close the plot file", PLOT_FILE, p.fileName);
-  }
-  p.fileName = trimRight(fileName);
-  p.file.clear();
-  p.file.open(c.files.resolve(p.fileName), std::ios::out | std::ios::trunc);
-  if (!p.file) {
-    p.stream = 0;
-    fatal("cannot open the plot file", PLOT_FILE, p.fileName);
-  }
-  plotInstruction(p, -3, 0, 0, 10160, 10160);
-}
-
-void plotInstruction(PlotState& p, int code, int a, int b, int c, int d) {
-  if (code == -3) {
-    p.stream = PLOT_FILE;
-    plotRecord(p, formatLayout("('IN;')"));
-    p.p1x = a;
-    p.p1y = b;
-    p.p2x = c;
-    p.p2y = d;
-    if (c != a) p.sx = 9999.0f / static_cast<float>(c - a);
-    if (d != b) p.sy = 9999.0f / static_cast<float>(d - b);
-    return;
-  }
-  if (code != 1 || p.stream == 0) return;
-  if (b == 0) {
-    if (c >= 0 && c <= 9) plotRecord(p, formatLayout("('SP',I1,';')", {c}));
-    return;
-  }
-  int X = plotterCoordinate(p.p1x, c, p.sx);
-  int Y = plotterCoordinate(p.p1y, d, p.sy);
-  if (a == -1)
-    plotRecord(p, formatLayout("('PU;PA',I6,',',I6,';')", {X, Y}));
-  else if (a == 1)
-    plotRecord(p, formatLayout("('PD;PA',I6,',',I6,';')", {X, Y}));
-}
-
-void selectPen(PlotState& p, int n) { plotInstruction(p, 1, 0, 0, n, 0); }
-
-void moveTo(PlotState& p, int pen, float x, float y) {
-  if (!std::isfinite(x) || !std::isfinite(y)) return;
-  plotInstruction(p, 1, pen, 1, thousandths(x), thousandths(y));
-}
-
-int dashPen(int k, int L) {
-  switch (L) {
-    case 2:
-      return k == 1 ? -1 : 1;
-    case 3:
-      return k == 2 ? -1 : 1;
-    case 4:
-      return k == 3 ? -1 : 1;
-    case 5:
-    case 6:
-      return (k == 2 || k == 4) ? -1 : 1;
-    case 7:
-      return (k == 2 || k == 4 || k == 6) ? -1 : 1;
-    default:
-      if (L >= 8) return (k == 4 || k == 6) ? -1 : 1;
-      return 1;  // 1, and a pattern of 0 or less: solid
-  }
-}
-
-void drawDashedTo(PlotState& p, int pen, float x, float y, int L) {
-  if (L < 1) L = 1;
-  if (pen == -1) {
-    p.xl = x;
-    p.yl = y;
-    moveTo(p, -1, x, y);
-    p.k = -1;
-    return;
-  }
-  float dl = p.page.dashLength;
-  if (dl > 0.0f) {
-    float dx = x - p.xl, dy = y - p.yl;
-    float d2 = dx * dx + dy * dy;
-    float d = d2 > 0.0f ? std::sqrt(d2) : 0.0f;
-    if (!(d >= 1e-6f) || !std::isfinite(d)) return;
-    if (d / dl > 1.0e6f) {  // far beyond any page: one pattern step, not millions
-      p.xl = x;
-      p.yl = y;
-      p.k = (p.k + 1) % L;
-      moveTo(p, dashPen(p.k, L), x, y);
-      return;
-    }
-    float stepX = dx * dl / d, stepY = dy * dl / d;
-    float r = d;
-    while (r >= dl) {
-      p.xl = p.xl + stepX;
-      p.yl = p.yl + stepY;
-      p.k = (p.k + 1) % L;
-      moveTo(p, dashPen(p.k, L), p.xl, p.yl);
-      r = r - dl;
-    }
-    return;
-  }
-  p.xl = x;
-  p.yl = y;
-  p.k = (p.k + 1) % L;
-  moveTo(p, dashPen(p.k, L), x, y);
-}
-
-void setCharacterSize(PlotState& p, float w, float h) {
-  p.page.charWidth = w;
-  p.page.charHeight = h;
-  plotRecord(p, formatLayout("('SI',F6.3,',',F6.3,';')", {w * 2.5f / 1.5f, h * 2.5f / 1.5f}));
-}
 
 float clampToAxis(float v, float a, float b, float s) {
   if (s > 0.0f) {
@@ -188,8 +26,6 @@ float clampToAxis(float v, float a, float b, float s) {
   if (v < b) return b;
   return v;
 }
-
-// ======== the rectangular graph
 
 namespace {
 
@@ -734,118 +570,6 @@ bool drawGraph(Ctx& c, std::span<const float> X, std::span<const float> Y, int N
     setCharacterSize(p, keptW, keptH);
   }
   return true;
-}
-
-// ======== titles
-
-namespace {
-
-constexpr char CTRL_D = 4;
-constexpr char CTRL_S = 19;
-constexpr char CTRL_T = 20;
-
-constexpr const char* COMMANDS_1 =
-    "(' Editer Commands',/,2X,' ?  . . . . List Commands',/,2X,' R  . . . . Replace Pending Line with Text',/,2X,"
-    "' P  . . . . Edit Pending Line',/,2X,'   Prompt . Retain Text',/,2X,'   CTRL S . Insert Text',/,2X,"
-    "'   CTRL T . Delete Remaining Text')";
-constexpr const char* COMMANDS_2 =
-    "(2X,'   CTRL D . Delete Character',/,2X,' X  . . . . Change Prompt Character',/,2X,' E  . . . . End Edit')";
-
-std::string field(std::string_view s, int w) {
-  std::string f(s.substr(0, static_cast<size_t>(w)));
-  f.resize(static_cast<size_t>(w), ' ');
-  return f;
-}
-
-// The P command: edits title in place from the edit line (columns 1..L used).
-void editInPlace(const std::string& line, int L, std::string& title, char promptChar) {
-  const std::string old = title;
-  auto ln = [&](int i) { return line[static_cast<size_t>(i - 1)]; };
-  auto at = [&](int j) -> char& { return title[static_cast<size_t>(j - 1)]; };
-  int i = 2, j = 1, d = 0, k = 1;
-  while (true) {
-    k = j;
-    if (i > L) break;
-    char ch = ln(i);
-    if (ch == promptChar) {  // keep the character above
-      ++i;
-      ++j;
-    } else if (ch == CTRL_S) {  // insert the rest of the line, then the old text
-      ++i;
-      for (; i <= L && j <= 76; ++i, ++j) at(j) = ln(i);
-      break;
-    } else if (ch == CTRL_T) {  // delete the rest of the title
-      for (int m = j; m <= 76; ++m) at(m) = ' ';
-      return;
-    } else if (ch == CTRL_D) {  // delete one old character
-      ++i;
-      ++d;
-    } else {  // overtype
-      at(j) = ch;
-      ++i;
-      ++j;
-    }
-  }
-  // Completion: the old text that follows, closed up over the deletions.
-  for (int src = k + d, dst = j; src <= 76 && dst <= 76; ++src, ++dst) at(dst) = old[static_cast<size_t>(src - 1)];
-  // The d columns freed at the end of the title become blanks.
-  if (d > 0)
-    for (int m = std::max(1, 77 - d); m <= 76; ++m) at(m) = ' ';
-}
-
-}  // namespace
-
-int lastNonBlank(std::string_view s, int w) {
-  int n = std::min(w, static_cast<int>(s.size()));
-  while (n > 0 && s[static_cast<size_t>(n - 1)] == ' ') --n;
-  return n;
-}
-
-void editTitle(Dialogue& io, std::string_view lineIn, std::string& title, int& command, char& promptChar) {
-  std::string line = field(lineIn, 78);
-  title.resize(76, ' ');
-  command = 0;
-  int L = lastNonBlank(line, 76);
-  switch (std::toupper(static_cast<unsigned char>(line[0]))) {
-    case '?':
-      io.put(COMMANDS_1);
-      io.put(COMMANDS_2);
-      return;
-    case 'E':
-      command = 5;
-      return;
-    case 'X':
-      promptChar = line[1];
-      return;
-    case 'R':
-      for (int j = 1; j <= 76; ++j) title[static_cast<size_t>(j - 1)] = j <= L - 1 ? line[static_cast<size_t>(j)] : ' ';
-      return;
-    case 'P':
-      editInPlace(line, L, title, promptChar);
-      io.put("(3X,A76)", {title});
-      return;
-    default:
-      command = -1;
-      return;
-  }
-}
-
-void enterTitle(Ctx& c, std::string& title, int& n, int inputUnit, int& entered) {
-  title.resize(76, ' ');
-  if (inputUnit == KEYBOARD && entered != 0) {
-    c.io.put("(3X,A76)", {title});
-    int command = 0;
-    do {
-      c.io.put("(1X,A1,'',$)", {std::string(1, c.plot.promptChar)});
-      std::string line = c.io.readTextKeyboard(78);
-      editTitle(c.io, line, title, command, c.plot.promptChar);
-    } while (command != 5);
-  } else {
-    title = field(c.io.readLine(inputUnit), 76);
-    if (inputUnit == COMMAND_FILE) c.io.put("(A76)", {title});
-  }
-  n = lastNonBlank(title, 76);
-  entered = 1;
 }
 
 }  // namespace kaldo
