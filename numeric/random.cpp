@@ -41,7 +41,7 @@ float uniformDeviate(RandomState& state, int& seed) {
         state.lcg2 = state.lcg1 % M2;
         state.lcg1 = step1(state.lcg1);
         state.lcg3 = state.lcg1 % M3;
-        for (float& r : state.R) {
+        for (float& r : state.shuffle) {
             state.lcg1 = step1(state.lcg1);
             state.lcg2 = step2(state.lcg2);
             r = combine(state.lcg1, state.lcg2);
@@ -54,12 +54,12 @@ float uniformDeviate(RandomState& state, int& seed) {
     state.lcg3 = step3(state.lcg3);
     int j = 1 + (97 * state.lcg3) / M3;
     // A first call with a seed above IC1 leaves negative states, for which the
-    // index would fall below the table; keep it inside R(1..97).
+    // index would fall below the table; keep it inside the table.
     if (j < 1) j = 1;
     if (j > 97) j = 97;
     const auto jj = static_cast<std::size_t>(j - 1);
-    const float value = state.R[jj];
-    state.R[jj] = combine(state.lcg1, state.lcg2);
+    const float value = state.shuffle[jj];
+    state.shuffle[jj] = combine(state.lcg1, state.lcg2);
     return value;
 }
 
