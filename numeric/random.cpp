@@ -25,8 +25,8 @@ std::int32_t step1(std::int32_t x) { return (IA1 * x + IC1) % M1; }
 std::int32_t step2(std::int32_t x) { return (IA2 * x + IC2) % M2; }
 std::int32_t step3(std::int32_t x) { return (IA3 * x + IC3) % M3; }
 
-float combine(std::int32_t ix1, std::int32_t ix2) {
-    return (static_cast<float>(ix1) + static_cast<float>(ix2) * RM2) * RM1;
+float combine(std::int32_t first, std::int32_t second) {
+    return (static_cast<float>(first) + static_cast<float>(second) * RM2) * RM1;
 }
 
 }  // namespace

@@ -389,7 +389,7 @@ TEST(YesNo, EchoesTwentyCharactersFromTheCommandFile) {
   std::istringstream kb;
   std::ostringstream con;
   Dialogue io(kb, con);
-  auto dir = kaldo::testing::freshDirectory("nyes");
+  auto dir = kaldo::testing::freshDirectory("yes-no");
   {
     std::ofstream f(dir / "a.txt");
     f << "yes please\n";
