@@ -23,11 +23,11 @@ std::string quotedPattern(const std::string& name) {
   return q;
 }
 
-void write(std::ofstream& out, const std::string& outName, const CompiledLayout& layout,
-           std::initializer_list<FmtArg> args) {
-  std::string s = layout.format(args);
-  out.write(s.data(), static_cast<std::streamsize>(s.size()));
+// Hands the text of one element's entry to the deck's stream.
+void writeDeck(std::ofstream& out, const std::string& outName, std::string& text) {
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
   if (!out) fatal("cannot write the BSC command file", BSC_FILE, outName);
+  text.clear();
 }
 
 }  // namespace
@@ -101,6 +101,10 @@ void exportBSC(Ctx& c, bool sources) {
   const CompiledLayout couplingLines("('PR:',/,' 1., 1.')");
   const CompiledLayout xqLine("('XQ:')");
   Record& r = c.run.buf;
+  std::string deck;  // one element's entry, the buffer reused for every element
+  auto write = [&deck](const CompiledLayout& layout, std::initializer_list<FmtArg> args) {
+    layout.appendTo(deck, args);
+  };
   for (int n = 1; n <= c.run.elementCount; ++n) {
     c.files.read(ELEMENT_FILE, n + 1, r);
     Mat3 t = matrixProduct(r.M, rarr);
@@ -114,20 +118,21 @@ void exportBSC(Ctx& c, bool sources) {
     Vec3 q = matrixProduct(p, rarr);
     for (int i = 0; i < 3; ++i) q[static_cast<size_t>(i)] += shift[static_cast<size_t>(i)];
     if (sources)
-      write(out, outName, sourceEntry, {q[0], q[1], q[2], thz, phz, thx, phx});
+      write(sourceEntry, {q[0], q[1], q[2], thz, phz, thx, phx});
     else
-      write(out, outName, receiverEntry, {q[0], q[1], q[2], thz, phz, thx, phx});
-    if (version == 4) write(out, outName, ten, {});
-    write(out, outName, patternLine, {pattern});
-    if (version == 3) write(out, outName, typeLine, {type});
+      write(receiverEntry, {q[0], q[1], q[2], thz, phz, thx, phx});
+    if (version == 4) write(ten, {});
+    write(patternLine, {pattern});
+    if (version == 3) write(typeLine, {type});
     if (sources && b.stepCount > 0) {
-      write(out, outName, vfLines, {thz, phz, thx, phx});
-      if (b.contour == 1) write(out, outName, conicStep, {b.stepStart, b.stepInc, b.stepCount});
-      if (b.contour == 2) write(out, outName, greatCircleStep, {b.stepStart, b.stepInc, b.stepCount});
-      write(out, outName, scanLine, {b.scanStart, b.scanInc, b.scanCount});
+      write(vfLines, {thz, phz, thx, phx});
+      if (b.contour == 1) write(conicStep, {b.stepStart, b.stepInc, b.stepCount});
+      if (b.contour == 2) write(greatCircleStep, {b.stepStart, b.stepInc, b.stepCount});
+      write(scanLine, {b.scanStart, b.scanInc, b.scanCount});
     }
-    if (sources && b.stepCount == 0) write(out, outName, couplingLines, {});
-    write(out, outName, xqLine, {});
+    if (sources && b.stepCount == 0) write(couplingLines, {});
+    write(xqLine, {});
+    writeDeck(out, outName, deck);
   }
   out.close();
   if (!out) fatal("cannot write the BSC command file", BSC_FILE, outName);
