@@ -43,12 +43,20 @@ void exportBSC(Ctx& c, bool sources) {
   Vec3 angles{};
   io.read(angles[0], angles[1], angles[2]);
   std::array<int, 3> axes{3, 2, 3};
+  // Why no deck can be written ("" when it can).  A person at a terminal is
+  // asked a wrong axis code again; a replay reads the rest of the dialogue and
+  // then writes nothing, so that the answers after it stay in step.
+  std::string refusal;
   while (true) {
     io.prompt(" Enter rotation axes: ");
     io.readQuiet(axes[0], axes[1], axes[2]);
     bool ok = true;
     for (int a : axes) ok = ok && a >= 1 && a <= 3;
     if (ok) break;
+    if (!io.personAnswers()) {
+      refusal = " Axis codes are 1 (X), 2 (Y) or 3 (Z): nothing written";
+      break;
+    }
     io.line(" Axis codes are 1 (X), 2 (Y) or 3 (Z)");
   }
   io.put("(' Enter translation after rotation ',A4,' ',$)", {unitName(c.run.lengthUnit)});
@@ -69,12 +77,18 @@ void exportBSC(Ctx& c, bool sources) {
     pattern = quotedPattern(pattern);
   }
   std::filesystem::path outPath = c.files.resolve(outName);
-  if (usedByKaldo(c, outName)) {
-    io.line(" The BSC file cannot be the element file or one of kaldo's own files: nothing written");
-    return;
+  if (refusal.empty() && usedByKaldo(c, outName)) {
+    refusal = " The BSC file cannot be the element file or one of kaldo's own files: nothing written";
+    if (io.personAnswers()) {
+      io.line(refusal);
+      return;
+    }
   }
-  std::ofstream out(outPath, std::ios::out | std::ios::trunc);
-  if (!out) fatal("cannot open the BSC command file", BSC_FILE, outName);
+  std::ofstream out;
+  if (refusal.empty()) {
+    out.open(outPath, std::ios::out | std::ios::trunc);
+    if (!out) fatal("cannot open the BSC command file", BSC_FILE, outName);
+  }
   if (sources) {
     io.prompt(" Enter step angle: start, increment, # (0 coupling)");
     io.readEcho("(2F8.2,I4)", b.stepStart, b.stepInc, b.stepCount);
@@ -84,6 +98,10 @@ void exportBSC(Ctx& c, bool sources) {
       io.prompt(" Enter contour type: 1 conic, 2 great circle ");
       io.read(b.contour);
     }
+  }
+  if (!refusal.empty()) {
+    io.line(refusal);
+    return;
   }
   for (float& a : angles) a = a * DEG;
   Mat3 rarr;
