@@ -1152,4 +1152,43 @@ TEST_F(View, PlotKeepsPensLabelsAndPage) {
   EXPECT_EQ(kaldo::testing::readFile(dir / "s.hpgl"), SAMPLE_PLOT);
 }
 
+TEST_F(View, ReadmeListsEveryOption) {
+  // The README's table of options has a row for every option each command's help names.
+  const std::string readme = kaldo::testing::readFile(fs::path(KALDO_SOURCE_DIR) / "README.md");
+  const std::size_t start = readme.find("| Command | Option | Meaning (default) |");
+  ASSERT_NE(start, std::string::npos);
+  const std::string table = readme.substr(start, readme.find("\n\n", start) - start);
+  for (const char* cmd : {"info", "export", "import", "layout", "pattern", "steer", "map", "plot"}) {
+    SCOPED_TRACE(cmd);
+    const ToolRun help = view(dir, {cmd, "--help"});
+    ASSERT_EQ(help.status, 0);
+    // The options: those of the usage lines and of the lines that describe one option each.
+    std::set<std::string> options;
+    for (const auto& line : split(help.out, '\n')) {
+      const std::size_t lead = line.find_first_not_of(' ');
+      if (lead == std::string::npos) continue;
+      if (line.rfind("kaldo-view", 0) != 0 && line[lead] != '[' && line[lead] != '-') continue;
+      for (std::size_t at = line.find('-'); at != std::string::npos; at = line.find('-', at + 1)) {
+        if (at > 0 && line[at - 1] != ' ' && line[at - 1] != '[' && line[at - 1] != '|') continue;
+        std::size_t end = at + 1;
+        while (end < line.size() && (std::isalnum(static_cast<unsigned char>(line[end])) || line[end] == '-')) ++end;
+        const std::string opt = line.substr(at, end - at);
+        if ((opt.size() > 2 && opt[1] == '-' && std::isalpha(static_cast<unsigned char>(opt[2]))) || opt == "-o")
+          options.insert(opt);
+      }
+    }
+    EXPECT_FALSE(options.empty());
+    for (const auto& opt : options) {
+      bool listed = false;
+      for (const auto& row : split(table, '\n')) {
+        const auto cells = split(row, '|');
+        if (cells.size() < 3) continue;
+        const bool forCommand = cells[1].find(cmd) != std::string::npos || cells[1] == " all ";
+        listed = listed || (forCommand && cells[2].find("`" + opt) != std::string::npos);
+      }
+      EXPECT_TRUE(listed) << opt;
+    }
+  }
+}
+
 }  // namespace

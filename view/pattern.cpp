@@ -55,6 +55,8 @@ Angles anglesOf(const Vec3d& u) {
 
 std::string cell(double v, const char* f, int width) {
   std::string s = std::isfinite(v) ? fmt(f, v) : "-";
+  // A level that rounds to zero is shown without a sign.
+  if (s[0] == '-' && s.find_first_of("123456789") == std::string::npos) s.erase(0, 1);
   if (static_cast<int>(s.size()) < width) s = std::string(static_cast<std::size_t>(width) - s.size(), ' ') + s;
   return s;
 }
@@ -235,9 +237,9 @@ std::string plotCuts(const std::string& title, const std::string& subtitle, cons
     const std::string a = rep.along();
     std::string line = rep.label() + ": ";
     if (!f.radiates) line += "no radiation in this cut";
-    else if (f.flat) line += "the same level all round, " + fmt("%.2f", rep.peakDb) + " dB";
+    else if (f.flat) line += "the same level all round, " + cell(rep.peakDb, "%.2f", 0) + " dB";
     else {
-      line += "peak " + fmt("%.2f", rep.peakDb) + " dB at " + a + " " + fmt("%.2f", f.peakAngleDeg) + ", ";
+      line += "peak " + cell(rep.peakDb, "%.2f", 0) + " dB at " + a + " " + fmt("%.2f", f.peakAngleDeg) + ", ";
       if (!rep.throughBeam) line += "does not pass through the main beam";
       else {
         line += std::isfinite(rep.sidelobeDb) ? "sidelobe " + fmt("%.2f", rep.sidelobeDb) + " dB" : "no sidelobe";
