@@ -757,6 +757,11 @@ TEST_F(View, OnlyRegularFilesOfBoundedSizeAreRead) {
       EXPECT_EQ(r.status, 1);
       EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
+  // An array so large that its cuts would need more samples than are worked.
+  writeElements(dir / "wide.kel", {element(0, 0, 0), element(2e6, 0, 0)});
+  const ToolRun w = view(dir, {"pattern", "wide.kel", "--no-directivity"});
+  EXPECT_EQ(w.status, 1);
+  EXPECT_NE(w.err.find("too large for its cuts to be resolved"), std::string::npos) << w.err;
   // A step so fine that the samples would not fit is refused with the bound.
   writeElements(dir / "a.kel", line({1, 1}));
   const ToolRun r = view(dir, {"pattern", "a.kel", "--step", "1e-9"});

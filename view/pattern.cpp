@@ -28,6 +28,9 @@ constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double BUDGET = 3e10;
 // Samples of a cut at the requested step: 0.001 degree at the finest.
 constexpr double MAX_SAMPLES = 360000;
+// Samples of a cut on the grid the array's size needs: an array 100000
+// wavelengths across.
+constexpr double MAX_ANALYSIS_SAMPLES = 5e6;
 
 std::string fmt(const char* f, double v) {
   char b[64];
@@ -316,9 +319,19 @@ int runPattern(const Options& o, std::ostream& out) {
   const ElementSet set = readElementFile(o.file);
   const PreparedArray array = prepareArray(set.elements, pattern, steered ? &steer : nullptr);
 
+  std::vector<CutSpec> specs;
+  for (double phi : phis) specs.push_back({false, phi});
+  for (double theta : conical) specs.push_back({true, theta});
+  // An array very many wavelengths across would need more samples than can be
+  // worked: the count is checked before any is.
+  for (const auto& c : specs) {
+    const double samples = 360.0 / analysisStep(array, c, step);
+    if (samples > MAX_ANALYSIS_SAMPLES)
+      throw InputError{set.name + ": the array is too large for its cuts to be resolved: a cut would need " +
+                       fmt("%.0f", samples) + " samples, at most " + fmt("%.0f", MAX_ANALYSIS_SAMPLES) + " are worked"};
+  }
   std::vector<CutFigures> cuts;
-  for (double phi : phis) cuts.push_back(analyseCut(array, CutSpec{false, phi}, step, threads));
-  for (double theta : conical) cuts.push_back(analyseCut(array, CutSpec{true, theta}, step, threads));
+  for (const auto& c : specs) cuts.push_back(analyseCut(array, c, step, threads));
   DirectivityResult dir;
   const bool wantDirectivity = !o.has("--no-directivity");
   if (wantDirectivity) {
