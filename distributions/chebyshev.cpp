@@ -52,7 +52,7 @@ bool chebyshevLinearWeights(int N, double R, double x0, std::span<double> A) {
     for (int k = 1; k <= M; ++k) {
         const double t = 2.0 * samples[usize(k)];
         b[usize(k)] = odd ? std::complex<double>(t)
-                          : std::polar(t, kPi * static_cast<double>(k) / dN);
+                          : t * std::polar(1.0, kPi * static_cast<double>(k) / dN);  // t may be negative
     }
     const std::vector<std::complex<double>> sums = unitCircleSums(b, usize(mprime), N, kPi);
     for (int i = 0; i < mprime; ++i) A[usize(i)] = (2.0 / dN) * sums[usize(i)].real();

@@ -193,6 +193,7 @@ inline Image decodePng(const std::string& png) {
     }
     at += 12 + len;
   }
+  if (channels == 0 || img.width <= 0 || img.height <= 0) throw std::runtime_error("PNG: no image header");
   const std::string raw = inflate(idat);
   const std::size_t stride = static_cast<std::size_t>(img.width) * static_cast<std::size_t>(channels);
   if (raw.size() < (stride + 1) * static_cast<std::size_t>(img.height)) throw std::runtime_error("PNG: short image data");

@@ -25,4 +25,20 @@ TEST(FuzzRegressions, EveryFoundInputEndsCleanly) {
   }
 }
 
+// Whatever names an input types, absolute or climbing out with "..", every file
+// of its run lies in the run's own directory, which goes when the input is done.
+TEST(FuzzSession, FilesStayInsideTheRunDirectory) {
+  const fs::path outside = kaldo::testing::freshDirectory("fuzz-outside");
+  const std::string absolute = (outside / "absolute.kel").string();
+  const std::string climbing = "../" + outside.filename().string() + "/climbing.kel";
+  for (const std::string& name : {absolute, climbing, std::string("../../climbing.kel")}) {
+    SCOPED_TRACE(name);
+    kaldo::fuzzing::runInput("0\n" + name + "\n1\ny\n1\nad,el,1\n1 2 3\n0 0\n0 0 0\nli,fi,si\n" + name +
+                             "\nex\nn\n");
+  }
+  EXPECT_TRUE(fs::is_empty(outside));
+  EXPECT_FALSE(fs::exists(fs::temp_directory_path() / "climbing.kel"));
+  fs::remove_all(outside);
+}
+
 }  // namespace

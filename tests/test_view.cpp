@@ -757,6 +757,11 @@ TEST_F(View, OnlyRegularFilesOfBoundedSizeAreRead) {
       EXPECT_EQ(r.status, 1);
       EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
+  // An array so large that its cuts would need more samples than are worked.
+  writeElements(dir / "wide.kel", {element(0, 0, 0), element(2e6, 0, 0)});
+  const ToolRun w = view(dir, {"pattern", "wide.kel", "--no-directivity"});
+  EXPECT_EQ(w.status, 1);
+  EXPECT_NE(w.err.find("too large for its cuts to be resolved"), std::string::npos) << w.err;
   // A step so fine that the samples would not fit is refused with the bound.
   writeElements(dir / "a.kel", line({1, 1}));
   const ToolRun r = view(dir, {"pattern", "a.kel", "--step", "1e-9"});
@@ -988,6 +993,207 @@ TEST_F(View, TitlesFitOnANarrowArray) {
   // The title row is clear of ink over the last few columns.
   for (int y = 8; y < 36; ++y)
     for (int x = img.width - 6; x < img.width; ++x) EXPECT_EQ(img.at(x, y), (std::array<int, 3>{255, 255, 255})) << x << "," << y;
+}
+
+// ---- kaldo's HP-GL plots ---------------------------------------------------
+
+// Where the ink of a picture falls: which cells of a grid laid over the inked
+// part of the picture hold ink.
+struct InkMap {
+  int width = 0, height = 0;
+  std::vector<char> ink;
+  bool at(int x, int y) const { return ink[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] != 0; }
+};
+
+InkMap inkOfPng(const kaldo::testing::Image& img) {
+  InkMap m{img.width, img.height, {}};
+  m.ink.resize(img.rgb.size() / 3);
+  for (std::size_t i = 0; i < m.ink.size(); ++i)
+    m.ink[i] = img.rgb[3 * i] + img.rgb[3 * i + 1] + img.rgb[3 * i + 2] < 3 * 180;
+  return m;
+}
+
+InkMap inkOfPbm(const std::string& pbm) {
+  std::istringstream in(pbm);
+  std::string magic;
+  InkMap m;
+  in >> magic >> m.width >> m.height;
+  in.get();
+  EXPECT_EQ(magic, "P4");
+  const std::size_t stride = (static_cast<std::size_t>(m.width) + 7) / 8;
+  const std::string bits = pbm.substr(static_cast<std::size_t>(in.tellg()));
+  m.ink.resize(static_cast<std::size_t>(m.width) * static_cast<std::size_t>(m.height));
+  for (int y = 0; y < m.height; ++y)
+    for (int x = 0; x < m.width; ++x) {
+      const std::size_t b = static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x) / 8;
+      m.ink[static_cast<std::size_t>(y) * static_cast<std::size_t>(m.width) + static_cast<std::size_t>(x)] =
+          b < bits.size() && (static_cast<unsigned char>(bits[b]) >> (7 - x % 8)) & 1;
+    }
+  return m;
+}
+
+struct InkGrid {
+  double aspect = 0;  // width over height of the inked part
+  int cols = 0, rows = 0;
+  std::vector<char> cell;
+};
+
+InkGrid gridOf(const InkMap& m, int cols) {
+  int x0 = m.width, x1 = -1, y0 = m.height, y1 = -1;
+  for (int y = 0; y < m.height; ++y)
+    for (int x = 0; x < m.width; ++x)
+      if (m.at(x, y)) {
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x);
+        y0 = std::min(y0, y);
+        y1 = std::max(y1, y);
+      }
+  InkGrid g;
+  if (x1 < 0) return g;
+  g.aspect = static_cast<double>(x1 - x0 + 1) / (y1 - y0 + 1);
+  g.cols = cols;
+  g.rows = std::max(1, static_cast<int>(std::lround(cols / g.aspect)));
+  g.cell.assign(static_cast<std::size_t>(g.cols * g.rows), 0);
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x)
+      if (m.at(x, y)) {
+        const int c = std::min(g.cols - 1, (x - x0) * g.cols / (x1 - x0 + 1));
+        const int r = std::min(g.rows - 1, (y - y0) * g.rows / (y1 - y0 + 1));
+        g.cell[static_cast<std::size_t>(r * g.cols + c)] = 1;
+      }
+  return g;
+}
+
+// The share of a's inked cells that have ink in b at the same cell or a neighbour.
+double inkShared(const InkGrid& a, const InkGrid& b) {
+  int inked = 0, shared = 0;
+  for (int r = 0; r < a.rows; ++r)
+    for (int c = 0; c < a.cols; ++c) {
+      if (!a.cell[static_cast<std::size_t>(r * a.cols + c)]) continue;
+      ++inked;
+      bool found = false;
+      for (int dr = -1; dr <= 1 && !found; ++dr)
+        for (int dc = -1; dc <= 1 && !found; ++dc) {
+          const int rr = r + dr, cc = c + dc;
+          found = rr >= 0 && cc >= 0 && rr < b.rows && cc < b.cols && b.cell[static_cast<std::size_t>(rr * b.cols + cc)];
+        }
+      shared += found;
+    }
+  return inked ? static_cast<double>(shared) / inked : 0;
+}
+
+// The HP-GL of kaldo's plot of a filled-ring construction, from its dialogue fixture.
+std::string ringPlot() {
+  const std::string dlg = kaldo::testing::readFile(fs::path(KALDO_FIXTURE_DIR) / "ring_filled_taylor_plot.dlg");
+  const std::size_t at = dlg.find("=== text taylor.plt\n");
+  EXPECT_NE(at, std::string::npos);
+  const std::size_t from = at + 20, to = dlg.find("\n=== ", from);
+  return dlg.substr(from, to == std::string::npos ? std::string::npos : to - from + 1);
+}
+
+// Every instruction kaldo writes, and user scaling, pens 1 to 4, a dot and a turned label.
+const char* const SAMPLE_PLOT =
+    "IN;SP1;PU;PA 1000,1000;PD;PA 5000,1000,5000,4000,1000,4000,1000,1000;\n"
+    "SP2;PU;PA 1500,1500;PD;PR 500,0,0,500;PA 1500,1500;\n"
+    "SP3;SI 0.3,0.4;PU;PA 1200,3500;LBHello kaldo\x03\n DI0.,1.\nPU;PA 4800,1200;LBUp the side\x03\n DI1.,0.\n"
+    "IP 1000,1000,5000,4000;SC 0,100,0,100;SP4;PU;PA 60,20;PD;PA 90,60;PU;PA 70,70;PD;PU;\n";
+
+TEST_F(View, PlotDrawsInkWhereAnHpglPlotterDoes) {
+  const std::string rsvg = renderer();
+  std::string hp2xx;
+  {
+    const char* path = std::getenv("PATH");
+    for (const auto& d : split(path ? path : "", ':'))
+      if (!d.empty() && fs::exists(fs::path(d) / "hp2xx")) hp2xx = (fs::path(d) / "hp2xx").string();
+  }
+  if (rsvg.empty() || hp2xx.empty()) GTEST_SKIP() << "rsvg-convert or hp2xx is not installed";
+  for (const auto& [name, text] : {std::pair<std::string, std::string>{"ring", ringPlot()}, {"sample", SAMPLE_PLOT}}) {
+    SCOPED_TRACE(name);
+    kaldo::testing::writeFile(dir / (name + ".hpgl"), text);
+    const ToolRun r = view(dir, {"plot", name + ".hpgl", "-o", name + ".svg"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find("not drawn"), std::string::npos) << r.out;
+    const std::string png = (dir / (name + ".png")).string(), pbm = (dir / (name + ".pbm")).string();
+    ASSERT_EQ(std::system((quote(rsvg) + " -o " + quote(png) + " " + quote((dir / (name + ".svg")).string())).c_str()), 0);
+    ASSERT_EQ(std::system((quote(hp2xx) + " -q -m pbm -d 150 -f " + quote(pbm) + " " +
+                           quote((dir / (name + ".hpgl")).string()) + " >/dev/null 2>&1").c_str()),
+              0);
+    const InkGrid ours = gridOf(inkOfPng(kaldo::testing::decodePng(kaldo::testing::readFile(png))), 48);
+    const InkGrid theirs = gridOf(inkOfPbm(kaldo::testing::readFile(pbm)), 48);
+    ASSERT_GT(ours.cols, 0);
+    ASSERT_GT(theirs.cols, 0);
+    // The same page shape, and ink in the same places.
+    EXPECT_NEAR(ours.aspect, theirs.aspect, 0.03 * theirs.aspect);
+    EXPECT_GT(inkShared(ours, theirs), 0.93);
+    EXPECT_GT(inkShared(theirs, ours), 0.93);
+  }
+}
+
+TEST_F(View, PlotKeepsPensLabelsAndPage) {
+  kaldo::testing::writeFile(dir / "s.hpgl", SAMPLE_PLOT);
+  const ToolRun r = view(dir, {"plot", "s.hpgl", "-o", "s.svg"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Wrote s.svg: 9 pen strokes, 2 labels\n");
+  const std::string svg = kaldo::testing::readFile(dir / "s.svg");
+  // Pens as colours: the frame black, the triangle red, the labels green, the scaled line blue.
+  for (const char* c : {"<polyline stroke=\"#000000\"", "<polyline stroke=\"#d00000\"", "fill=\"#008a00\"",
+                        "<polyline stroke=\"#0000d0\""})
+    EXPECT_NE(svg.find(c), std::string::npos) << c;
+  // The line in user units: 60,20 to 90,60 between P1 = (1000,1000) and P2 = (5000,4000)
+  // is 3400,1600 to 4600,2800; the page starts 4 % of 4000 left of and below the frame.
+  EXPECT_NE(svg.find("points=\"2560,2560 3760,1360 \""), std::string::npos) << svg;
+  // Labels: characters of 0.3 cm (120 units) in cells of 180 units, 0.4 cm high;
+  // the second turned to run up the page.
+  EXPECT_NE(svg.find("<desc>Hello kaldo</desc><text x=\"60\" y=\"0\">H</text><text x=\"240\" y=\"0\">e</text>"),
+            std::string::npos);
+  EXPECT_NE(svg.find("font-size=\"219.2\""), std::string::npos);
+  EXPECT_NE(svg.find("transform=\"translate(3960 2960) rotate(-90)\"><desc>Up the side</desc>"), std::string::npos) << svg;
+  // The page: the frame with its margin, 4320 x 3320 units at 1000 pixels across.
+  EXPECT_NE(svg.find("width=\"1000\" height=\"769\" viewBox=\"0 0 4320 3320\""), std::string::npos);
+  // Not a plot, and an output that is the input.
+  kaldo::testing::writeFile(dir / "empty.hpgl", ";;\n");
+  EXPECT_EQ(view(dir, {"plot", "empty.hpgl", "-o", "e.svg"}).status, 1);
+  EXPECT_EQ(view(dir, {"plot", "s.hpgl", "-o", "s.hpgl"}).status, 2);
+  EXPECT_EQ(kaldo::testing::readFile(dir / "s.hpgl"), SAMPLE_PLOT);
+}
+
+TEST_F(View, ReadmeListsEveryOption) {
+  // The README's table of options has a row for every option each command's help names.
+  const std::string readme = kaldo::testing::readFile(fs::path(KALDO_SOURCE_DIR) / "README.md");
+  const std::size_t start = readme.find("| Command | Option | Meaning (default) |");
+  ASSERT_NE(start, std::string::npos);
+  const std::string table = readme.substr(start, readme.find("\n\n", start) - start);
+  for (const char* cmd : {"info", "export", "import", "layout", "pattern", "steer", "map", "plot"}) {
+    SCOPED_TRACE(cmd);
+    const ToolRun help = view(dir, {cmd, "--help"});
+    ASSERT_EQ(help.status, 0);
+    // The options: those of the usage lines and of the lines that describe one option each.
+    std::set<std::string> options;
+    for (const auto& line : split(help.out, '\n')) {
+      const std::size_t lead = line.find_first_not_of(' ');
+      if (lead == std::string::npos) continue;
+      if (line.rfind("kaldo-view", 0) != 0 && line[lead] != '[' && line[lead] != '-') continue;
+      for (std::size_t at = line.find('-'); at != std::string::npos; at = line.find('-', at + 1)) {
+        if (at > 0 && line[at - 1] != ' ' && line[at - 1] != '[' && line[at - 1] != '|') continue;
+        std::size_t end = at + 1;
+        while (end < line.size() && (std::isalnum(static_cast<unsigned char>(line[end])) || line[end] == '-')) ++end;
+        const std::string opt = line.substr(at, end - at);
+        if ((opt.size() > 2 && opt[1] == '-' && std::isalpha(static_cast<unsigned char>(opt[2]))) || opt == "-o")
+          options.insert(opt);
+      }
+    }
+    EXPECT_FALSE(options.empty());
+    for (const auto& opt : options) {
+      bool listed = false;
+      for (const auto& row : split(table, '\n')) {
+        const auto cells = split(row, '|');
+        if (cells.size() < 3) continue;
+        const bool forCommand = cells[1].find(cmd) != std::string::npos || cells[1] == " all ";
+        listed = listed || (forCommand && cells[2].find("`" + opt) != std::string::npos);
+      }
+      EXPECT_TRUE(listed) << opt;
+    }
+  }
 }
 
 }  // namespace
