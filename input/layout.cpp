@@ -1,5 +1,6 @@
 #include "input/layout.hpp"
 
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -136,6 +137,12 @@ char* fixedDigits(double a, int d, char* end, bool& zeroInteger) {
                                                           10000000000000000ull,
                                                           100000000000000000ull,
                                                           1000000000000000000ull};
+  // The largest integer whose product with 10^d fits in 64 bits.
+  static constexpr auto kLargestFactor = [] {
+    std::array<unsigned long long, 19> f{};
+    for (size_t i = 0; i < f.size(); ++i) f[i] = ~0ull / kPowersOfTen[i];
+    return f;
+  }();
   u128 q = 0;
   if (a != 0.0) {
     // |a| = m * 2^e with m an integer of 53 bits, read from the bits of a normal
@@ -158,7 +165,7 @@ char* fixedDigits(double a, int d, char* end, bool& zeroInteger) {
     const int zeros = std::countr_zero(m);
     m >>= zeros;
     e += zeros;
-    if (e < 0 && m <= ~0ull / kPowersOfTen[d]) {
+    if (e < 0 && m <= kLargestFactor[d]) {
       const unsigned long long p64 = m * kPowersOfTen[d];
       const int k = -e;
       unsigned long long q64 = 0;
@@ -203,25 +210,25 @@ void appendF(std::string& out, double value, int w, int d, int scale) {
   }
   const bool negative = std::signbit(v);
   double a = std::fabs(v);
-  char exact[48];
+  // The digits are written backwards to the end of field, so that a field of
+  // up to its size is built in place, padded, and appended at once.
+  char field[64];
+  char* const end = field + sizeof field;
   char wide[400];
   bool zeroInteger = false;
   std::string_view s;
-  if (char* start = fixedDigits(a, d, exact + sizeof exact, zeroInteger)) {
-    s = std::string_view(start, static_cast<size_t>(exact + sizeof exact - start));
+  if (char* start = fixedDigits(a, d, end, zeroInteger)) {
+    s = std::string_view(start, static_cast<size_t>(end - start));
   } else {
     // Ties are rounded away from zero; everything else is rounded to nearest.
     if (exactTie(a, d)) a = std::nextafter(a, INFINITY);
-    int n = std::snprintf(wide, sizeof wide, "%.*f", d, a);
-    if (n < 0 || n >= static_cast<int>(sizeof wide)) {
+    int n = std::snprintf(wide, sizeof wide - 1, "%.*f", d, a);
+    if (n < 0 || n >= static_cast<int>(sizeof wide) - 1) {
       out += stars(w);
       return;
     }
+    if (d == 0) wide[n++] = '.';
     s = std::string_view(wide, static_cast<size_t>(n));
-    if (d == 0) {
-      wide[n] = '.';
-      s = std::string_view(wide, static_cast<size_t>(n) + 1);
-    }
     zeroInteger = s.size() >= 2 && s[0] == '0' && s[1] == '.';
   }
   // The zero before the point may go to make room, but not when it is the only
@@ -231,6 +238,13 @@ void appendF(std::string& out, double value, int w, int d, int scale) {
   if (sign + s.size() > width && d > 0 && zeroInteger) s.remove_prefix(1);
   if (sign + s.size() > width) {
     out.append(width, '*');
+    return;
+  }
+  if (width <= sizeof field && s.data() + s.size() == end) {
+    char* p = end - s.size();
+    if (negative) *--p = '-';
+    while (p > end - width) *--p = ' ';
+    out.append(p, width);
     return;
   }
   out.append(width - sign - s.size(), ' ');
