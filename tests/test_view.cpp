@@ -1219,11 +1219,21 @@ TEST_F(View, ReadmeConformalExampleRunsAsShown) {
     const ToolRun r = view(dir, args);
     ASSERT_EQ(r.status, 0) << r.err;
     const auto got = split(r.out, '\n');
-    std::size_t k = 0;
-    for (std::size_t j = i + 1; j < lines.size() && !lines[j].empty() && lines[j].rfind("$ ", 0) != 0; ++j, ++k) {
-      if (lines[j] == " ...") break;
-      ASSERT_LT(k, got.size());
-      EXPECT_EQ(got[k], lines[j]);
+    // The lines shown: to the next command or the "...", less the blank line before the next command.
+    std::vector<std::string> shown;
+    bool cut = false;
+    for (std::size_t j = i + 1; j < lines.size() && lines[j].rfind("$ ", 0) != 0; ++j) {
+      if (lines[j] == " ...") {
+        cut = true;
+        break;
+      }
+      shown.push_back(lines[j]);
+    }
+    while (!cut && !shown.empty() && shown.back().empty()) shown.pop_back();
+    ASSERT_GE(got.size(), shown.size());
+    for (std::size_t k = 0; k < shown.size(); ++k) EXPECT_EQ(got[k], shown[k]);
+    if (!cut) {
+      EXPECT_EQ(got.size(), shown.size());
     }
   }
   EXPECT_EQ(commands, 4);
