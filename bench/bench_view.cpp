@@ -9,6 +9,7 @@
 //   BM_PlanarDirectivityCos       ~1.0 s          3.0 s
 //   BM_ConformalTwoCuts           ~0.13 s         0.3 s
 //   BM_ConformalDirectivity       ~0.7 s          2.3 s   (137 898 directions)
+//   BM_PlanarMap                                  1.3 s   (256 x 256, 15 threads; target: under 2 s)
 // The directivity runs include one cut.  The sphere is sampled as finely as
 // |F|^2 needs to be integrated exactly (to far below 0.05 dB).
 #include <benchmark/benchmark.h>

@@ -23,11 +23,11 @@ std::string quotedPattern(const std::string& name) {
   return q;
 }
 
-void write(std::ofstream& out, const std::string& outName, const CompiledLayout& layout,
-           std::initializer_list<FmtArg> args) {
-  std::string s = layout.format(args);
-  out.write(s.data(), static_cast<std::streamsize>(s.size()));
+// Hands the text of one element's entry to the deck's stream.
+void writeDeck(std::ofstream& out, const std::string& outName, std::string& text) {
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
   if (!out) fatal("cannot write the BSC command file", BSC_FILE, outName);
+  text.clear();
 }
 
 }  // namespace
@@ -43,12 +43,20 @@ void exportBSC(Ctx& c, bool sources) {
   Vec3 angles{};
   io.read(angles[0], angles[1], angles[2]);
   std::array<int, 3> axes{3, 2, 3};
+  // Why no deck can be written ("" when it can).  A person at a terminal is
+  // asked a wrong axis code again; a replay reads the rest of the dialogue and
+  // then writes nothing, so that the answers after it stay in step.
+  std::string refusal;
   while (true) {
     io.prompt(" Enter rotation axes: ");
     io.readQuiet(axes[0], axes[1], axes[2]);
     bool ok = true;
     for (int a : axes) ok = ok && a >= 1 && a <= 3;
     if (ok) break;
+    if (!io.personAnswers()) {
+      refusal = " Axis codes are 1 (X), 2 (Y) or 3 (Z): nothing written";
+      break;
+    }
     io.line(" Axis codes are 1 (X), 2 (Y) or 3 (Z)");
   }
   io.put("(' Enter translation after rotation ',A4,' ',$)", {unitName(c.run.lengthUnit)});
@@ -69,12 +77,18 @@ void exportBSC(Ctx& c, bool sources) {
     pattern = quotedPattern(pattern);
   }
   std::filesystem::path outPath = c.files.resolve(outName);
-  if (usedByKaldo(c, outName)) {
-    io.line(" The BSC file cannot be the element file or one of kaldo's own files: nothing written");
-    return;
+  if (refusal.empty() && usedByKaldo(c, outName)) {
+    refusal = " The BSC file cannot be the element file or one of kaldo's own files: nothing written";
+    if (io.personAnswers()) {
+      io.line(refusal);
+      return;
+    }
   }
-  std::ofstream out(outPath, std::ios::out | std::ios::trunc);
-  if (!out) fatal("cannot open the BSC command file", BSC_FILE, outName);
+  std::ofstream out;
+  if (refusal.empty()) {
+    out.open(outPath, std::ios::out | std::ios::trunc);
+    if (!out) fatal("cannot open the BSC command file", BSC_FILE, outName);
+  }
   if (sources) {
     io.prompt(" Enter step angle: start, increment, # (0 coupling)");
     io.readEcho("(2F8.2,I4)", b.stepStart, b.stepInc, b.stepCount);
@@ -84,6 +98,10 @@ void exportBSC(Ctx& c, bool sources) {
       io.prompt(" Enter contour type: 1 conic, 2 great circle ");
       io.read(b.contour);
     }
+  }
+  if (!refusal.empty()) {
+    io.line(refusal);
+    return;
   }
   for (float& a : angles) a = a * DEG;
   Mat3 rarr;
@@ -101,6 +119,10 @@ void exportBSC(Ctx& c, bool sources) {
   const CompiledLayout couplingLines("('PR:',/,' 1., 1.')");
   const CompiledLayout xqLine("('XQ:')");
   Record& r = c.run.buf;
+  std::string deck;  // one element's entry, the buffer reused for every element
+  auto write = [&deck](const CompiledLayout& layout, std::initializer_list<FmtArg> args) {
+    layout.appendTo(deck, args);
+  };
   for (int n = 1; n <= c.run.elementCount; ++n) {
     c.files.read(ELEMENT_FILE, n + 1, r);
     Mat3 t = matrixProduct(r.M, rarr);
@@ -114,20 +136,21 @@ void exportBSC(Ctx& c, bool sources) {
     Vec3 q = matrixProduct(p, rarr);
     for (int i = 0; i < 3; ++i) q[static_cast<size_t>(i)] += shift[static_cast<size_t>(i)];
     if (sources)
-      write(out, outName, sourceEntry, {q[0], q[1], q[2], thz, phz, thx, phx});
+      write(sourceEntry, {q[0], q[1], q[2], thz, phz, thx, phx});
     else
-      write(out, outName, receiverEntry, {q[0], q[1], q[2], thz, phz, thx, phx});
-    if (version == 4) write(out, outName, ten, {});
-    write(out, outName, patternLine, {pattern});
-    if (version == 3) write(out, outName, typeLine, {type});
+      write(receiverEntry, {q[0], q[1], q[2], thz, phz, thx, phx});
+    if (version == 4) write(ten, {});
+    write(patternLine, {pattern});
+    if (version == 3) write(typeLine, {type});
     if (sources && b.stepCount > 0) {
-      write(out, outName, vfLines, {thz, phz, thx, phx});
-      if (b.contour == 1) write(out, outName, conicStep, {b.stepStart, b.stepInc, b.stepCount});
-      if (b.contour == 2) write(out, outName, greatCircleStep, {b.stepStart, b.stepInc, b.stepCount});
-      write(out, outName, scanLine, {b.scanStart, b.scanInc, b.scanCount});
+      write(vfLines, {thz, phz, thx, phx});
+      if (b.contour == 1) write(conicStep, {b.stepStart, b.stepInc, b.stepCount});
+      if (b.contour == 2) write(greatCircleStep, {b.stepStart, b.stepInc, b.stepCount});
+      write(scanLine, {b.scanStart, b.scanInc, b.scanCount});
     }
-    if (sources && b.stepCount == 0) write(out, outName, couplingLines, {});
-    write(out, outName, xqLine, {});
+    if (sources && b.stepCount == 0) write(couplingLines, {});
+    write(xqLine, {});
+    writeDeck(out, outName, deck);
   }
   out.close();
   if (!out) fatal("cannot write the BSC command file", BSC_FILE, outName);

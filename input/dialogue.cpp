@@ -67,13 +67,14 @@ void Dialogue::putOn(int unit, std::string_view layout, const std::vector<FmtArg
     put(layout, args);
 }
 
-void Dialogue::putOn(int unit, const CompiledLayout& layout, const std::vector<FmtArg>& args) {
-  std::string s = layout.format(args);
+void Dialogue::putOn(int unit, const CompiledLayout& layout, std::span<const FmtArg> args) {
+  lineBuffer_.clear();
+  layout.appendTo(lineBuffer_, args);
   if (unit == LISTING) {
-    listing_.write(s.data(), static_cast<std::streamsize>(s.size()));
+    listing_.write(lineBuffer_.data(), static_cast<std::streamsize>(lineBuffer_.size()));
     if (!listing_) fatal("cannot write the listing file", LISTING, listingName_);
   } else {
-    text(s);
+    text(lineBuffer_);
   }
 }
 

@@ -14,6 +14,7 @@
 #include <functional>
 #include <istream>
 #include <memory>
+#include <span>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -64,7 +65,10 @@ class Dialogue {
   void list(std::string_view layout, std::initializer_list<FmtArg> args) { list(layout, std::vector<FmtArg>(args)); }
   // Formatted output on stream 6 or 66.
   void putOn(int unit, std::string_view layout, const std::vector<FmtArg>& args = {});
-  void putOn(int unit, const CompiledLayout& layout, const std::vector<FmtArg>& args);
+  void putOn(int unit, const CompiledLayout& layout, std::span<const FmtArg> args);
+  void putOn(int unit, const CompiledLayout& layout, std::initializer_list<FmtArg> args) {
+    putOn(unit, layout, std::span<const FmtArg>(args.begin(), args.size()));
+  }
 
   // ---- the command file (stream 50)
   void openCommandFile(const std::string& name, const std::filesystem::path& path);
@@ -123,6 +127,7 @@ class Dialogue {
   std::string listingName_;
   LineEditor* editor_ = nullptr;
   std::string pending_;  // with a line editor: the console text after the last line end
+  std::string lineBuffer_;  // one formatted line of a compiled layout, reused line after line
   std::function<void()> beforeRead_;
 };
 

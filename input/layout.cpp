@@ -1,5 +1,7 @@
 #include "input/layout.hpp"
 
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -51,30 +53,133 @@ std::string nonFinite(double value, int w) {
 
 }  // namespace
 
+namespace {
+
+void appendI(std::string& out, long long value, int w, int m) {
+  // The magnitude as digits, without the sign (the most negative value too),
+  // then zeros up to m digits.
+  const unsigned long long magnitude =
+      value < 0 ? 0ull - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+  char buf[24];
+  char* end = buf + sizeof buf;
+  char* p = end;
+  unsigned long long q = magnitude;
+  do {
+    *--p = static_cast<char>('0' + static_cast<int>(q % 10u));
+    q /= 10u;
+  } while (q != 0);
+  const size_t digits = static_cast<size_t>(end - p);
+  const size_t zeros = m > 0 && static_cast<size_t>(m) > digits ? static_cast<size_t>(m) - digits : 0;
+  const size_t n = (value < 0 ? 1 : 0) + zeros + digits;
+  if (n > static_cast<size_t>(w > 0 ? w : 0)) {
+    out.append(static_cast<size_t>(w > 0 ? w : 0), '*');
+    return;
+  }
+  out.append(static_cast<size_t>(w) - n, ' ');
+  if (value < 0) out += '-';
+  out.append(zeros, '0');
+  out.append(p, digits);
+}
+
+}  // namespace
+
 std::string formatI(long long value, int w, int m) {
-  std::string digits = std::to_string(value < 0 ? -value : value);
-  if (m > 0 && static_cast<int>(digits.size()) < m) digits.insert(0, static_cast<size_t>(m) - digits.size(), '0');
-  if (m == 0 && value == 0 && w > 0) digits = "0";
-  if (value < 0) digits.insert(0, "-");
-  return rightAlign(digits, w);
+  std::string out;
+  appendI(out, value, w, m);
+  return out;
 }
 
 namespace {
 
-// |a| rounded to d decimals (half away from zero), as digits with the point in
-// place, computed exactly in integers.  False when a is too large for that.
-bool fixedDigits(double a, int d, std::string& s) {
-  if (d < 0 || d > 18) return false;
+// Writes the digits of q / 10^d with the point in place (at least one digit
+// before it; for d = 0 the point ends the text) backwards, ending just before
+// end.  Returns the start of the text; zeroInteger tells whether the only digit
+// before the point is a zero.
+template <class Unsigned>
+char* writeFixedBackwards(Unsigned q, int d, char* end, bool& zeroInteger) {
+  char* p = end;
+  if (d == 0) *--p = '.';
+  for (int i = 0; i < d; ++i) {
+    *--p = static_cast<char>('0' + static_cast<int>(q % 10u));
+    q /= 10u;
+  }
+  if (d > 0) *--p = '.';
+  zeroInteger = q == 0;
+  do {
+    *--p = static_cast<char>('0' + static_cast<int>(q % 10u));
+    q /= 10u;
+  } while (q != 0);
+  return p;
+}
+
+// |a| rounded to d decimals (half away from zero), computed exactly in integers
+// and written backwards as digits with the point in place, ending just before
+// end (room for 48 characters).  Returns the start of the text, or nullptr when
+// a is too large for that.
+char* fixedDigits(double a, int d, char* end, bool& zeroInteger) {
+  if (d < 0 || d > 18) return nullptr;
+  static constexpr unsigned long long kPowersOfTen[19] = {1ull,
+                                                          10ull,
+                                                          100ull,
+                                                          1000ull,
+                                                          10000ull,
+                                                          100000ull,
+                                                          1000000ull,
+                                                          10000000ull,
+                                                          100000000ull,
+                                                          1000000000ull,
+                                                          10000000000ull,
+                                                          100000000000ull,
+                                                          1000000000000ull,
+                                                          10000000000000ull,
+                                                          100000000000000ull,
+                                                          1000000000000000ull,
+                                                          10000000000000000ull,
+                                                          100000000000000000ull,
+                                                          1000000000000000000ull};
+  // The largest integer whose product with 10^d fits in 64 bits.
+  static constexpr auto kLargestFactor = [] {
+    std::array<unsigned long long, 19> f{};
+    for (size_t i = 0; i < f.size(); ++i) f[i] = ~0ull / kPowersOfTen[i];
+    return f;
+  }();
   u128 q = 0;
   if (a != 0.0) {
-    int exp2 = 0;
-    double frac = std::frexp(a, &exp2);
-    auto m = static_cast<unsigned long long>(std::ldexp(frac, 53));
-    int e = exp2 - 53;
-    u128 p = m;
-    for (int i = 0; i < d; ++i) p *= 10u;  // below 2^113
+    // |a| = m * 2^e with m an integer of 53 bits, read from the bits of a normal
+    // number; subnormal numbers go through frexp.
+    const auto bits = std::bit_cast<unsigned long long>(a);
+    const int biased = static_cast<int>((bits >> 52) & 0x7ffu);
+    unsigned long long m = 0;
+    int e = 0;
+    if (biased != 0) {
+      m = (bits & ((1ull << 52) - 1)) | (1ull << 52);
+      e = biased - 1075;
+    } else {
+      int exp2 = 0;
+      double frac = std::frexp(a, &exp2);
+      m = static_cast<unsigned long long>(std::ldexp(frac, 53));
+      e = exp2 - 53;
+    }
+    // Values that came from single precision have at most 24 significant bits:
+    // without the trailing zero bits their digits need only 64-bit integers.
+    const int zeros = std::countr_zero(m);
+    m >>= zeros;
+    e += zeros;
+    if (e < 0 && m <= kLargestFactor[d]) {
+      const unsigned long long p64 = m * kPowersOfTen[d];
+      const int k = -e;
+      unsigned long long q64 = 0;
+      if (k < 64) {
+        q64 = p64 >> k;
+        if (((p64 >> (k - 1)) & 1u) != 0) ++q64;  // the remainder is at least half
+      } else if (k == 64) {
+        q64 = p64 >> 63;  // rounds up exactly when p64 >= 2^63
+      }
+      return writeFixedBackwards(q64, d, end, zeroInteger);
+    }
+    const u128 p = static_cast<u128>(m) * kPowersOfTen[d];  // below 2^113
     if (e >= 0) {
-      if (e > 14) return false;
+      if (e > 14) return nullptr;
       q = p << e;
     } else {
       int k = -e;
@@ -85,46 +190,74 @@ bool fixedDigits(double a, int d, std::string& s) {
       }
     }
   }
-  char digits[48];
-  int n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + static_cast<int>(q % 10u));
-    q /= 10u;
-  } while (q != 0);
-  while (n < d + 1) digits[n++] = '0';
-  s.clear();
-  for (int i = n - 1; i >= 0; --i) {
-    s += digits[i];
-    if (i == d && d > 0) s += '.';
+  // The 64-bit digits serve every value that fits, which is all but the largest.
+  if (q <= static_cast<u128>(~0ull)) {
+    return writeFixedBackwards(static_cast<unsigned long long>(q), d, end, zeroInteger);
   }
-  return true;
+  return writeFixedBackwards(q, d, end, zeroInteger);
+}
+
+void appendF(std::string& out, double value, int w, int d, int scale) {
+  if (!std::isfinite(value)) {
+    out += nonFinite(value, w);
+    return;
+  }
+  double v = value;
+  if (scale != 0) v = value * std::pow(10.0, scale);
+  if (!std::isfinite(v)) {
+    out += stars(w);  // the scale factor took it past every width
+    return;
+  }
+  const bool negative = std::signbit(v);
+  double a = std::fabs(v);
+  // The digits are written backwards to the end of field, so that a field of
+  // up to its size is built in place, padded, and appended at once.
+  char field[64];
+  char* const end = field + sizeof field;
+  char wide[400];
+  bool zeroInteger = false;
+  std::string_view s;
+  if (char* start = fixedDigits(a, d, end, zeroInteger)) {
+    s = std::string_view(start, static_cast<size_t>(end - start));
+  } else {
+    // Ties are rounded away from zero; everything else is rounded to nearest.
+    if (exactTie(a, d)) a = std::nextafter(a, INFINITY);
+    int n = std::snprintf(wide, sizeof wide - 1, "%.*f", d, a);
+    if (n < 0 || n >= static_cast<int>(sizeof wide) - 1) {
+      out += stars(w);
+      return;
+    }
+    if (d == 0) wide[n++] = '.';
+    s = std::string_view(wide, static_cast<size_t>(n));
+    zeroInteger = s.size() >= 2 && s[0] == '0' && s[1] == '.';
+  }
+  // The zero before the point may go to make room, but not when it is the only
+  // digit (no decimals).
+  const size_t width = static_cast<size_t>(w > 0 ? w : 0);
+  const size_t sign = negative ? 1 : 0;
+  if (sign + s.size() > width && d > 0 && zeroInteger) s.remove_prefix(1);
+  if (sign + s.size() > width) {
+    out.append(width, '*');
+    return;
+  }
+  if (width <= sizeof field && s.data() + s.size() == end) {
+    char* p = end - s.size();
+    if (negative) *--p = '-';
+    while (p > end - width) *--p = ' ';
+    out.append(p, width);
+    return;
+  }
+  out.append(width - sign - s.size(), ' ');
+  if (negative) out += '-';
+  out.append(s);
 }
 
 }  // namespace
 
 std::string formatF(double value, int w, int d, int scale) {
-  if (!std::isfinite(value)) return nonFinite(value, w);
-  double v = value;
-  if (scale != 0) v = value * std::pow(10.0, scale);
-  bool negative = std::signbit(v);
-  double a = std::fabs(v);
-  std::string s;
-  if (!fixedDigits(a, d, s)) {
-    // Ties are rounded away from zero; everything else is rounded to nearest.
-    if (exactTie(a, d)) a = std::nextafter(a, INFINITY);
-    char buf[400];
-    int n = std::snprintf(buf, sizeof buf, "%.*f", d, a);
-    if (n < 0 || n >= static_cast<int>(sizeof buf)) return stars(w);
-    s.assign(buf, static_cast<size_t>(n));
-  }
-  if (d == 0) s += '.';
-  std::string full = (negative ? "-" : "") + s;
-  // The zero before the point may go to make room, but not when it is the only
-  // digit (no decimals).
-  if (static_cast<int>(full.size()) > w && d > 0 && s.size() >= 2 && s[0] == '0' && s[1] == '.') {
-    full = (negative ? "-" : "") + s.substr(1);
-  }
-  return rightAlign(full, w);
+  std::string out;
+  appendF(out, value, w, d, scale);
+  return out;
 }
 
 std::string formatE(double value, int w, int d, int scale, int e) {
@@ -369,42 +502,55 @@ class Parser {
   }
 };
 
+// Whether the items, from index from on, hold a data descriptor.
+bool containsData(const std::vector<Item>& items, size_t from = 0) {
+  for (size_t i = from; i < items.size(); ++i) {
+    if (items[i].kind == Item::Data) return true;
+    if (items[i].kind == Item::Group && containsData(items[i].items)) return true;
+  }
+  return false;
+}
+
+// A parsed layout with what its reuse needs: the reversion point (the last
+// top-level group, or the whole layout) and whether it holds data at all and
+// from the reversion point on.
+struct Parsed {
+  std::vector<Item> items;
+  size_t revert = 0;
+  bool hasData = false;
+  bool dataFromRevert = false;
+
+  explicit Parsed(std::string_view layout) : items(Parser(layout).parseTop()) {
+    for (size_t i = 0; i < items.size(); ++i)
+      if (items[i].kind == Item::Group) revert = i;
+    hasData = containsData(items);
+    dataFromRevert = containsData(items, revert);
+  }
+};
+
+// Runs a layout against its values, appending the text to out.
 class Writer {
  public:
-  explicit Writer(const std::vector<FmtArg>& args) : args_(args) {}
+  Writer(std::span<const FmtArg> args, std::string& out) : args_(args), out_(out) {}
 
-  std::string run(const std::vector<Item>& top) {
-    // Reversion point: the last top-level group, or the whole layout.
-    size_t revert = 0;
-    for (size_t i = 0; i < top.size(); ++i)
-      if (top[i].kind == Item::Group) revert = i;
-    bool hasData = containsData(top);
+  void run(const Parsed& layout) {
     size_t start = 0;
     while (true) {
-      if (!runList(top, start)) break;  // values ran out at a data item
-      if (next_ >= args_.size() || !hasData) break;
+      if (!runList(layout.items, start)) break;  // values ran out at a data item
+      if (next_ >= args_.size() || !layout.hasData) break;
       out_ += '\n';  // the layout is used again for the remaining values
-      start = revert;
-      if (!containsData(top, revert)) break;
+      start = layout.revert;
+      if (!layout.dataFromRevert) break;
     }
     if (!dollar_) out_ += '\n';
-    return std::move(out_);
   }
 
  private:
-  const std::vector<FmtArg>& args_;
+  std::span<const FmtArg> args_;
+  std::string& out_;
   size_t next_ = 0;
-  std::string out_;
   bool dollar_ = false;
   int scale_ = 0;
-
-  static bool containsData(const std::vector<Item>& items, size_t from = 0) {
-    for (size_t i = from; i < items.size(); ++i) {
-      if (items[i].kind == Item::Data) return true;
-      if (items[i].kind == Item::Group && containsData(items[i].items)) return true;
-    }
-    return false;
-  }
 
   // Returns false when a data item found no value left.
   bool runList(const std::vector<Item>& items, size_t from = 0) {
@@ -433,7 +579,7 @@ class Writer {
         case Item::Data:
           for (int r = 0; r < it.repeat; ++r) {
             if (next_ >= args_.size()) return false;
-            out_ += field(it, args_[next_++]);
+            appendField(it, args_[next_++]);
           }
           break;
       }
@@ -441,11 +587,18 @@ class Writer {
     return true;
   }
 
-  std::string field(const Item& it, const FmtArg& a) const {
+  void appendField(const Item& it, const FmtArg& a) {
     if (it.code == 'A') {
       const auto* s = std::get_if<std::string_view>(&a.v);
       if (!s) throw std::logic_error("A item given a number");
-      return it.hasWidth ? formatA(*s, it.w) : std::string(*s);
+      if (!it.hasWidth) {
+        out_ += *s;
+        return;
+      }
+      const std::string_view kept = s->substr(0, static_cast<size_t>(it.w));
+      out_ += kept;
+      out_.append(static_cast<size_t>(it.w) - kept.size(), ' ');
+      return;
     }
     if (std::holds_alternative<std::string_view>(a.v)) throw std::logic_error("numeric item given a text");
     double x = std::holds_alternative<double>(a.v) ? std::get<double>(a.v)
@@ -454,12 +607,15 @@ class Writer {
       case 'I': {
         long long iv = std::holds_alternative<long long>(a.v) ? std::get<long long>(a.v)
                                                               : static_cast<long long>(std::trunc(x));
-        return formatI(iv, it.w, it.d);
+        appendI(out_, iv, it.w, it.d);
+        return;
       }
       case 'F':
-        return formatF(x, it.w, it.d, scale_);
+        appendF(out_, x, it.w, it.d, scale_);
+        return;
       default:
-        return formatE(x, it.w, it.d, scale_, it.e);
+        out_ += formatE(x, it.w, it.d, scale_, it.e);
+        return;
     }
   }
 };
@@ -467,26 +623,28 @@ class Writer {
 }  // namespace
 
 std::string formatLayout(std::string_view layout, const std::vector<FmtArg>& args) {
-  Parser p(layout);
-  std::vector<Item> items = p.parseTop();
-  Writer w(args);
-  return w.run(items);
+  const Parsed parsed(layout);
+  std::string out;
+  Writer(args, out).run(parsed);
+  return out;
 }
 
-struct CompiledLayout::Items {
-  std::vector<Item> items;
+struct CompiledLayout::Items : Parsed {
+  using Parsed::Parsed;
 };
 
-CompiledLayout::CompiledLayout(std::string_view layout) : items_(std::make_unique<Items>()) {
-  Parser p(layout);
-  items_->items = p.parseTop();
-}
+CompiledLayout::CompiledLayout(std::string_view layout) : items_(std::make_unique<Items>(layout)) {}
 
 CompiledLayout::~CompiledLayout() = default;
 
-std::string CompiledLayout::format(const std::vector<FmtArg>& args) const {
-  Writer w(args);
-  return w.run(items_->items);
+std::string CompiledLayout::format(std::span<const FmtArg> args) const {
+  std::string out;
+  Writer(args, out).run(*items_);
+  return out;
+}
+
+void CompiledLayout::appendTo(std::string& out, std::span<const FmtArg> args) const {
+  Writer(args, out).run(*items_);
 }
 
 }  // namespace kaldo

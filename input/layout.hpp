@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <ostream>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -48,8 +49,15 @@ class CompiledLayout {
   ~CompiledLayout();
   CompiledLayout(const CompiledLayout&) = delete;
   CompiledLayout& operator=(const CompiledLayout&) = delete;
-  std::string format(const std::vector<FmtArg>& args) const;
-  std::string format(std::initializer_list<FmtArg> args) const { return format(std::vector<FmtArg>(args)); }
+  std::string format(std::span<const FmtArg> args) const;
+  std::string format(std::initializer_list<FmtArg> args) const {
+    return format(std::span<const FmtArg>(args.begin(), args.size()));
+  }
+  // The same text, appended to out: a loop writing many lines reuses one buffer.
+  void appendTo(std::string& out, std::span<const FmtArg> args) const;
+  void appendTo(std::string& out, std::initializer_list<FmtArg> args) const {
+    appendTo(out, std::span<const FmtArg>(args.begin(), args.size()));
+  }
 
  private:
   struct Items;

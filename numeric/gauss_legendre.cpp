@@ -217,9 +217,9 @@ const std::array<RuleEntry, 11> kRules = {{
 
 }  // namespace
 
-bool gaussRule(int N, GaussRule& rule) {
+bool gaussRule(int order, GaussRule& rule) {
     for (const RuleEntry& e : kRules) {
-        if (e.order == N) {
+        if (e.order == order) {
             rule = e.rule;
             return true;
         }
@@ -227,29 +227,29 @@ bool gaussRule(int N, GaussRule& rule) {
     return false;
 }
 
-void gaussLegendreIntegral(float A, float B, float* P, ParamFunc FUNC, int N, float& RESULT) {
-    RESULT = 0.0f;
+void gaussLegendreIntegral(float from, float to, float* params, ParamFunc f, int order, float& result) {
+    result = 0.0f;
     GaussRule rule;
-    if (!gaussRule(N, rule)) return;
+    if (!gaussRule(order, rule)) return;
 
-    const float h = (B - A) / 2.0f;
-    const float m = (B + A) / 2.0f;
-    const bool odd = (N % 2) != 0;
+    const float h = (to - from) / 2.0f;
+    const float m = (to + from) / 2.0f;
+    const bool odd = (order % 2) != 0;
 
     float sum = 0.0f;
     for (std::size_t i = 0; i < rule.nodes.size(); ++i) {
         const float z = rule.nodes[i];
         const float w = rule.weights[i];
-        P[0] = m - h * z;
-        sum += w * FUNC(P);
-        P[0] = m + h * z;
-        sum += w * FUNC(P);
+        params[0] = m - h * z;
+        sum += w * f(params);
+        params[0] = m + h * z;
+        sum += w * f(params);
     }
     if (odd) {
-        P[0] = m;
-        RESULT = (sum + rule.centre * FUNC(P)) * h;
+        params[0] = m;
+        result = (sum + rule.centre * f(params)) * h;
     } else {
-        RESULT = sum * h;
+        result = sum * h;
     }
 }
 

@@ -25,8 +25,8 @@ std::int32_t step1(std::int32_t x) { return (IA1 * x + IC1) % M1; }
 std::int32_t step2(std::int32_t x) { return (IA2 * x + IC2) % M2; }
 std::int32_t step3(std::int32_t x) { return (IA3 * x + IC3) % M3; }
 
-float combine(std::int32_t ix1, std::int32_t ix2) {
-    return (static_cast<float>(ix1) + static_cast<float>(ix2) * RM2) * RM1;
+float combine(std::int32_t first, std::int32_t second) {
+    return (static_cast<float>(first) + static_cast<float>(second) * RM2) * RM1;
 }
 
 }  // namespace
@@ -41,7 +41,7 @@ float uniformDeviate(RandomState& state, int& seed) {
         state.lcg2 = state.lcg1 % M2;
         state.lcg1 = step1(state.lcg1);
         state.lcg3 = state.lcg1 % M3;
-        for (float& r : state.R) {
+        for (float& r : state.shuffle) {
             state.lcg1 = step1(state.lcg1);
             state.lcg2 = step2(state.lcg2);
             r = combine(state.lcg1, state.lcg2);
@@ -54,12 +54,12 @@ float uniformDeviate(RandomState& state, int& seed) {
     state.lcg3 = step3(state.lcg3);
     int j = 1 + (97 * state.lcg3) / M3;
     // A first call with a seed above IC1 leaves negative states, for which the
-    // index would fall below the table; keep it inside R(1..97).
+    // index would fall below the table; keep it inside the table.
     if (j < 1) j = 1;
     if (j > 97) j = 97;
     const auto jj = static_cast<std::size_t>(j - 1);
-    const float value = state.R[jj];
-    state.R[jj] = combine(state.lcg1, state.lcg2);
+    const float value = state.shuffle[jj];
+    state.shuffle[jj] = combine(state.lcg1, state.lcg2);
     return value;
 }
 

@@ -14,7 +14,7 @@ struct RandomState {
     std::int32_t lcg1 = 0;
     std::int32_t lcg2 = 0;
     std::int32_t lcg3 = 0;
-    std::array<float, 97> R{};     // shuffle table R(1..97)
+    std::array<float, 97> shuffle{};  // the shuffle table, entries 1..97
 };
 
 // Next uniform deviate.  The state is (re)initialised from seed on the first call

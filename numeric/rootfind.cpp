@@ -4,24 +4,24 @@
 
 namespace kaldo {
 
-float falsePositionRoot(ParamFunc FUNC, float X1, float X2, float* P, int K, float XACC) {
-    float* const pk = P + (K - 1);
-    const float preset = 1.5f * X2;
+float falsePositionRoot(ParamFunc func, float from, float to, float* params, int slot, float tolerance) {
+    float* const pk = params + (slot - 1);
+    const float preset = 1.5f * to;
 
-    *pk = X1;
-    float fl = FUNC(P);
-    *pk = X2;
-    float fh = FUNC(P);
+    *pk = from;
+    float fl = func(params);
+    *pk = to;
+    float fh = func(params);
     if (fl * fh > 0.0f) return preset;
 
     float xl;
     float xh;
     if (fl < 0.0f) {
-        xl = X1;
-        xh = X2;
+        xl = from;
+        xh = to;
     } else {
-        xl = X2;
-        xh = X1;
+        xl = to;
+        xh = from;
         const float swap = fl;
         fl = fh;
         fh = swap;
@@ -31,7 +31,7 @@ float falsePositionRoot(ParamFunc FUNC, float X1, float X2, float* P, int K, flo
     for (int iter = 0; iter < 30; ++iter) {
         const float r = xl + dx * fl / (fl - fh);
         *pk = r;
-        const float f = FUNC(P);
+        const float f = func(params);
         float del;
         if (f < 0.0f) {
             del = xl - r;
@@ -43,9 +43,9 @@ float falsePositionRoot(ParamFunc FUNC, float X1, float X2, float* P, int K, flo
             fh = f;
         }
         dx = xh - xl;
-        if (f == 0.0f || std::fabs(del) < XACC) return r;
+        if (f == 0.0f || std::fabs(del) < tolerance) return r;
     }
-    return 0.66f * X1;
+    return 0.66f * from;
 }
 
 namespace {

@@ -4,14 +4,14 @@
 
 namespace kaldo {
 
-// Root of FUNC between X1 and X2 by false position.  The abscissa is written into
-// P(K) (1-based index K, so P[K - 1]) before every evaluation.
+// Root of func between from and to by false position.  The abscissa is written into
+// params[slot - 1] (slot counts from 1) before every evaluation.
 // Fallbacks, not reported:
-//   - FUNC(X1) * FUNC(X2) > 0 (root not bracketed): 1.5 * X2, after exactly two
+//   - func(from) * func(to) > 0 (root not bracketed): 1.5 * to, after exactly two
 //     evaluations;
-//   - no convergence to XACC in 30 iterations: 0.66 * X1.
-// Precondition: K >= 1 and P has at least K elements.
-float falsePositionRoot(ParamFunc FUNC, float X1, float X2, float* P, int K, float XACC);
+//   - no convergence to tolerance in 30 iterations: 0.66 * from.
+// Precondition: slot >= 1 and params has at least slot elements.
+float falsePositionRoot(ParamFunc func, float from, float to, float* params, int slot, float tolerance);
 
 // Residual of the geometric axis spacing.  Block: P(1) = g (growth per step),
 // P(2) = target, P(3) = count n (a real, truncated).  Result:

@@ -106,8 +106,8 @@ void moveTo(PlotState& p, int pen, float x, float y) {
   plotInstruction(p, 1, pen, 1, thousandths(x), thousandths(y));
 }
 
-int dashPen(int k, int L) {
-  switch (L) {
+int dashPen(int k, int pattern) {
+  switch (pattern) {
     case 2:
       return k == 1 ? -1 : 1;
     case 3:
@@ -120,13 +120,13 @@ int dashPen(int k, int L) {
     case 7:
       return (k == 2 || k == 4 || k == 6) ? -1 : 1;
     default:
-      if (L >= 8) return (k == 4 || k == 6) ? -1 : 1;
+      if (pattern >= 8) return (k == 4 || k == 6) ? -1 : 1;
       return 1;  // 1, and a pattern of 0 or less: solid
   }
 }
 
-void drawDashedTo(PlotState& p, int pen, float x, float y, int L) {
-  if (L < 1) L = 1;
+void drawDashedTo(PlotState& p, int pen, float x, float y, int pattern) {
+  if (pattern < 1) pattern = 1;
   if (pen == -1) {
     p.xl = x;
     p.yl = y;
@@ -143,8 +143,8 @@ void drawDashedTo(PlotState& p, int pen, float x, float y, int L) {
     if (d / dl > 1.0e6f) {  // far beyond any page: one pattern step, not millions
       p.xl = x;
       p.yl = y;
-      p.k = (p.k + 1) % L;
-      moveTo(p, dashPen(p.k, L), x, y);
+      p.k = (p.k + 1) % pattern;
+      moveTo(p, dashPen(p.k, pattern), x, y);
       return;
     }
     float stepX = dx * dl / d, stepY = dy * dl / d;
@@ -152,16 +152,16 @@ void drawDashedTo(PlotState& p, int pen, float x, float y, int L) {
     while (r >= dl) {
       p.xl = p.xl + stepX;
       p.yl = p.yl + stepY;
-      p.k = (p.k + 1) % L;
-      moveTo(p, dashPen(p.k, L), p.xl, p.yl);
+      p.k = (p.k + 1) % pattern;
+      moveTo(p, dashPen(p.k, pattern), p.xl, p.yl);
       r = r - dl;
     }
     return;
   }
   p.xl = x;
   p.yl = y;
-  p.k = (p.k + 1) % L;
-  moveTo(p, dashPen(p.k, L), x, y);
+  p.k = (p.k + 1) % pattern;
+  moveTo(p, dashPen(p.k, pattern), x, y);
 }
 
 void setCharacterSize(PlotState& p, float w, float h) {

@@ -44,14 +44,15 @@ void selectPen(PlotState& p, int n);
 void moveTo(PlotState& p, int pen, float x, float y);
 
 // Pen up (pen = -1): move to (x, y) and restart the dash pattern.  Otherwise
-// draw towards (x, y) in dash pattern L (1 solid .. 7), in steps of the page
+// draw towards (x, y) in the dash pattern (1 solid .. 7), in steps of the page
 // layout's dashLength (the part shorter than a step is left for the next
-// call), or, with a dash length of 0 or less, as one pattern step.  A pattern of 0 or
-// less is drawn solid; 8 and more lift the pen on steps 4 and 6 of a cycle of L.
-void drawDashedTo(PlotState& p, int pen, float x, float y, int L);
+// call), or, with a dash length of 0 or less, as one pattern step.  A pattern
+// of 0 or less is drawn solid; 8 and more lift the pen on steps 4 and 6 of a
+// cycle of that many steps.
+void drawDashedTo(PlotState& p, int pen, float x, float y, int pattern);
 
-// Pen of step k of dash pattern L: 1 down, -1 up.
-int dashPen(int k, int L);
+// Pen of step k of a dash pattern: 1 down, -1 up.
+int dashPen(int k, int pattern);
 
 // Sets the character size (inches): "SIw,h;" in the plotter's own measure.
 void setCharacterSize(PlotState& p, float w, float h);

@@ -588,7 +588,7 @@ TEST(ChebyshevGridWeight, GridPatternIsTheChebyshevProductPattern) {
     }
 }
 
-TEST(ChebyshevGridWeight, GridObjectGivesTheSameWeightsAsChebscInAnyOrder) {
+TEST(ChebyshevGridWeight, GridObjectGivesTheSameWeightsAsTheOneElementFormInAnyOrder) {
     for (int n : {1, 2, 6, 7}) {
         const double x0 = x0_for(std::max(n - 1, 1), 30.0);
         const ChebSquareGrid grid(n, x0);

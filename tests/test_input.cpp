@@ -58,6 +58,13 @@ TEST(Layout, NumericFields) {
       {"(E9.2)", 1e100, " 0.10+101"},
       {"(E7.2)", 0.5, ".50E+00"},
       {"(E6.2)", 0.5, "******"},
+      {"(I6.3)", 7, "   007"},
+      {"(I4.3)", -7, "-007"},
+      {"(I3.3)", -7, "***"},
+      {"(F25.1)", 1e20, "  100000000000000000000.0"},     // past 64 bits, still exact
+      {"(F27.1)", -1e22, " -10000000000000000000000.0"},   // past the exact integer path
+      {"(F8.3)", 5e-324, "   0.000"},                      // the smallest subnormal
+      {"(2P,F8.1)", 1e307, "********"},                    // the scale factor overflows
   };
   for (const auto& c : cases) {
     std::string got = formatLayout(c.layout, {c.value});
@@ -389,7 +396,7 @@ TEST(YesNo, EchoesTwentyCharactersFromTheCommandFile) {
   std::istringstream kb;
   std::ostringstream con;
   Dialogue io(kb, con);
-  auto dir = kaldo::testing::freshDirectory("nyes");
+  auto dir = kaldo::testing::freshDirectory("yes-no");
   {
     std::ofstream f(dir / "a.txt");
     f << "yes please\n";

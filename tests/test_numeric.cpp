@@ -312,18 +312,18 @@ TEST(UniformDeviate, SeedMinusOneGivesTheReferenceSequence) {
     const float expected[] = {0.390042484f, 0.171148404f, 0.642383873f,
                               0.868852258f, 0.170567036f, 0.693357766f};
     RandomState state;
-    int idum = -1;
-    for (float e : expected) EXPECT_EQ(uniformDeviate(state, idum), e);
-    EXPECT_EQ(idum, 1);
+    int seed = -1;
+    for (float e : expected) EXPECT_EQ(uniformDeviate(state, seed), e);
+    EXPECT_EQ(seed, 1);
 }
 
 TEST(UniformDeviate, MinusOneRestartsTheIdenticalSequence) {
     RandomState state;
-    int idum = -1;
+    int seed = -1;
     std::vector<float> first;
-    for (int i = 0; i < 500; ++i) first.push_back(uniformDeviate(state, idum));
-    idum = -1;
-    for (int i = 0; i < 500; ++i) EXPECT_EQ(uniformDeviate(state, idum), first[i]) << i;
+    for (int i = 0; i < 500; ++i) first.push_back(uniformDeviate(state, seed));
+    seed = -1;
+    for (int i = 0; i < 500; ++i) EXPECT_EQ(uniformDeviate(state, seed), first[i]) << i;
     // Zero or a positive value continues the sequence instead of restarting it.
     int zero = 0;
     const float next = uniformDeviate(state, zero);
@@ -348,11 +348,11 @@ TEST(UniformDeviate, OtherSeedGivesAnotherSequence) {
 
 TEST(UniformDeviate, ValuesLieInTheUnitIntervalAndFillIt) {
     RandomState state;
-    int idum = -1;
+    int seed = -1;
     std::array<int, 10> bins{};
     const int draws = 1000000;
     for (int i = 0; i < draws; ++i) {
-        const float v = uniformDeviate(state, idum);
+        const float v = uniformDeviate(state, seed);
         ASSERT_GE(v, 0.0f);
         ASSERT_LT(v, 1.0f);
         ++bins[static_cast<std::size_t>(v * 10.0f)];
@@ -361,20 +361,21 @@ TEST(UniformDeviate, ValuesLieInTheUnitIntervalAndFillIt) {
 }
 
 TEST(UniformDeviate, FirstCallOfAFreshStateInitialisesWhateverTheSeed) {
-    // The state has never been used: the first draw seeds from seed even when it
-    // is not negative, and a large positive seed keeps the table index in range.
-    for (int seed : {0, 5, 54773, 100000, 2147483647}) {
+    // The state has never been used: the first draw starts from the seed even
+    // when it is not negative, and a large positive seed keeps the table index
+    // in range.
+    for (int start : {0, 5, 54773, 100000, 2147483647}) {
         RandomState state;
-        int idum = seed;
+        int seed = start;
         for (int i = 0; i < 1000; ++i) {
-            const float v = uniformDeviate(state, idum);
-            ASSERT_TRUE(std::isfinite(v)) << seed;
+            const float v = uniformDeviate(state, seed);
+            ASSERT_TRUE(std::isfinite(v)) << start;
         }
-        EXPECT_EQ(idum, 1) << seed;
+        EXPECT_EQ(seed, 1) << start;
     }
     RandomState lowest;
-    int idum = -2147483647 - 1;
-    const float v = uniformDeviate(lowest, idum);
+    int seed = -2147483647 - 1;
+    const float v = uniformDeviate(lowest, seed);
     EXPECT_GE(v, 0.0f);
     EXPECT_LT(v, 1.0f);
 }

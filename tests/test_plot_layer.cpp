@@ -167,7 +167,7 @@ TEST(PlotLayer, PenUpRestartsThePattern) {
   EXPECT_EQ(l[5], "PU;PA  2032,  1016;");
 }
 
-TEST(PlotLayer, PlimitOnBothAxisDirections) {
+TEST(PlotLayer, ClampToAxisOnBothAxisDirections) {
   struct Case {
     float v, a, b, s, want;
   };

@@ -328,7 +328,7 @@ TEST(RectangularArray, CountsOfTheGrid) {
       {6, "3\n1 1\n5\n", 0, 6, " Axis Spacing must be 1, 2, 3 or 4\n"},
   };
   for (const auto& k : cases) {
-    fs::path dir = testing::freshDirectory("recta");
+    fs::path dir = testing::freshDirectory("rectangular-array");
     std::istringstream kb(k.answers);
     std::ostringstream con;
     Ctx c(kb, con, dir);

@@ -180,7 +180,7 @@ TEST(CircularArrays, ArcAsksForItsStep) {
 
 // ---------------------------------------------------------------- ellipse
 
-TEST(EllipticalArray, FelpIsTheArcLengthIntegrand) {
+TEST(EllipticalArray, ArcIntegrandIsTheEllipseSpeed) {
   struct Case {
     float t, r, want;
   } cases[] = {
@@ -405,7 +405,7 @@ TEST(RotateInPlane, TurnsPositionsAndOptionallyTheAxes) {
   };
   const Mat3 m0 = orientationOf(0.4f, 0.5f, 0.6f);
   for (const Case& k : cases) {
-    Session s("rotxy", k.answers);
+    Session s("rotate-in-plane", k.answers);
     Record before = oneElement(s, k.from, 0.25f, m0);
     int count = 1;
     rotateInPlane(s.c, 1, count, KALDO_TTP);
@@ -430,7 +430,7 @@ TEST(RotateInPlane, TurnsPositionsAndOptionallyTheAxes) {
 }
 
 TEST(RotateInPlane, ZeroAngleChangesNothing) {
-  Session s("rotxy0", "0\nyes\n");
+  Session s("rotate-in-plane-0", "0\nyes\n");
   Record before = oneElement(s, {1.5f, -2.5f, 3}, 0.25f, orientationOf(0.4f, 0.5f, 0.6f));
   int count = 1;
   rotateInPlane(s.c, 1, count, KALDO_TTP);
@@ -440,7 +440,7 @@ TEST(RotateInPlane, ZeroAngleChangesNothing) {
 TEST(RotateInPlane, ElementAxesTurnWithThePositions) {
   // With the axes turned, an element whose x axis pointed along its position
   // vector still does: (1, 0) -> (0, -1) and its x axis from +X to -Y.
-  Session s("rotxy-axes", "90\nyes\n");
+  Session s("rotate-in-plane-axes", "90\nyes\n");
   oneElement(s, {1, 0, 0}, 0, identity3());
   int count = 1;
   rotateInPlane(s.c, 1, count, KALDO_TTP);
@@ -469,7 +469,7 @@ TEST(RotateAboutAxis, PointsTurnAboutTheAxisThroughItsEnds) {
        {0, -1, 0}, orientationOf(0, 0, PI / 2)},
   };
   for (const Case& k : cases) {
-    Session s("plrot", k.answers);
+    Session s("rotate-about-axis", k.answers);
     Record before = oneElement(s, k.from, 0.25f, k.m);
     int count = 1;
     rotateAboutAxisThrough(s.c, 1, count, KALDO_TTP);
@@ -487,7 +487,7 @@ TEST(RotateAboutAxis, PointsTurnAboutTheAxisThroughItsEnds) {
 }
 
 TEST(RotateAboutAxis, NotReadyAsksNothingMore) {
-  Session s("plrot-no", "no\n0 0 0\n");
+  Session s("rotate-about-axis-no", "no\n0 0 0\n");
   Record before = oneElement(s, {1, 2, 3}, 0.25f, identity3());
   int count = 1;
   rotateAboutAxisThrough(s.c, 1, count, KALDO_TTP);
@@ -499,7 +499,7 @@ TEST(RotateAboutAxis, NotReadyAsksNothingMore) {
 }
 
 TEST(RotateAboutAxis, Prompts) {
-  Session s("plrot-prompts", "yes\n0 0 0\n0 0 1\n10\nno\n");
+  Session s("rotate-about-axis-prompts", "yes\n0 0 0\n0 0 1\n10\nno\n");
   int count = 0;
   rotateAboutAxisThrough(s.c, 0, count, KALDO_TTP);
   EXPECT_EQ(s.console(),
@@ -564,7 +564,7 @@ TEST(Translate, ShiftsEveryElementInTheLengthUnit) {
       {"in general, feet", 2, 2, "1 0.5 0\n", " Enter Translation X,Y,Z  ft. ", {12, 6, 0}},
   };
   for (const Case& k : cases) {
-    Session s("transl", k.answers, k.lengthUnit);
+    Session s("translate", k.answers, k.lengthUnit);
     Record before = oneElement(s, {1, 2, 3}, 0.25f, orientationOf(0.4f, 0.5f, 0.6f));
     int count = 1;
     translateBatch(s.c, 1, count, k.mode, KALDO_TTP, k.lengthUnit);
@@ -581,7 +581,7 @@ TEST(Translate, ShiftsEveryElementInTheLengthUnit) {
 }
 
 TEST(Translate, ExactInchAndZeroShifts) {
-  Session s("transl-exact", "2.54 0\n0 0 0\n", 3);
+  Session s("translate-exact", "2.54 0\n0 0 0\n", 3);
   Record before = oneElement(s, {1, 2, 3}, 0.25f, identity3());
   int count = 1;
   translateBatch(s.c, 1, count, 1, KALDO_TTP, 3);
@@ -594,7 +594,7 @@ TEST(Translate, ExactInchAndZeroShifts) {
 }
 
 TEST(Translate, EmptyBatchAsksButReadsNoRecord) {
-  Session s("transl-empty", "1 1 1\n");
+  Session s("translate-empty", "1 1 1\n");
   int count = 0;
   translateBatch(s.c, 0, count, 2, KALDO_TTP, 1);  // a record read would be fatal: the file is empty
   EXPECT_EQ(s.console(), " Enter Translation X,Y,Z  in. ");

@@ -29,7 +29,7 @@ struct GridRun {
 
 // squareGridArray on a fresh working file, with the random generator in its start state.
 GridRun runGrid(int count, const std::string& answers, float ampDb = 0, float phaseDeg = 0) {
-  fs::path dir = testing::freshDirectory("sqcar");
+  fs::path dir = testing::freshDirectory("square-grid");
   std::istringstream kb(answers);
   std::ostringstream con;
   GridRun g;

@@ -757,6 +757,11 @@ TEST_F(View, OnlyRegularFilesOfBoundedSizeAreRead) {
       EXPECT_EQ(r.status, 1);
       EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
+  // An array so large that its cuts would need more samples than are worked.
+  writeElements(dir / "wide.kel", {element(0, 0, 0), element(2e6, 0, 0)});
+  const ToolRun w = view(dir, {"pattern", "wide.kel", "--no-directivity"});
+  EXPECT_EQ(w.status, 1);
+  EXPECT_NE(w.err.find("too large for its cuts to be resolved"), std::string::npos) << w.err;
   // A step so fine that the samples would not fit is refused with the bound.
   writeElements(dir / "a.kel", line({1, 1}));
   const ToolRun r = view(dir, {"pattern", "a.kel", "--step", "1e-9"});
@@ -1150,6 +1155,89 @@ TEST_F(View, PlotKeepsPensLabelsAndPage) {
   EXPECT_EQ(view(dir, {"plot", "empty.hpgl", "-o", "e.svg"}).status, 1);
   EXPECT_EQ(view(dir, {"plot", "s.hpgl", "-o", "s.hpgl"}).status, 2);
   EXPECT_EQ(kaldo::testing::readFile(dir / "s.hpgl"), SAMPLE_PLOT);
+}
+
+TEST_F(View, ReadmeListsEveryOption) {
+  // The README's table of options has a row for every option each command's help names.
+  const std::string readme = kaldo::testing::readFile(fs::path(KALDO_SOURCE_DIR) / "README.md");
+  const std::size_t start = readme.find("| Command | Option | Meaning (default) |");
+  ASSERT_NE(start, std::string::npos);
+  const std::string table = readme.substr(start, readme.find("\n\n", start) - start);
+  for (const char* cmd : {"info", "export", "import", "layout", "pattern", "steer", "map", "plot"}) {
+    SCOPED_TRACE(cmd);
+    const ToolRun help = view(dir, {cmd, "--help"});
+    ASSERT_EQ(help.status, 0);
+    // The options: those of the usage lines and of the lines that describe one option each.
+    std::set<std::string> options;
+    for (const auto& line : split(help.out, '\n')) {
+      const std::size_t lead = line.find_first_not_of(' ');
+      if (lead == std::string::npos) continue;
+      if (line.rfind("kaldo-view", 0) != 0 && line[lead] != '[' && line[lead] != '-') continue;
+      for (std::size_t at = line.find('-'); at != std::string::npos; at = line.find('-', at + 1)) {
+        if (at > 0 && line[at - 1] != ' ' && line[at - 1] != '[' && line[at - 1] != '|') continue;
+        std::size_t end = at + 1;
+        while (end < line.size() && (std::isalnum(static_cast<unsigned char>(line[end])) || line[end] == '-')) ++end;
+        const std::string opt = line.substr(at, end - at);
+        if ((opt.size() > 2 && opt[1] == '-' && std::isalpha(static_cast<unsigned char>(opt[2]))) || opt == "-o")
+          options.insert(opt);
+      }
+    }
+    EXPECT_FALSE(options.empty());
+    for (const auto& opt : options) {
+      bool listed = false;
+      for (const auto& row : split(table, '\n')) {
+        const auto cells = split(row, '|');
+        if (cells.size() < 3) continue;
+        const bool forCommand = cells[1].find(cmd) != std::string::npos || cells[1] == " all ";
+        listed = listed || (forCommand && cells[2].find("`" + opt) != std::string::npos);
+      }
+      EXPECT_TRUE(listed) << opt;
+    }
+  }
+}
+
+TEST_F(View, ReadmeConformalExampleRunsAsShown) {
+  // The commands of the README's worked example, run on its table, print what
+  // the README shows (up to the "..." that stands for the rest of a table).
+  const std::string readme = kaldo::testing::readFile(fs::path(KALDO_SOURCE_DIR) / "README.md");
+  const std::size_t section = readme.find("### A conformal array brought in from a table");
+  ASSERT_NE(section, std::string::npos);
+  const std::size_t open = readme.find("```\n", section) + 4;
+  const std::string block = readme.substr(open, readme.find("```\n", open) - open);
+  fs::create_directories(dir / "view" / "examples");
+  fs::copy_file(fs::path(KALDO_SOURCE_DIR) / "view" / "examples" / "cylinder.csv", dir / "view" / "examples" / "cylinder.csv");
+  const auto lines = split(block, '\n');
+  int commands = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string prompt = "$ build/kaldo-view ";
+    if (lines[i].rfind(prompt, 0) != 0) continue;
+    ++commands;
+    std::vector<std::string> args;
+    std::istringstream words(lines[i].substr(prompt.size()));
+    for (std::string w; words >> w;) args.push_back(w);
+    SCOPED_TRACE(lines[i]);
+    const ToolRun r = view(dir, args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto got = split(r.out, '\n');
+    // The lines shown: to the next command or the "...", less the blank line before the next command.
+    std::vector<std::string> shown;
+    bool cut = false;
+    for (std::size_t j = i + 1; j < lines.size() && lines[j].rfind("$ ", 0) != 0; ++j) {
+      if (lines[j] == " ...") {
+        cut = true;
+        break;
+      }
+      shown.push_back(lines[j]);
+    }
+    while (!cut && !shown.empty() && shown.back().empty()) shown.pop_back();
+    ASSERT_GE(got.size(), shown.size());
+    for (std::size_t k = 0; k < shown.size(); ++k) EXPECT_EQ(got[k], shown[k]);
+    if (!cut) {
+      EXPECT_EQ(got.size(), shown.size());
+    }
+  }
+  EXPECT_EQ(commands, 4);
+  for (const char* picture : {"lit-pattern.svg", "lit-map.svg"}) EXPECT_TRUE(fs::exists(dir / picture)) << picture;
 }
 
 }  // namespace

@@ -170,9 +170,10 @@ double analysisStep(const PreparedArray& a, const CutSpec& spec, double stepDeg)
   }
   // Four samples to the shortest period of |F|^2 along the cut, 2 pi / (2 r).
   const double fine = r > 0 ? 45.0 / r : 360.0;
-  const long user = std::max(1L, std::lround(360.0 / stepDeg));
-  const long m = std::max(1L, static_cast<long>(std::ceil((360.0 / static_cast<double>(user)) / fine)));
-  return 360.0 / static_cast<double>(user * m);
+  // In doubles, held below 2^50 so that a huge array gives a huge count, not an overflow.
+  const double user = std::max(1.0, std::round(360.0 / stepDeg));
+  const double m = std::clamp(std::ceil((360.0 / user) / fine), 1.0, 1e15 / user);
+  return 360.0 / (user * m);
 }
 
 CutFigures analyseCut(const PreparedArray& array, const CutSpec& spec, double stepDeg, int threads) {

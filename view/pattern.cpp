@@ -28,6 +28,9 @@ constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double BUDGET = 3e10;
 // Samples of a cut at the requested step: 0.001 degree at the finest.
 constexpr double MAX_SAMPLES = 360000;
+// Samples of a cut on the grid the array's size needs: an array 100000
+// wavelengths across.
+constexpr double MAX_ANALYSIS_SAMPLES = 5e6;
 
 std::string fmt(const char* f, double v) {
   char b[64];
@@ -55,6 +58,8 @@ Angles anglesOf(const Vec3d& u) {
 
 std::string cell(double v, const char* f, int width) {
   std::string s = std::isfinite(v) ? fmt(f, v) : "-";
+  // A level that rounds to zero is shown without a sign.
+  if (s[0] == '-' && s.find_first_of("123456789") == std::string::npos) s.erase(0, 1);
   if (static_cast<int>(s.size()) < width) s = std::string(static_cast<std::size_t>(width) - s.size(), ' ') + s;
   return s;
 }
@@ -235,9 +240,9 @@ std::string plotCuts(const std::string& title, const std::string& subtitle, cons
     const std::string a = rep.along();
     std::string line = rep.label() + ": ";
     if (!f.radiates) line += "no radiation in this cut";
-    else if (f.flat) line += "the same level all round, " + fmt("%.2f", rep.peakDb) + " dB";
+    else if (f.flat) line += "the same level all round, " + cell(rep.peakDb, "%.2f", 0) + " dB";
     else {
-      line += "peak " + fmt("%.2f", rep.peakDb) + " dB at " + a + " " + fmt("%.2f", f.peakAngleDeg) + ", ";
+      line += "peak " + cell(rep.peakDb, "%.2f", 0) + " dB at " + a + " " + fmt("%.2f", f.peakAngleDeg) + ", ";
       if (!rep.throughBeam) line += "does not pass through the main beam";
       else {
         line += std::isfinite(rep.sidelobeDb) ? "sidelobe " + fmt("%.2f", rep.sidelobeDb) + " dB" : "no sidelobe";
@@ -314,9 +319,19 @@ int runPattern(const Options& o, std::ostream& out) {
   const ElementSet set = readElementFile(o.file);
   const PreparedArray array = prepareArray(set.elements, pattern, steered ? &steer : nullptr);
 
+  std::vector<CutSpec> specs;
+  for (double phi : phis) specs.push_back({false, phi});
+  for (double theta : conical) specs.push_back({true, theta});
+  // An array very many wavelengths across would need more samples than can be
+  // worked: the count is checked before any is.
+  for (const auto& c : specs) {
+    const double samples = 360.0 / analysisStep(array, c, step);
+    if (samples > MAX_ANALYSIS_SAMPLES)
+      throw InputError{set.name + ": the array is too large for its cuts to be resolved: a cut would need " +
+                       fmt("%.0f", samples) + " samples, at most " + fmt("%.0f", MAX_ANALYSIS_SAMPLES) + " are worked"};
+  }
   std::vector<CutFigures> cuts;
-  for (double phi : phis) cuts.push_back(analyseCut(array, CutSpec{false, phi}, step, threads));
-  for (double theta : conical) cuts.push_back(analyseCut(array, CutSpec{true, theta}, step, threads));
+  for (const auto& c : specs) cuts.push_back(analyseCut(array, c, step, threads));
   DirectivityResult dir;
   const bool wantDirectivity = !o.has("--no-directivity");
   if (wantDirectivity) {
