@@ -629,7 +629,7 @@ TEST_F(View, ExportThenImportGivesBackEveryWord) {
 
 TEST_F(View, ImportTakesReImAndPointingAlone) {
   kaldo::testing::writeFile(dir / "p.csv",
-                            "x,y,z,re,im,point_x,point_y,point_z\n"
+                            "\xEF\xBB\xBFx,y,z,re,im,point_x,point_y,point_z\r\n"
                             "1,2,3,0.5,-0.25,0,0,1\n"
                             "0,0,0,1,0,0,1,0\n"
                             "0,0,0,1,0,0,0,-1\n"
