@@ -72,3 +72,7 @@ set_tests_properties(Install.DebianPackage PROPERTIES SKIP_REGULAR_EXPRESSION "d
 set_tests_properties(Install.IntoATemporaryPrefix Install.DebianPackage PROPERTIES RESOURCE_LOCK kaldo-install)
 add_test(NAME Install.CiRunsTheReadmeTestCommandWithWarningsAsErrors
          COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -P ${CMAKE_SOURCE_DIR}/tests/packaging/check_ci.cmake)
+add_test(NAME ManPage.kaldo.1.NamesEveryListedCommand
+         COMMAND ${CMAKE_COMMAND} -DKALDO=$<TARGET_FILE:kaldo> -DPAGE=${CMAKE_BINARY_DIR}/man/kaldo.1
+                 -DWORK_DIR=${CMAKE_BINARY_DIR}/test-command-lists
+                 -P ${CMAKE_SOURCE_DIR}/tests/packaging/check_kaldo_commands.cmake)

@@ -284,8 +284,10 @@ void callGenerator(Ctx& c, std::string_view word) {
     Gen gen;
   };
   static constexpr Entry table[] = {
-      {"re", rectangularArray}, {"he", hexagonalArray}, {"ci", ringArray}, {"ar", arcArray}, {"ep", ellipticalArray}, {"ca", capArray},
-      {"co", coneArray}, {"tr", triangularArray}, {"ri", ringFilledArray}, {"sq", squareGridArray},
+      {"re", rectangularArray}, {"he", hexagonalArray},  {"ci", ringArray},
+      {"ar", arcArray},         {"ep", ellipticalArray}, {"ca", capArray},
+      {"co", coneArray},        {"tr", triangularArray}, {"ri", ringFilledArray},
+      {"sq", squareGridArray},
   };
   // The scratch file refuses the record past the element limit: a generator
   // whose batch grows too large stops at once, and the directive is refused.

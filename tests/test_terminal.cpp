@@ -160,4 +160,47 @@ TEST(Terminal, UpArrowRecallsAndEditsADirective) {
   fs::remove_all(dir);
 }
 
+// A person at the terminal is not asked for answers that a refused directive
+// would throw away, and is asked a refused answer again (a replay reads on and
+// then refuses, see the dialogue fixtures edit_past_end and
+// ring_filled_replay_in_step).
+TEST(Terminal, APersonIsAskedARefusedAnswerAgain) {
+  if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+  fs::path dir = kaldo::testing::freshDirectory("tty-refused");
+  {
+    Terminal t(dir, "refused");
+    ASSERT_TRUE(t.started());
+    ASSERT_TRUE(t.answer("Enter input 0 keyboard, 1 file", "0"));
+    ASSERT_TRUE(t.answer("Enter File Name", "r.kel"));
+    ASSERT_TRUE(t.answer("Enter units", "1"));
+    ASSERT_TRUE(t.answer("New File?", "y"));
+    ASSERT_TRUE(t.answer("Enter Frequency (GHz)", "1"));
+    ASSERT_TRUE(t.answer(" kaldo:", "ad,el,1"));
+    ASSERT_TRUE(t.answer("Enter Position X, Y, Z", "1 2 3"));
+    ASSERT_TRUE(t.answer("Enter Ampl(dB), Phase", "0 0"));
+    ASSERT_TRUE(t.answer("Enter Euler Angles", "0 0 0"));
+    ASSERT_TRUE(t.answer(" kaldo:", "ed,am,5"));  // no element 5: refused at once
+    ASSERT_TRUE(t.waitFor(" kaldo: ed,am,5\n ??\n kaldo:")) << t.screen();
+    t.type("ad,ri,1");
+    ASSERT_TRUE(t.answer("Enter Ampl (dB), Phase", "0 0"));
+    ASSERT_TRUE(t.answer("Enter Initial, Final Radius", "0 1"));
+    ASSERT_TRUE(t.answer("Enter Start Rotation Angle", "0"));
+    ASSERT_TRUE(t.answer("Enter number of rings", "0"));
+    ASSERT_TRUE(t.answer(" The number of rings must be 1 to 32767\n Enter number of rings", "1")) << t.screen();
+    ASSERT_TRUE(t.answer("Enter spacing between elements in rings", "1"));
+    ASSERT_TRUE(t.answer("Enter phi symmetry", "1"));
+    ASSERT_TRUE(t.answer("Enter spacing: 1 uniform, 2 Uneven Taylor", "1"));
+    ASSERT_TRUE(t.answer(" move:", "ex")) << t.screen();
+    ASSERT_TRUE(t.answer("Enter Final New Z axis Rotation", "0"));
+    ASSERT_TRUE(t.answer(" kaldo:", "ex"));
+    ASSERT_TRUE(t.answer("Another file?", "n"));
+    ASSERT_TRUE(t.waitFor("EXIT=0")) << t.screen();
+    const std::string s = t.screen();
+    EXPECT_EQ(s.find("Enter New Amplitude"), std::string::npos) << s;
+    EXPECT_EQ(s.find("No rings made"), std::string::npos) << s;
+  }
+  EXPECT_EQ(kaldo::testing::decodeRecords(dir / "r.kel").substr(0, 11), "header 4 1\n");  // 1 + a ring of 3
+  fs::remove_all(dir);
+}
+
 }  // namespace

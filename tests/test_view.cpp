@@ -629,7 +629,7 @@ TEST_F(View, ExportThenImportGivesBackEveryWord) {
 
 TEST_F(View, ImportTakesReImAndPointingAlone) {
   kaldo::testing::writeFile(dir / "p.csv",
-                            "x,y,z,re,im,point_x,point_y,point_z\n"
+                            "\xEF\xBB\xBFx,y,z,re,im,point_x,point_y,point_z\r\n"
                             "1,2,3,0.5,-0.25,0,0,1\n"
                             "0,0,0,1,0,0,1,0\n"
                             "0,0,0,1,0,0,0,-1\n"
@@ -1194,6 +1194,50 @@ TEST_F(View, ReadmeListsEveryOption) {
       EXPECT_TRUE(listed) << opt;
     }
   }
+}
+
+TEST_F(View, ReadmeConformalExampleRunsAsShown) {
+  // The commands of the README's worked example, run on its table, print what
+  // the README shows (up to the "..." that stands for the rest of a table).
+  const std::string readme = kaldo::testing::readFile(fs::path(KALDO_SOURCE_DIR) / "README.md");
+  const std::size_t section = readme.find("### A conformal array brought in from a table");
+  ASSERT_NE(section, std::string::npos);
+  const std::size_t open = readme.find("```\n", section) + 4;
+  const std::string block = readme.substr(open, readme.find("```\n", open) - open);
+  fs::create_directories(dir / "view" / "examples");
+  fs::copy_file(fs::path(KALDO_SOURCE_DIR) / "view" / "examples" / "cylinder.csv", dir / "view" / "examples" / "cylinder.csv");
+  const auto lines = split(block, '\n');
+  int commands = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string prompt = "$ build/kaldo-view ";
+    if (lines[i].rfind(prompt, 0) != 0) continue;
+    ++commands;
+    std::vector<std::string> args;
+    std::istringstream words(lines[i].substr(prompt.size()));
+    for (std::string w; words >> w;) args.push_back(w);
+    SCOPED_TRACE(lines[i]);
+    const ToolRun r = view(dir, args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto got = split(r.out, '\n');
+    // The lines shown: to the next command or the "...", less the blank line before the next command.
+    std::vector<std::string> shown;
+    bool cut = false;
+    for (std::size_t j = i + 1; j < lines.size() && lines[j].rfind("$ ", 0) != 0; ++j) {
+      if (lines[j] == " ...") {
+        cut = true;
+        break;
+      }
+      shown.push_back(lines[j]);
+    }
+    while (!cut && !shown.empty() && shown.back().empty()) shown.pop_back();
+    ASSERT_GE(got.size(), shown.size());
+    for (std::size_t k = 0; k < shown.size(); ++k) EXPECT_EQ(got[k], shown[k]);
+    if (!cut) {
+      EXPECT_EQ(got.size(), shown.size());
+    }
+  }
+  EXPECT_EQ(commands, 4);
+  for (const char* picture : {"lit-pattern.svg", "lit-map.svg"}) EXPECT_TRUE(fs::exists(dir / picture)) << picture;
 }
 
 }  // namespace

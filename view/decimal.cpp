@@ -97,12 +97,20 @@ void excitationText(float re, float im, std::string& ampDb, std::string& phaseDe
   // Both parts to one unit in the last place of the larger one: the excitation
   // to single precision.
   const double tol = ulpOf(std::max(std::fabs(re), std::fabs(im)));
-  for (int total = 2; total <= 34; ++total)
-    for (int pa = std::max(1, total - 17); pa <= std::min(17, total - 1); ++pa) {
+  auto close = [&](double amp, double phase) {
+    float r, i;
+    excitationWords(amp, phase, r, i);
+    return std::fabs(static_cast<double>(r) - re) <= tol && std::fabs(static_cast<double>(i) - im) <= tol;
+  };
+  auto read = [](const std::string& t) { return std::strtod(t.c_str(), nullptr); };
+  // The digits each needs with the other exact bound the search of the two together.
+  int pa0 = 1, pp0 = 1;
+  while (pa0 < 17 && !close(read(digits(db, pa0)), ph)) ++pa0;
+  while (pp0 < 17 && !close(db, read(digits(ph, pp0)))) ++pp0;
+  for (int total = pa0 + pp0; total <= 34; ++total)
+    for (int pa = std::max(pa0, total - 17); pa <= std::min(17, total - pp0); ++pa) {
       const std::string sa = digits(db, pa), sp = digits(ph, total - pa);
-      float r, i;
-      excitationWords(std::strtod(sa.c_str(), nullptr), std::strtod(sp.c_str(), nullptr), r, i);
-      if (std::fabs(static_cast<double>(r) - re) <= tol && std::fabs(static_cast<double>(i) - im) <= tol) {
+      if (close(read(sa), read(sp))) {
         ampDb = sa;
         phaseDeg = sp;
         return;

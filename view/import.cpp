@@ -362,7 +362,9 @@ int runImport(const Options& o, std::ostream& out) {
   refuseOutputOverInput(output, {o.file});
   refuseExistingOutput(output, o.has("--force"));
 
-  const std::string text = readInputFile(o.file, MAX_TABLE_BYTES, "a table of elements");
+  std::string text = readInputFile(o.file, MAX_TABLE_BYTES, "a table of elements");
+  // A spreadsheet's byte-order mark is not part of the first column's name.
+  if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
   const std::string lower = [&] {
     std::string s = o.file;
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

@@ -51,8 +51,6 @@ struct Grid {
   bool visible(int i, int j) const { return u(i) * u(i) + v(j) * v(j) < 1; }
 };
 
-}  // namespace
-
 // The map's numbers: the power of every visible pixel, the main beam and the
 // grating lobes.
 struct SkyMap {
@@ -135,8 +133,6 @@ SkyMap computeSkyMap(const PreparedArray& array, int size, const Vec3d* steer, i
       m.grating.push_back(b);
   return m;
 }
-
-namespace {
 
 std::string mapSvg(const std::string& title, const std::string& subtitle, const SkyMap& m, double rangeDb) {
   const int n = m.grid.n;
