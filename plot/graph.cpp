@@ -262,7 +262,10 @@ void ticks(PlotState& p, float start, float inc, float stop, bool alongX) {
     int ns = static_cast<int>(std::trunc(m + 0.01f));
     if (ns <= 1) ns = 10;
     if (ns < 4) ns = static_cast<int>(std::trunc(2.0f * m + 0.01f));
-    for (int i = 1; i <= (NT - 1) * ns + 1; ++i) {
+    // Like the major ticks, the minor ones stop at 100001: ticks that fine lie
+    // closer than the plotter's step and draw a solid band either way.
+    const int minor = std::min((NT - 1) * ns + 1, 100001);
+    for (int i = 1; i <= minor; ++i) {
       if ((i - 1) % ns == 0) continue;
       last = static_cast<float>(i - 1) * inc / static_cast<float>(ns) * scale + o;
       tick(last, 0.1f);
@@ -443,7 +446,7 @@ bool drawGraph(Ctx& c, std::span<const float> X, std::span<const float> Y, int N
   if (path != Path::SamePage) {
     while (true) {
       c.io.prompt(" Enter Plot File Name ");
-      g.fileName = c.io.readText(40);
+      g.fileName = c.io.readFileName(40);
       std::string why = refusedPlotName(c, trimRight(g.fileName));
       if (why.empty()) break;
       c.io.line(why);
