@@ -158,7 +158,7 @@ void quantiseAmplitudes(Ctx& c, int base, int& count, int unit) {
           mn + static_cast<float>(j - 1) * (mx - mn) / static_cast<float>(n - 1);
   } else if (choice == 2) {
     c.io.prompt(" Enter file ");
-    std::string name = trimRight(c.io.readTextKeyboard(40));
+    std::string name = trimRight(c.io.readFileNameKeyboard(40));
     if (!readLevelFile(c, name, levels)) return;
   } else if (q.levels.empty()) {
     c.io.line(" No levels set up yet: amplitudes not quantized");

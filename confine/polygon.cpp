@@ -100,7 +100,7 @@ void confineToPolygon(Ctx& c, int base, int& count, int unit, int lengthUnit) {
                         "", " Number", " X-axis, Y-axis vertex, etc.", ""})
     c.io.line(s);
   c.io.prompt(" Enter Polygon file ");
-  const std::string name = trimRight(c.io.readText(40));
+  const std::string name = trimRight(c.io.readFileName(40));
   auto stream = std::make_unique<std::ifstream>(c.files.resolve(name));
   if (!*stream) {
     confine::refuse(c, "Cannot open polygon file " + name);

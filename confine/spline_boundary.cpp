@@ -99,7 +99,7 @@ void confineBySpline(Ctx& c, int base, int& count, int unit, int lengthUnit) {
         "' Y-axis  Min: ',E13.5,'  Max: ',E13.5,/,/,' Spline of Y points along X-axis',/,"
         "' X, Y values with points counted',/,' Enter file with table of X and Y ',$)",
         {rmax * F, xmin * F, xmax * F, ymin * F, ymax * F});
-    const std::string name = trimRight(c.io.readText(40));
+    const std::string name = trimRight(c.io.readFileName(40));
     const std::string what = "Table file " + name + ": ";
     int n = 0;
     float xmint = 5000.0f, xmaxt = -5000.0f, ymint = 5000.0f, ymaxt = -5000.0f;

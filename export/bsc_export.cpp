@@ -36,7 +36,7 @@ void exportBSC(Ctx& c, bool sources) {
   Dialogue& io = c.io;
   BscState& b = c.bsc;
   io.prompt(" Enter output listing file ");
-  std::string outName = trimRight(io.readTextQuiet(70));
+  std::string outName = trimRight(io.readFileNameQuiet(70));
   io.prompt(" Enter interpolated receiver/source file ");
   std::string pattern = io.readTextQuiet(70);
   io.prompt(" Enter 3 rotation angles of array ");

@@ -377,7 +377,7 @@ bool designLinearAxis(Ctx& c, int n, std::span<float> a, std::span<float> phi, s
     if (code <= kBaylissZeros && !readNbar(c, nbar)) return false;
   } else if (code == kExternalFile) {
     c.io.prompt(" Enter array coefficient file ");
-    fileName = trimRight(c.io.readText(40));
+    fileName = trimRight(c.io.readFileName(40));
   }
   float quad = 0;
   c.io.prompt(" Enter Quadratic Phase Factor, S ");

@@ -1,6 +1,10 @@
 #include "input/dialogue.hpp"
 
+#include <array>
+#include <cstring>
+
 #include "input/fatal.hpp"
+#include "input/interrupt.hpp"
 
 namespace kaldo {
 
@@ -37,7 +41,10 @@ void Dialogue::attachLineEditor(LineEditor* editor) {
     std::string prompt = std::move(pending_);
     pending_.clear();
     console_->flush();
-    return editor_->readLine(prompt, l);
+    const bool typed = editor_->readLine(prompt, l, lineKind_);
+    endRunIfStopped();
+    if (!typed) throw RunEnds(0);  // CTRL D on an empty line: the run ends
+    return true;
   });
 }
 
@@ -98,11 +105,74 @@ void Dialogue::flush() {
   if (listing_.is_open()) listing_.flush();
 }
 
+void Dialogue::flushListing() {
+  if (!listing_.is_open()) return;
+  listing_.flush();
+  if (!listing_) fatal("cannot write the listing file", LISTING, listingName_);
+}
+
+namespace {
+
+size_t itemBytes(ListItem::Type t) {
+  switch (t) {
+    case ListItem::Int:
+      return sizeof(int);
+    case ListItem::Real:
+      return sizeof(float);
+    case ListItem::Double:
+      return sizeof(double);
+    case ListItem::Complex:
+      return sizeof(std::complex<double>);
+  }
+  return 0;
+}
+
+// The plain line that tells a person what the read wants.
+std::string expectedAnswer(const std::vector<ListItem>& items) {
+  bool whole = true, complex = false;
+  for (const ListItem& it : items) {
+    whole = whole && it.type == ListItem::Int;
+    complex = complex || it.type == ListItem::Complex;
+  }
+  if (items.size() == 1) {
+    if (complex) return " A complex number such as (1.5,-2) is expected here: type it again";
+    return whole ? " A whole number is expected here: type it again" : " A number is expected here: type it again";
+  }
+  std::string what = std::to_string(items.size()) + (whole ? " whole numbers" : " numbers");
+  if (complex) what = std::to_string(items.size()) + " values, complex ones written as (1.5,-2),";
+  return " " + what + " are expected here, separated by blanks or commas: type them again";
+}
+
+}  // namespace
+
+void Dialogue::readFromPerson(TextInput& in, const std::vector<ListItem>& items) {
+  // What a try changed goes back before the next one, so that an empty value
+  // (two commas) keeps the value from before the question.
+  std::vector<std::array<unsigned char, sizeof(std::complex<double>)>> before(items.size());
+  for (size_t i = 0; i < items.size(); ++i) std::memcpy(before[i].data(), items[i].target, itemBytes(items[i].type));
+  const std::string prompt = pending_;  // the question's last line, shown with each try
+  while (true) {
+    try {
+      readList(in, items);
+      return;
+    } catch (const BadAnswer&) {
+      for (size_t i = 0; i < items.size(); ++i)
+        std::memcpy(items[i].target, before[i].data(), itemBytes(items[i].type));
+      line(expectedAnswer(items));
+      text(prompt);
+    }
+  }
+}
+
 void Dialogue::readItems(int unit, Echo echo, std::string_view layout, const std::vector<ListItem>& items) {
   if (beforeRead_) beforeRead_();
   if (unit == KEYBOARD) console_->flush();
   TextInput& in = input(unit);
-  readList(in, items);
+  lineKind_ = LineKind::Answer;
+  if (unit == KEYBOARD && atTerminal())
+    readFromPerson(in, items);
+  else
+    readList(in, items);
   if (unit != COMMAND_FILE || echo == NoEcho) return;
   if (echo == EchoFree) {
     line(echoText(items));
@@ -129,10 +199,11 @@ void Dialogue::readItems(int unit, Echo echo, std::string_view layout, const std
   put(layout, args);
 }
 
-std::string Dialogue::readLine(int unit) {
+std::string Dialogue::readLine(int unit, LineKind kind) {
   if (beforeRead_) beforeRead_();
   if (unit == KEYBOARD) console_->flush();
   TextInput& in = input(unit);
+  lineKind_ = kind;
   std::string s;
   if (!in.getLine(s)) fatal("end of file", in.unit(), in.name());
   return s;
@@ -154,7 +225,29 @@ std::string Dialogue::readText(int w) {
 
 std::string Dialogue::readTextQuiet(int w) { return field(readLine(inputUnit), w); }
 
-std::string Dialogue::readTextKeyboard(int w) { return field(readLine(KEYBOARD), w); }
+std::string Dialogue::readTextKeyboard(int w, LineKind kind) { return field(readLine(KEYBOARD, kind), w); }
+
+std::string Dialogue::askFileName(bool person, const std::function<std::string()>& read) {
+  while (true) {
+    const std::string prompt = pending_;
+    std::string f = read();
+    if (!person || !trimRight(f).empty()) return f;
+    line(" A file name is needed here: type it again");
+    text(prompt);
+  }
+}
+
+std::string Dialogue::readFileName(int w) {
+  return askFileName(personAnswers(), [&] { return readText(w); });
+}
+
+std::string Dialogue::readFileNameQuiet(int w) {
+  return askFileName(personAnswers(), [&] { return readTextQuiet(w); });
+}
+
+std::string Dialogue::readFileNameKeyboard(int w) {
+  return askFileName(atTerminal(), [&] { return readTextKeyboard(w); });
+}
 
 std::string trimRight(std::string_view s) {
   size_t n = s.size();

@@ -43,6 +43,9 @@ class Dialogue {
   // file, or keyboard lines piped in), which must read exactly the answers the
   // dialogue defines and never be asked again.
   bool personAnswers() const { return editor_ != nullptr && inputUnit == KEYBOARD; }
+  // True when a person types at a terminal (stdin and stdout both terminals):
+  // directive lines are then typed by that person, whatever the input unit.
+  bool atTerminal() const { return editor_ != nullptr; }
 
   // ---- console output (stream 6)
   void text(std::string_view s);                    // raw text
@@ -50,6 +53,10 @@ class Dialogue {
   void put(std::string_view layout, const std::vector<FmtArg>& args = {});
   void put(std::string_view layout, std::initializer_list<FmtArg> args) { put(layout, std::vector<FmtArg>(args)); }
   void prompt(std::string_view s) { text(s); }
+  // A line of help for a person at a terminal; nothing in a replay.
+  void hint(std::string_view s) {
+    if (atTerminal()) line(s);
+  }
   std::ostream& console() {
     writePending();
     return *console_;
@@ -101,15 +108,25 @@ class Dialogue {
   // with blanks.
   std::string readText(int w);          // input unit; echoed in its width from the command file
   std::string readTextQuiet(int w);     // input unit; never echoed
-  std::string readTextKeyboard(int w);  // keyboard; never echoed
+  std::string readTextKeyboard(int w, LineKind kind = LineKind::Answer);  // keyboard; never echoed
+  // The same reads for a file name: a person at a terminal who gives none is
+  // asked again.
+  std::string readFileName(int w);
+  std::string readFileNameQuiet(int w);
+  std::string readFileNameKeyboard(int w);
 
   // One raw line from a stream (keyboard or command file); fatal at its end.
-  std::string readLine(int unit);
+  std::string readLine(int unit, LineKind kind = LineKind::Answer);
+  // A directive or move command line, always from the keyboard.
+  std::string readDirectiveLine() { return readLine(KEYBOARD, LineKind::Directive); }
 
   TextInput& input(int unit);
 
   // Output is buffered; it is flushed before every keyboard read and at the end.
   void flush();
+  // Hands what the listing file holds to the system (at every read, so that a
+  // listing is on disk when its directive ends).
+  void flushListing();
 
   // Runs before every read of an answer or a line, so that what the run has
   // written is in its files while it waits (the record files' write-behind).
@@ -119,6 +136,11 @@ class Dialogue {
   enum Echo { NoEcho, EchoFree, EchoLayout };
   void writePending();
   void readItems(int unit, Echo echo, std::string_view layout, const std::vector<ListItem>& items);
+  // Reads the items from a person at the terminal, asking again after an
+  // answer that is not what was asked for.
+  void readFromPerson(TextInput& in, const std::vector<ListItem>& items);
+  // A file name read by read(); a person who gives none is asked again.
+  std::string askFileName(bool person, const std::function<std::string()>& read);
 
   TextInput keyboard_;
   std::ostream* console_;
@@ -129,6 +151,7 @@ class Dialogue {
   std::string pending_;  // with a line editor: the console text after the last line end
   std::string lineBuffer_;  // one formatted line of a compiled layout, reused line after line
   std::function<void()> beforeRead_;
+  LineKind lineKind_ = LineKind::Answer;  // what the line being read is for
 };
 
 // Removes trailing blanks.

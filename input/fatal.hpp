@@ -13,7 +13,17 @@ class FatalError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// An answer that cannot be read as the values asked for (text where a number
+// is expected, a bad repeat count, a line too long).  Fatal in a replay; at a
+// terminal the question is asked again.
+class BadAnswer : public FatalError {
+ public:
+  using FatalError::FatalError;
+};
+
 // "<what> on stream <unit>, file <name>"
 [[noreturn]] void fatal(const std::string& what, int unit, const std::string& file);
+// The same message, thrown as a BadAnswer.
+[[noreturn]] void badAnswer(const std::string& what, int unit, const std::string& file);
 
 }  // namespace kaldo

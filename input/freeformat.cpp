@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "input/fatal.hpp"
+#include "input/interrupt.hpp"
 #include "input/layout.hpp"
 
 namespace kaldo {
@@ -43,16 +44,19 @@ bool getBoundedLine(std::istream& in, std::string& line, bool& tooLong) {
 }  // namespace
 
 bool TextInput::getLine(std::string& line) {
+  endRunIfStopped();
   bool tooLong = false;
   if (source_) {
     if (!source_(line)) return false;
     tooLong = line.size() > MAX_LINE_BYTES + 1;
   } else if (!getBoundedLine(*in_, line, tooLong)) {
+    endRunIfStopped();  // the wait was given up for a stop signal
     return false;
   }
+  endRunIfStopped();
   if (!line.empty() && line.back() == '\r') line.pop_back();
   if (tooLong || line.size() > MAX_LINE_BYTES)
-    fatal("line longer than " + std::to_string(MAX_LINE_BYTES) + " characters", unit_, name_);
+    badAnswer("line longer than " + std::to_string(MAX_LINE_BYTES) + " characters", unit_, name_);
   return true;
 }
 
@@ -248,7 +252,7 @@ void store(TextInput& in, const ListItem& item, const std::string& text, size_t 
       break;
   }
   if (!ok) {
-    fatal("bad " + std::string(typeName(item.type)) + " \"" + text + "\" for item " + std::to_string(index + 1) +
+    badAnswer("bad " + std::string(typeName(item.type)) + " \"" + text + "\" for item " + std::to_string(index + 1) +
               " of a free-format read",
           in.unit(), in.name());
   }
@@ -276,7 +280,7 @@ bool readItems(TextInput& in, const std::vector<ListItem>& items, bool endAllowe
     if (star != std::string::npos && text.front() != '(') {
       auto r = parseInteger(text.substr(0, star));
       if (!r || *r < 1 || text.substr(0, star).find_first_of("+-") != std::string::npos) {
-        fatal("bad repeat count in \"" + text + "\" of a free-format read", in.unit(), in.name());
+        badAnswer("bad repeat count in \"" + text + "\" of a free-format read", in.unit(), in.name());
       }
       repeat = *r;
       text = text.substr(star + 1);
@@ -320,6 +324,10 @@ std::string echoText(const std::vector<ListItem>& items) {
 
 void fatal(const std::string& what, int unit, const std::string& file) {
   throw FatalError(what + " on stream " + std::to_string(unit) + ", file \"" + file + "\"");
+}
+
+void badAnswer(const std::string& what, int unit, const std::string& file) {
+  throw BadAnswer(what + " on stream " + std::to_string(unit) + ", file \"" + file + "\"");
 }
 
 }  // namespace kaldo

@@ -26,7 +26,7 @@ void cutTokens(std::string_view raw, Tokens& tokens, int& count) {
   count = t;
 }
 
-void readDirectiveTokens(Dialogue& io, Tokens& tokens, int& count) { cutTokens(io.readLine(KEYBOARD), tokens, count); }
+void readDirectiveTokens(Dialogue& io, Tokens& tokens, int& count) { cutTokens(io.readDirectiveLine(), tokens, count); }
 
 int digitValue(char c) {
   static constexpr char digits[9] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};

@@ -18,14 +18,15 @@ const char* const kUsage =
     "\" move: \" (? lists them).\n"
     "\n"
     "Files are opened in the current directory: the listing kaldo.out and the\n"
-    "scratch files KALDOT, kaldo.ttp and kaldo.tmp.  Lines typed at a terminal\n"
-    "are kept in ~/.kaldo_history.\n"
+    "scratch files KALDOT, kaldo.ttp and kaldo.tmp.  Directives typed at a\n"
+    "terminal are kept in ~/.kaldo_history.\n"
     "\n"
     "  --help     print this summary and exit\n"
     "  --version  print the version and exit\n"
     "\n"
     "Exit status: 0 after a normal end, 2 after a fatal stop or a wrong command\n"
-    "line.  The manual is kaldo(1) and the README.\n";
+    "line, 128 + the signal after SIGINT, SIGTERM or SIGHUP.  The manual is\n"
+    "kaldo(1) and the README.\n";
 
 }  // namespace
 

@@ -2,11 +2,14 @@
 #include "main/kaldo.hpp"
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
+#include <system_error>
 
 #include "export/export.hpp"
 #include "generators/generators.hpp"
 #include "input/fatal.hpp"
+#include "input/interrupt.hpp"
 #include "session/context.hpp"
 #include "store/units.hpp"
 
@@ -399,7 +402,7 @@ void changeFrequency(Ctx& c) {
 
 void singleFeed(Ctx& c) {
   c.io.prompt(" Enter new KALDO file ");
-  std::string name = trimRight(c.io.readText(51));
+  std::string name = trimRight(c.io.readFileName(51));
   if (usedByKaldo(c, name)) {
     c.io.line(" The copy cannot be the element file or one of kaldo's own files: nothing written");
     return;
@@ -487,6 +490,23 @@ bool openElementFile(Ctx& c, const std::string& name) {
   return true;
 }
 
+// A failure's message without its stream number, for a person.
+std::string plainReason(const FatalError& e) {
+  std::string m = e.what();
+  const size_t at = m.find(" on stream ");
+  return at == std::string::npos ? m : m.substr(0, at);
+}
+
+// Why the answer to " New File? " cannot be carried out for a person at the
+// terminal, who is then asked for the name again; empty when it can.
+std::string newFileProblem(const Ctx& c, const std::string& name, bool create) {
+  std::error_code ec;
+  const bool exists = std::filesystem::exists(std::filesystem::symlink_status(c.files.resolve(name), ec));
+  if (create && exists) return " " + name + " exists already: answer no to open it, or give another name";
+  if (!create && !exists) return " There is no file " + name + ": answer yes to make it, or give another name";
+  return {};
+}
+
 }  // namespace
 
 void fileDialogue(Ctx& c) {
@@ -494,7 +514,7 @@ void fileDialogue(Ctx& c) {
   while (true) {
     while (true) {
       c.io.prompt(" Enter File Name ");
-      s.fileName = c.io.readText(51);
+      s.fileName = c.io.readFileName(51);
       if (!usedByKaldo(c, trimRight(s.fileName))) break;
       c.io.line(" That name belongs to a file kaldo is using; choose another");
     }
@@ -504,15 +524,41 @@ void fileDialogue(Ctx& c) {
       if (validLengthUnit(s.lengthUnit)) break;
       c.io.line(" The units must be 1, 2, 3 or 4");
     }
-    c.io.list("(/,' KALDO file: ',A51,' Length units:',A4)", {s.fileName, unitName(s.lengthUnit)});
+    // The listing's title line: in a replay before " New File? ", for a person
+    // (who may be asked for the name again) once the file is open.
+    const bool person = c.io.personAnswers();
+    auto titleLine = [&] {
+      c.io.list("(/,' KALDO file: ',A51,' Length units:',A4)", {s.fileName, unitName(s.lengthUnit)});
+    };
+    if (!person) titleLine();
     c.io.prompt(" New File? ");
     int ans = 0;
     std::string name = trimRight(s.fileName);
-    if (readYesNo(c.io, ans) == 1) {
-      createElementFile(c, name);
-      break;
+    const bool create = readYesNo(c.io, ans) == 1;
+    if (!person) {
+      if (create) {
+        createElementFile(c, name);
+        break;
+      }
+      if (openElementFile(c, name)) break;
+      continue;
     }
-    if (openElementFile(c, name)) break;
+    if (const std::string problem = newFileProblem(c, name, create); !problem.empty()) {
+      c.io.line(problem);
+      continue;
+    }
+    try {
+      if (create) {
+        createElementFile(c, name);
+      } else if (!openElementFile(c, name)) {
+        continue;
+      }
+    } catch (const FatalError& e) {
+      c.io.line(" " + name + ": " + plainReason(e) + "; give another name");
+      continue;
+    }
+    titleLine();
+    break;
   }
   c.files.open(KALDOT, "KALDOT", OpenMode::Unknown);
 }
@@ -548,9 +594,38 @@ bool directiveLoop(Ctx& c) {
       return exitFile(c);
     } else {
       c.io.line(" ??");
+      c.io.hint(" Type ?? for the list of directives");
     }
   }
 }
+
+namespace {
+
+// Ends a run before its " Another file? ": keeps what the user added (the
+// header on disk matches the records, every record is on disk) and removes the
+// scratch files.  Failures are passed over: the run is ending anyway.
+void endRunEarly(Ctx& c) {
+  try {
+    if (c.run.fileOpen) writeHeader(c);
+  } catch (const FatalError&) {
+  }
+  c.files.flushAllQuietly();
+  for (int scratch : {KALDO_TTP, KALDOT, CONFINE_SCRATCH}) {
+    try {
+      c.files.close(scratch, false);
+    } catch (const FatalError&) {
+    }
+  }
+  try {
+    c.io.flushListing();
+    c.plot.flushFile();
+  } catch (const FatalError&) {
+  }
+  c.io.line("");
+  c.io.flush();
+}
+
+}  // namespace
 
 int runKaldo(std::istream& keyboard, std::ostream& console, std::ostream& errors, const std::filesystem::path& dir,
              LineEditor* editor) {
@@ -573,9 +648,17 @@ int runKaldo(std::istream& keyboard, std::ostream& console, std::ostream& errors
     c.io.readKeyboard(choice);
     if (choice == 1) {
       c.io.inputUnit = COMMAND_FILE;
-      c.io.prompt(" Enter file ");
-      std::string name = trimRight(c.io.readTextKeyboard(40));
-      c.io.openCommandFile(name, c.files.resolve(name));
+      while (true) {
+        c.io.prompt(" Enter file ");
+        std::string name = trimRight(c.io.readFileNameKeyboard(40));
+        std::error_code ec;
+        if (c.io.atTerminal() && !std::filesystem::is_regular_file(c.files.resolve(name), ec)) {
+          c.io.line(" There is no command file " + name + ": type its name again");
+          continue;
+        }
+        c.io.openCommandFile(name, c.files.resolve(name));
+        break;
+      }
     }
     do {
       fileDialogue(c);
@@ -583,17 +666,16 @@ int runKaldo(std::istream& keyboard, std::ostream& console, std::ostream& errors
     c.files.close(KALDO_TTP, false);  // left open by an (ar) batch or a generator that did not finish
     c.io.flush();
     return 0;
+  } catch (const RunEnds& e) {
+    // CTRL D at a terminal, or a stop signal: the run ends where it stands,
+    // the batch being built is dropped.
+    endRunEarly(c);
+    if (e.signal() == 0) return 0;
+    errors << "kaldo: stopped by signal " << e.signal() << "; the element file is saved\n";
+    errors.flush();
+    return 128 + e.signal();
   } catch (const FatalError& e) {
-    // Keep what the user added: the header on disk must match the records.
-    try {
-      if (c.run.fileOpen) writeHeader(c);
-    } catch (const FatalError&) {
-    }
-    c.files.flushAllQuietly();
-    c.files.close(KALDO_TTP, false);
-    c.files.close(KALDOT, false);
-    c.io.line("");
-    c.io.flush();
+    endRunEarly(c);
     errors << "kaldo: " << e.what() << '\n';
     errors.flush();
     return 2;

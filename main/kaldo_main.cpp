@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "input/interrupt.hpp"
 #include "input/line_editor.hpp"
 #include "main/command_line.hpp"
 #include "main/kaldo.hpp"
@@ -17,6 +18,12 @@ int main(int argc, char** argv) {
   // A write past the file-size limit fails with an error that kaldo reports,
   // after cutting off any part record, instead of killing the run.
   std::signal(SIGXFSZ, SIG_IGN);
+  // SIGINT, SIGTERM and SIGHUP end the run as the end of its input does, with
+  // the exit status 128 + the signal; the keyboard is read so that its wait
+  // gives way to them.
+  kaldo::catchStopSignals();
+  kaldo::StandardInputBuffer standardInput;
+  std::istream keyboard(&standardInput);
   auto editor = kaldo::terminalLineEditor();
-  return kaldo::runKaldo(std::cin, std::cout, std::cerr, std::filesystem::current_path(), editor.get());
+  return kaldo::runKaldo(keyboard, std::cout, std::cerr, std::filesystem::current_path(), editor.get());
 }

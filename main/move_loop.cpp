@@ -78,11 +78,15 @@ constexpr MoveCommand PROJECTED[] = {
     {"sp", nullptr, [](Ctx& c, RunState& s) { weightBySpaceFeed(c, s.base, s.count, s.workUnit, s.lengthUnit); }, false},
 };
 
+// Carries out the commands of the table that the line names; false when it
+// names none.
 template <size_t K>
-void dispatch(Ctx& c, const MoveCommand (&table)[K], const Tokens& t) {
+bool dispatch(Ctx& c, const MoveCommand (&table)[K], const Tokens& t) {
+  bool known = false;
   for (const MoveCommand& m : table) {
     if (!t.is(1, m.w1)) continue;
     if (m.w2 && !t.is(2, m.w2)) continue;
+    known = true;
     c.run.projectionRefused = 0;
     // A command that would store a NaN or an infinity in the batch (a
     // translation past the largest number, a projection of such a batch) is
@@ -101,6 +105,15 @@ void dispatch(Ctx& c, const MoveCommand (&table)[K], const Tokens& t) {
     }
     if (m.projects && !c.run.projectionRefused) c.run.projection = 1;
   }
+  return known;
+}
+
+// True when the line names a command of the flat batch, which a projection
+// has taken away.
+bool flatOnly(const Tokens& t) {
+  for (const MoveCommand& m : FLAT)
+    if (t.is(1, m.w1) && (!m.w2 || t.is(2, m.w2))) return true;
+  return false;
 }
 
 void moveHelp(Ctx& c, int unit) {
@@ -120,10 +133,17 @@ void moveLoop(Ctx& c) {
   while (true) {
     c.io.prompt(" move: ");
     readDirectiveTokens(c.io, t, n);
-    if (c.run.projection == 0)
-      dispatch(c, FLAT, t);
-    else
-      dispatch(c, PROJECTED, t);
+    const bool projected = c.run.projection != 0;
+    const bool known = projected ? dispatch(c, PROJECTED, t) : dispatch(c, FLAT, t);
+    // A line that names no command is passed over in silence; a person at the
+    // terminal is told where the commands are listed.
+    const bool empty = n == 1 && t[1] == std::string_view("          ");
+    if (!known && !empty && t[1][0] != '?' && !t.is(1, "ex")) {
+      if (projected && flatOnly(t))
+        c.io.hint(" After a projection only ro, tr, sp and ex apply; type ? for the list of move commands");
+      else
+        c.io.hint(" Type ? for the list of move commands");
+    }
     if (t[1][0] == '?') moveHelp(c, t.is(2, "pr") ? LISTING : CONSOLE);
     if (t.is(1, "ex")) {
       merge(c);

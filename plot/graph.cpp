@@ -446,7 +446,7 @@ bool drawGraph(Ctx& c, std::span<const float> X, std::span<const float> Y, int N
   if (path != Path::SamePage) {
     while (true) {
       c.io.prompt(" Enter Plot File Name ");
-      g.fileName = c.io.readText(40);
+      g.fileName = c.io.readFileName(40);
       std::string why = refusedPlotName(c, trimRight(g.fileName));
       if (why.empty()) break;
       c.io.line(why);

@@ -108,7 +108,7 @@ void enterTitle(Ctx& c, std::string& title, int& n, int inputUnit, int& entered)
     int command = 0;
     do {
       c.io.put("(1X,A1,'',$)", {std::string(1, c.plot.promptChar)});
-      std::string line = c.io.readTextKeyboard(78);
+      std::string line = c.io.readTextKeyboard(78, LineKind::TitleEdit);
       editTitle(c.io, line, title, command, c.plot.promptChar);
     } while (command != 5);
   } else {

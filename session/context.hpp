@@ -44,7 +44,13 @@ struct RunState {
 struct Ctx {
   Ctx(std::istream& keyboard, std::ostream& console, std::filesystem::path dir)
       : io(keyboard, console), files(std::move(dir)) {
-    io.beforeEachRead([this] { files.flushAll(); });
+    // While kaldo waits for an answer, what it has written is on disk: the
+    // record files, the listing and the plot file.
+    io.beforeEachRead([this] {
+      files.flushAll();
+      io.flushListing();
+      plot.flushFile();
+    });
   }
   Ctx(const Ctx&) = delete;
   Ctx& operator=(const Ctx&) = delete;

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <string>
 
+#include "input/fatal.hpp"
+
 namespace kaldo {
 
 // Stream number of the plot file.
@@ -69,6 +71,12 @@ struct PlotState {
   int stream = 0;
   std::ofstream file;
   std::string fileName;
+  // Hands what the plot file holds to the system; the file stays open.
+  void flushFile() {
+    if (!file.is_open()) return;
+    file.flush();
+    if (!file) fatal("cannot write the plot file", PLOT_FILE, fileName);
+  }
 
   // Plotter window P1, P2 (plotter units) and the thousandths of an inch per
   // plotter unit.

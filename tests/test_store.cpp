@@ -182,7 +182,7 @@ TEST(ElementFile, RecordsPastTheCountAreAccepted) {
 class TypedLines : public LineEditor {
  public:
   explicit TypedLines(std::vector<std::string> lines) : lines_(std::move(lines)) {}
-  bool readLine(const std::string& prompt, std::string& line) override {
+  bool readLine(const std::string& prompt, std::string& line, LineKind) override {
     shown += prompt;
     if (next_ >= lines_.size()) return false;
     line = lines_[next_++];

@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <unistd.h>
 
@@ -69,7 +70,7 @@ class Terminal {
   }
   // Types the text as it is, then Enter.
   void type(const std::string& text) {
-    if (!text.empty()) std::system(tmux("send-keys -l -t " + name_ + " " + quoted(text)).c_str());
+    if (!text.empty()) std::system(tmux("send-keys -l -t " + name_ + " -- " + quoted(text)).c_str());
     keys("Enter");
   }
   // Everything the pane has shown, wrapped lines joined.
@@ -103,59 +104,239 @@ class Terminal {
   std::map<std::string, int> seen_;
 };
 
-TEST(Terminal, UpArrowRecallsAndEditsADirective) {
+// One question and the line typed when it shows.
+struct Step {
+  const char* prompt;
+  const char* typed;
+};
+
+// Types each answer once its prompt shows; the name of the first step that did
+// not come, or empty.
+std::string play(Terminal& t, const std::vector<Step>& steps) {
+  for (const Step& s : steps)
+    if (!t.answer(s.prompt, s.typed)) return s.prompt;
+  return {};
+}
+
+// The start of a run at the keyboard that makes the element file e.kel at 1 GHz.
+const std::vector<Step> kNewFile = {
+    {"Enter input 0 keyboard, 1 file", "0"}, {"Enter File Name", "e.kel"}, {"Enter units", "1"},
+    {"New File?", "y"}, {"Enter Frequency (GHz)", "1"},
+};
+
+std::vector<Step> operator+(std::vector<Step> a, const std::vector<Step>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// Makes an element file of n elements by a piped run.
+void makeElementFile(const fs::path& dir, const std::string& name, int n) {
+  std::string lines = "0\n" + name + "\n1\ny\n1\n";
+  if (n > 0) lines += "ad,el," + std::to_string(n) + "\n";
+  for (int i = 0; i < n; ++i) lines += std::to_string(i) + " 0 0\n0 0\n0 0 0\n";
+  lines += "ex\nn\n";
+  kaldo::testing::writeFile(dir / "lines", lines);
+  ASSERT_EQ(std::system(("cd " + quoted(dir.string()) + " && " + quoted(KALDO_BINARY) + " <lines >/dev/null").c_str()),
+            0);
+  fs::remove(dir / "lines");
+}
+
+// A wrong answer typed at the terminal is explained in one plain line and
+// asked again; nothing typed before is lost and the run ends normally.
+TEST(Terminal, AWrongAnswerIsAskedAgain) {
+  if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    std::vector<const char*> shown;  // lines the screen must hold
+  };
+  const std::vector<Case> cases = {
+      {"text for a number",
+       {{"Enter input 0 keyboard, 1 file", "zero"}, {"Enter input 0 keyboard, 1 file", "0"}, {"Enter File Name", "e.kel"},
+        {"Enter units", "1"}, {"New File?", "y"}, {"Enter Frequency (GHz)", "one"}, {"Enter Frequency (GHz)", "1"},
+        {" kaldo:", "ex"}, {"Another file?", "n"}},
+       {" A whole number is expected here: type it again", " A number is expected here: type it again"}},
+      {"text among three numbers",
+       kNewFile + std::vector<Step>{{" kaldo:", "ad,el,2"},
+                                    {"1 Enter Position X, Y, Z", "1 2 3"},
+                                    {"1 Enter Ampl(dB), Phase", "0 0"},
+                                    {"Enter Euler Angles", "0 0 0"},
+                                    {"2 Enter Position X, Y, Z", "4 five 6"},
+                                    {"2 Enter Position X, Y, Z", "4 5 6"},
+                                    {"2 Enter Ampl(dB), Phase", "-3 10"},
+                                    {"Enter Euler Angles", "0 0 0"},
+                                    {" kaldo:", "li,fi"},
+                                    {" kaldo:", "ex"},
+                                    {"Another file?", "n"}},
+       {" 3 numbers are expected here, separated by blanks or commas: type them again",
+        "    1      1.000     2.000     3.000", "    2      4.000     5.000     6.000    -3.00   10.00"}},
+      {"an existing file answered yes",
+       {{"Enter input 0 keyboard, 1 file", "0"}, {"Enter File Name", "old.kel"}, {"Enter units", "1"},
+        {"New File?", "y"}, {"Enter File Name", "old.kel"}, {"Enter units", "1"}, {"New File?", "n"},
+        {" kaldo:", "ex"}, {"Another file?", "n"}},
+       {" old.kel exists already: answer no to open it, or give another name", " Number of Elements:      2"}},
+      {"a missing file answered no",
+       {{"Enter input 0 keyboard, 1 file", "0"}, {"Enter File Name", "none.kel"}, {"Enter units", "1"},
+        {"New File?", "n"}, {"Enter File Name", "old.kel"}, {"Enter units", "1"}, {"New File?", "n"},
+        {" kaldo:", "ex"}, {"Another file?", "n"}},
+       {" There is no file none.kel: answer yes to make it, or give another name", " Number of Elements:      2"}},
+      {"no file name",
+       {{"Enter input 0 keyboard, 1 file", "0"}, {"Enter File Name", ""}, {"Enter File Name", "e.kel"},
+        {"Enter units", "1"}, {"New File?", "y"}, {"Enter Frequency (GHz)", "1"}, {" kaldo:", "ex"},
+        {"Another file?", "n"}},
+       {" A file name is needed here: type it again"}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    fs::path dir = kaldo::testing::freshDirectory("tty-wrong");
+    makeElementFile(dir, "old.kel", 2);
+    const std::string oldBytes = kaldo::testing::readFile(dir / "old.kel");
+    Terminal t(dir, "wrong");
+    ASSERT_TRUE(t.started());
+    EXPECT_EQ(play(t, k.steps), "") << t.screen();
+    ASSERT_TRUE(t.waitFor("EXIT=0")) << t.screen();
+    const std::string s = t.screen();
+    for (const char* line : k.shown) EXPECT_NE(s.find(line), std::string::npos) << line << "\n" << s;
+    EXPECT_EQ(s.find("stream"), std::string::npos) << s;  // no stream numbers for a person
+    EXPECT_EQ(kaldo::testing::readFile(dir / "old.kel"), oldBytes);
+    fs::remove_all(dir);
+  }
+}
+
+// CTRL D on an empty line at " kaldo: " or " move: " ends the run as the end
+// of its input does: the header counts what was added, the scratch files are
+// gone, and the exit status is 0.  A batch still at " move: " is dropped.
+// CTRL C at a question ends it the same way, with the status 128 + SIGINT.
+TEST(Terminal, CtrlDOnAnEmptyLineEndsTheRun) {
+  if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+  const std::vector<Step> oneElement = kNewFile + std::vector<Step>{{" kaldo:", "ad,el,1"},
+                                                                   {"Enter Position X, Y, Z", "1 2 3"},
+                                                                   {"Enter Ampl(dB), Phase", "0 0"},
+                                                                   {"Enter Euler Angles", "0 0 0"}};
+  const std::vector<Step> batch = {{" kaldo:", "ad,ci,4"},
+                                   {"Enter Ampl (dB), Phase", "0 0"},
+                                   {"Enter Radius", "1"},
+                                   {"Enter Start Rotation Angle", "0"}};
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    const char* prompt;  // where the keys are typed
+    const char* keys;
+    const char* exit;
+  };
+  const std::vector<Case> cases = {
+      // CTRL D on a line that is not empty ends nothing.
+      {"CTRL D at kaldo", oneElement, " kaldo:", "x C-d BSpace C-d", "EXIT=0"},
+      {"CTRL D at move", oneElement + batch, " move:", "C-d", "EXIT=0"},
+      {"CTRL C at a question", oneElement + std::vector<Step>{{" kaldo:", "ad,el,1"}}, "2 Enter Position X, Y, Z",
+       "1 C-c", "EXIT=130"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    fs::path dir = kaldo::testing::freshDirectory("tty-ctrld");
+    Terminal t(dir, "ctrld");
+    ASSERT_TRUE(t.started());
+    ASSERT_EQ(play(t, k.steps), "") << t.screen();
+    ASSERT_TRUE(t.waitFor(k.prompt));
+    t.keys(k.keys);
+    ASSERT_TRUE(t.waitFor(k.exit)) << t.screen();
+    EXPECT_EQ(kaldo::testing::decodeRecords(dir / "e.kel").substr(0, 11), "header 1 1\n");
+    EXPECT_FALSE(fs::exists(dir / "KALDOT"));
+    EXPECT_FALSE(fs::exists(dir / "kaldo.ttp"));
+    fs::remove_all(dir);
+  }
+}
+
+// A tab goes into the line, as when the lines are piped: "e<Tab>" is no
+// directive, though a file "exotic" would complete it to a word that starts
+// with ex.  An unknown directive keeps its " ??", an unknown move command its
+// silence; at the terminal each adds a line naming the help.
+TEST(Terminal, TabsStayInTheLineAndUnknownCommandsGetAHint) {
+  if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+  fs::path dir = kaldo::testing::freshDirectory("tty-tab");
+  kaldo::testing::writeFile(dir / "exotic", "");
+  Terminal t(dir, "tab");
+  ASSERT_TRUE(t.started());
+  ASSERT_EQ(play(t, kNewFile), "") << t.screen();
+  ASSERT_TRUE(t.waitFor(" kaldo:"));
+  t.keys("e Tab x Enter");
+  ASSERT_TRUE(t.waitFor(" Type ?? for the list of directives")) << t.screen();
+  ASSERT_EQ(play(t, {{" kaldo:", "ad,ci,4"},
+                     {"Enter Ampl (dB), Phase", "0 0"},
+                     {"Enter Radius", "1"},
+                     {"Enter Start Rotation Angle", "0"},
+                     {" move:", "zz"},
+                     {" move:", ""},
+                     {" move:", "ex"},
+                     {"Enter Final New Z axis Rotation", "0"},
+                     {" kaldo:", "ex"},
+                     {"Another file?", "n"}}),
+            "")
+      << t.screen();
+  ASSERT_TRUE(t.waitFor("EXIT=0")) << t.screen();
+  const std::string s = t.screen();
+  EXPECT_NE(s.find(" kaldo: e       x\n ??\n Type ?? for the list of directives\n"), std::string::npos) << s;
+  // An empty line at " move: " gets no hint.
+  EXPECT_NE(s.find(" move: zz\n Type ? for the list of move commands\n move: \n move: ex\n"), std::string::npos) << s;
+  EXPECT_EQ(s.find("exotic"), std::string::npos) << s;
+}
+
+// The up arrow at " kaldo: " recalls earlier directives, not the answers typed
+// between them; at a question it recalls earlier answers.  The directives are
+// kept in the home directory for the next run, the answers are not.
+TEST(Terminal, UpArrowRecallsDirectivesAndAnswersApart) {
   if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
   fs::path dir = kaldo::testing::freshDirectory("tty");
   {
     Terminal t(dir, "first");
     ASSERT_TRUE(t.started());
-    ASSERT_TRUE(t.answer("Enter input 0 keyboard, 1 file", "0"));
-    ASSERT_TRUE(t.answer("Enter File Name", "t.kel"));
-    ASSERT_TRUE(t.answer("Enter units", "1"));
-    ASSERT_TRUE(t.answer("New File?", "y"));
-    ASSERT_TRUE(t.answer("Enter Frequency (GHz)", "1"));
-    ASSERT_TRUE(t.answer(" kaldo:", "ad,el,1"));
-    ASSERT_TRUE(t.answer("Enter Position X, Y, Z", "1 2 3"));
-    ASSERT_TRUE(t.answer("Enter Ampl(dB), Phase", "0 0"));
-    ASSERT_TRUE(t.answer("Enter Euler Angles", "0 0 0"));
-    ASSERT_TRUE(t.answer(" kaldo:", "li,7"));  // clamped to the last element: element 1
-    ASSERT_TRUE(t.waitFor("Element No:      1"));
+    ASSERT_EQ(play(t, kNewFile + std::vector<Step>{{" kaldo:", "ad,el,1"},
+                                                  {"Enter Position X, Y, Z", "1 2 3"},
+                                                  {"Enter Ampl(dB), Phase", "0 0"},
+                                                  {"Enter Euler Angles", "0 0 0"},
+                                                  {" kaldo:", "li,7"}}),
+              "")
+        << t.screen();
+    ASSERT_TRUE(t.waitFor("Element No:      1"));  // clamped to the last element
     ASSERT_TRUE(t.waitFor(" kaldo:"));
-    t.keys("Up");      // recalls li,7
+    t.keys("Up");      // li,7
     t.keys("BSpace");  // li,
     t.type("fi");      // li,fi: the whole file
     ASSERT_TRUE(t.waitFor(" kaldo:"));
-    // CTRL D, CTRL S and CTRL T go into the line (the title editor's commands):
-    // neither the end of the input nor a pause of the terminal.
-    t.keys("x C-d C-s C-t Enter");
-    ASSERT_TRUE(t.waitFor(" ??")) << t.screen();
-    ASSERT_TRUE(t.answer(" kaldo:", "ex"));
+    t.keys("Up Up Up");  // li,fi, li,7, then ad,el,1: no answer in between
+    t.keys("Enter");
+    ASSERT_TRUE(t.waitFor("Enter Position X, Y, Z"));
+    t.keys("Up");  // the last answer: the Euler angles 0 0 0
+    t.keys("Enter");
+    ASSERT_EQ(play(t, {{"Enter Ampl(dB), Phase", "0 0"}, {"Enter Euler Angles", "0 0 0"}, {" kaldo:", "ex"},
+                       {"Another file?", "n"}}),
+              "")
+        << t.screen();
+    ASSERT_TRUE(t.waitFor("EXIT=0")) << t.screen();
+    std::string s = t.screen();
+    EXPECT_NE(s.find(" kaldo: li,fi\n"), std::string::npos) << s;
+    EXPECT_NE(s.find("    1      1.000     2.000     3.000"), std::string::npos) << s;
+    EXPECT_NE(s.find(" kaldo: ad,el,1\n"), std::string::npos) << s;
+    EXPECT_NE(s.find("    2 Enter Position X, Y, Z 0 0 0\n"), std::string::npos) << s;
+  }
+  std::string history = kaldo::testing::readFile(dir / ".kaldo_history");
+  for (const char* directive : {"li,7", "li,fi", "ad,el,1", "ex"})
+    EXPECT_NE(history.find(directive), std::string::npos) << directive << "\n" << history;
+  for (const char* answer : {"e.kel", "1 2 3", "0 0"}) EXPECT_EQ(history.find(answer), std::string::npos) << history;
+  {
+    // A second run starts with the directives of the first.
+    Terminal t(dir, "second");
+    ASSERT_TRUE(t.started());
+    ASSERT_EQ(play(t, {{"Enter input 0 keyboard, 1 file", "0"}, {"Enter File Name", "e.kel"}, {"Enter units", "1"},
+                       {"New File?", "n"}}),
+              "");
+    ASSERT_TRUE(t.waitFor(" kaldo:"));
+    t.keys("Up");  // ex
+    t.keys("Enter");
     ASSERT_TRUE(t.answer("Another file?", "n"));
     ASSERT_TRUE(t.waitFor("EXIT=0")) << t.screen();
     std::string s = t.screen();
-    EXPECT_NE(s.find(" kaldo: li,fi"), std::string::npos) << s;
-    EXPECT_NE(s.find("    1      1.000     2.000     3.000"), std::string::npos) << s;
-  }
-  std::string history = kaldo::testing::readFile(dir / ".kaldo_history");
-  EXPECT_NE(history.find("li,7"), std::string::npos) << history;
-  EXPECT_NE(history.find("li,fi"), std::string::npos) << history;
-  EXPECT_NE(history.find("x\\^D\\^S\\^T"), std::string::npos) << history;  // stored escaped
-  {
-    // A second run starts with the history of the first.
-    Terminal t(dir, "second");
-    ASSERT_TRUE(t.started());
-    ASSERT_TRUE(t.waitFor("Enter input 0 keyboard, 1 file"));
-    t.keys("Up");  // the last line of the first run: its answer n
-    EXPECT_TRUE(t.waitFor("Enter input 0 keyboard, 1 file n")) << t.screen();
-    t.keys("BSpace");
-    t.type("0");
-    ASSERT_TRUE(t.answer("Enter File Name", "t.kel"));
-    ASSERT_TRUE(t.answer("Enter units", "1"));
-    ASSERT_TRUE(t.answer("New File?", "n"));
-    ASSERT_TRUE(t.answer(" kaldo:", "ex"));
-    ASSERT_TRUE(t.answer("Another file?", "n"));
-    ASSERT_TRUE(t.waitFor("EXIT=0")) << t.screen();
-    EXPECT_NE(t.screen().find(" Number of Elements:      1"), std::string::npos);
+    EXPECT_NE(s.find(" Number of Elements:      2\n kaldo: ex\n"), std::string::npos) << s;
   }
   fs::remove_all(dir);
 }

@@ -859,6 +859,37 @@ TEST_F(View, MapMarksTheGratingLobesInsideTheVisibleRegion) {
   EXPECT_EQ(view(dir, {"map", "half.kel", "-o", "x.svg", "--size", "3"}).status, 2);
   EXPECT_EQ(view(dir, {"map", "half.kel", "-o", "x.svg", "--range-db", "0"}).status, 2);
 
+  // The map itself, the PNG inside the SVG: 256 pixels square, white outside the
+  // unit circle, the top colour of the bar at the main beam.
+  {
+    const std::string svg = kaldo::testing::readFile(dir / "wide.svg");
+    const std::size_t at = svg.find("data:image/png;base64,");
+    ASSERT_NE(at, std::string::npos);
+    const std::string b64 = svg.substr(at + 22, svg.find('"', at) - at - 22);
+    std::string bytes;
+    std::uint32_t acc = 0;
+    int bits = 0;
+    for (char ch : b64) {
+      const char* A = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+      const char* p = std::strchr(A, ch);
+      if (ch == '=' || !p) break;
+      acc = (acc << 6) | static_cast<std::uint32_t>(p - A);
+      bits += 6;
+      if (bits >= 8) {
+        bits -= 8;
+        bytes += static_cast<char>((acc >> bits) & 0xff);
+      }
+    }
+    const auto map = kaldo::testing::decodePng(bytes);
+    ASSERT_EQ(map.width, 256);
+    ASSERT_EQ(map.height, 256);
+    EXPECT_EQ(map.at(0, 0), (std::array<int, 3>{255, 255, 255}));
+    const int i = static_cast<int>((std::sin(40 * PI / 180) + 1) / 2 * 256), j = 128;
+    const auto beam = map.at(i, j);
+    EXPECT_GT(beam[0], 200);  // viridis at the top: (253, 231, 37)
+    EXPECT_GT(beam[1], 200);
+    EXPECT_LT(beam[2], 90);
+  }
   // What a browser shows: bright at the beams, dark between, white outside the circle.
   const std::string rsvg = renderer();
   if (rsvg.empty()) GTEST_SKIP() << "rsvg-convert is not installed";

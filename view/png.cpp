@@ -18,7 +18,90 @@ void chunk(std::string& png, const char* type, const std::string& data) {
   put32(png, crc32Of(body));
 }
 
+// Bits into bytes, the first bit in the lowest place, as deflate packs them.
+struct BitWriter {
+  std::string out;
+  std::uint32_t buf = 0;
+  int count = 0;
+  void put(std::uint32_t bits, int n) {
+    buf |= bits << count;
+    count += n;
+    while (count >= 8) {
+      out += static_cast<char>(buf & 0xff);
+      buf >>= 8;
+      count -= 8;
+    }
+  }
+  // A Huffman code goes in with its first bit first.
+  void code(std::uint32_t c, int n) {
+    std::uint32_t r = 0;
+    for (int k = 0; k < n; ++k) r |= ((c >> k) & 1u) << (n - 1 - k);
+    put(r, n);
+  }
+  void finish() {
+    if (count > 0) out += static_cast<char>(buf & 0xff);
+    buf = 0;
+    count = 0;
+  }
+};
+
+void literal(BitWriter& w, int v) {
+  if (v < 144) w.code(static_cast<std::uint32_t>(0x30 + v), 8);
+  else if (v < 256) w.code(static_cast<std::uint32_t>(0x190 + v - 144), 9);
+  else if (v < 280) w.code(static_cast<std::uint32_t>(v - 256), 7);
+  else w.code(static_cast<std::uint32_t>(0xc0 + v - 280), 8);
+}
+
+void match(BitWriter& w, int length, int distance) {
+  static const int LBASE[29] = {3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 15, 17, 19, 23, 27, 31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+  static const int LEXT[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+  static const int DBASE[30] = {1, 2, 3, 4, 5, 7, 9, 13, 17, 25, 33, 49, 65, 97, 129, 193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+  static const int DEXT[30] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+  int l = 28;
+  while (LBASE[l] > length) --l;
+  literal(w, 257 + l);
+  w.put(static_cast<std::uint32_t>(length - LBASE[l]), LEXT[l]);
+  int d = 29;
+  while (DBASE[d] > distance) --d;
+  w.code(static_cast<std::uint32_t>(d), 5);
+  w.put(static_cast<std::uint32_t>(distance - DBASE[d]), DEXT[d]);
+}
+
 }  // namespace
+
+std::string deflateRuns(const std::string& raw, std::size_t lineBytes) {
+  // One block of the fixed codes.  Matches are looked for at two distances: the
+  // pixel before (3 bytes) and the same place a scanline up, which is where a
+  // picture repeats itself.
+  BitWriter w;
+  w.put(1, 1);  // the last block
+  w.put(1, 2);  // fixed codes
+  const std::size_t n = raw.size();
+  const std::size_t dists[2] = {3, lineBytes};
+  std::size_t i = 0;
+  while (i < n) {
+    std::size_t bestLen = 0, bestDist = 0;
+    for (std::size_t d : dists) {
+      if (d == 0 || d > 32768 || d > i) continue;
+      std::size_t len = 0;
+      while (len < 258 && i + len < n && raw[i + len] == raw[i + len - d]) ++len;
+      if (len > bestLen) {
+        bestLen = len;
+        bestDist = d;
+      }
+    }
+    if (bestLen >= 3) {
+      match(w, static_cast<int>(bestLen), static_cast<int>(bestDist));
+      i += bestLen;
+    } else {
+      literal(w, static_cast<unsigned char>(raw[i]));
+      ++i;
+    }
+  }
+  literal(w, 256);  // end of block
+  w.finish();
+  return w.out;
+}
 
 std::uint32_t crc32Of(const std::string& bytes, std::size_t from) {
   std::array<std::uint32_t, 256> table{};
@@ -57,20 +140,8 @@ std::string encodePng(int width, int height, const std::vector<std::uint8_t>& rg
     raw += '\0';
     raw.append(reinterpret_cast<const char*>(rgb.data()) + static_cast<std::size_t>(y) * row, row);
   }
-  // A zlib stream of stored blocks.
   std::string z = "\x78\x01";
-  for (std::size_t at = 0; at < raw.size() || at == 0;) {
-    const std::size_t n = std::min<std::size_t>(65535, raw.size() - at);
-    const bool last = at + n >= raw.size();
-    z += static_cast<char>(last ? 1 : 0);
-    z += static_cast<char>(n & 0xff);
-    z += static_cast<char>(n >> 8);
-    z += static_cast<char>(~n & 0xff);
-    z += static_cast<char>((~n >> 8) & 0xff);
-    z.append(raw, at, n);
-    at += n;
-    if (last) break;
-  }
+  z += deflateRuns(raw, row + 1);
   put32(z, adler32Of(raw));
   chunk(png, "IDAT", z);
   chunk(png, "IEND", "");

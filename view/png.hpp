@@ -6,9 +6,12 @@
 
 namespace kaldo::view {
 
-// An 8-bit RGB image, rows from the top, 3 bytes a pixel, as a PNG file.  The
-// image data goes into stored (uncompressed) deflate blocks.
+// An 8-bit RGB image, rows from the top, 3 bytes a pixel, as a PNG file.
 std::string encodePng(int width, int height, const std::vector<std::uint8_t>& rgb);
+
+// The bytes as one deflate block of the fixed codes, runs of repeated pixels
+// (3 bytes back) and of repeated scanlines (lineBytes back) coded as matches.
+std::string deflateRuns(const std::string& raw, std::size_t lineBytes);
 
 // The bytes in base64, as in a data: URI.
 std::string base64(const std::string& bytes);
