@@ -495,8 +495,7 @@ bool drawGraph(Ctx& c, std::span<const float> X, std::span<const float> Y, int N
   c.io.prompt(" Enter # of steps between data, Plot Pattern ");
   c.io.read(g.steps, g.pattern);
   g.steps = std::clamp(g.steps, 0, MAX_STEPS);
-  if (g.pattern < 1) g.pattern = 1;  // no pattern: solid
-  f.dashLength = g.pattern == 1 ? 0.0f : 0.05f;
+  f.dashLength = g.pattern == 1 ? 0.0f : 0.05f;  // a pattern of 0 or less draws no trace
   while (true) {
     c.io.prompt(" Enter Pen Number ");
     c.io.read(g.pen);

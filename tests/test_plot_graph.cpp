@@ -231,6 +231,8 @@ TEST(Graph, ReplayOfUnusableAnswersReadsEveryQuestionAndDrawsNothing) {
   }
 }
 
+// Steps below 0 count as 0; a pattern of 0 draws no trace but the page all the
+// same; the pen 0 exists.
 TEST(Graph, StepsAndPatternAreKeptInRangeAndPenZeroIsAPen) {
   fs::path dir = kaldo::testing::freshDirectory("graph-guard");
   std::istringstream kb("2 0 -1\n0 4 1\ng.plt\n\n\nno\nno\n-2 0\n0\nno\n");
@@ -239,13 +241,14 @@ TEST(Graph, StepsAndPatternAreKeptInRangeAndPenZeroIsAPen) {
     Ctx c(kb, con, dir);
     EXPECT_TRUE(drawGraph(c, XS, YS, 3, KEYBOARD));
     EXPECT_EQ(c.plot.graph.steps, 0);
-    EXPECT_EQ(c.plot.graph.pattern, 1);  // drawn solid
-    EXPECT_EQ(c.plot.page.dashLength, 0.0f);
+    EXPECT_EQ(c.plot.graph.pattern, 0);
+    EXPECT_EQ(c.plot.page.dashLength, 0.05f);
     EXPECT_EQ(c.plot.graph.pen, 0);
     EXPECT_LT(c.plot.page.scaleX, 0.0f);  // the reversed X axis
   }
   std::string plot = readFile(dir / "g.plt");
-  EXPECT_TRUE(plot.starts_with("IN;\nSI 0.190, 0.250;\nSP0;\n"));
+  // No trace after the pen: the frame follows at once.
+  EXPECT_TRUE(plot.starts_with("IN;\nSI 0.190, 0.250;\nSP0;\nSP1;\nPU;PA  1524,  1219;\nPD;PA  9144,  1219;\n")) << plot;
   // Labels of the reversed axis run 2, 1, 0 from the left.
   EXPECT_LT(plot.find("LB2 \n"), plot.find("LB0 \n"));
   fs::remove_all(dir);

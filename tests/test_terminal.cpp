@@ -90,6 +90,17 @@ class Terminal {
     }
     return false;
   }
+  // Waits until the last line shown, without its trailing blanks, is the text.
+  bool waitForLastLine(const std::string& text) {
+    for (int i = 0; i < 300; ++i) {
+      std::string s = screen();
+      while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+      const size_t nl = s.rfind('\n');
+      if (s.substr(nl == std::string::npos ? 0 : nl + 1) == text) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
   // Types the answer once the prompt shows once more.
   bool answer(const std::string& prompt, const std::string& text) {
     if (!waitFor(prompt)) return false;
@@ -381,6 +392,80 @@ TEST(Terminal, APersonIsAskedARefusedAnswerAgain) {
     EXPECT_EQ(s.find("No rings made"), std::string::npos) << s;
   }
   EXPECT_EQ(kaldo::testing::decodeRecords(dir / "r.kel").substr(0, 11), "header 4 1\n");  // 1 + a ring of 3
+  fs::remove_all(dir);
+}
+
+// Answers from a command file are a replay even at a terminal: a text where
+// a number is asked stops the run as before.  The name of a command file that
+// does not exist is asked again.
+TEST(Terminal, ACommandFileIsAReplayEvenAtATerminal) {
+  if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+  fs::path dir = kaldo::testing::freshDirectory("tty-replay");
+  kaldo::testing::writeFile(dir / "answers", "e.kel\n1\ny\none\n");
+  Terminal t(dir, "replay");
+  ASSERT_TRUE(t.started());
+  ASSERT_EQ(play(t, {{"Enter input 0 keyboard, 1 file", "1"}, {"Enter file", "missing"}, {"Enter file", "answers"}}), "")
+      << t.screen();
+  ASSERT_TRUE(t.waitFor("EXIT=2")) << t.screen();
+  const std::string s = t.screen();
+  EXPECT_NE(s.find(" There is no command file missing: type its name again\n"), std::string::npos) << s;
+  EXPECT_NE(s.find("kaldo: bad real number \"one\" for item 1 of a free-format read on stream 50, file \"answers\""),
+            std::string::npos)
+      << s;
+  fs::remove_all(dir);
+}
+
+// In the title editor of a plot, CTRL D, CTRL S and CTRL T are editing keys:
+// they go into the edit line, and CTRL D ends nothing.  The second plot of a
+// run asks its axis titles again through the editor.
+TEST(Terminal, TheTitleEditorKeepsItsControlKeys) {
+  if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+  fs::path dir = kaldo::testing::freshDirectory("tty-title");
+  // A filled-ring array of three rings on the circular Taylor law, up to its plot.
+  const std::vector<Step> rings = {{" kaldo:", "ad,ri,1"},
+                                   {"Enter Ampl (dB), Phase", "0 0"},
+                                   {"Enter Initial, Final Radius", "0 3"},
+                                   {"Enter Start Rotation Angle", "0"},
+                                   {"Enter number of rings", "3"},
+                                   {"Enter spacing between elements", "1"},
+                                   {"Enter phi symmetry", "2"},
+                                   {"Enter spacing: 1 uniform", "2"},
+                                   {"Enter Sidelobe Level (dB)", "25"},
+                                   {"Enter Number of First Unchanged Zero", "3"},
+                                   {"Adjust for non-uniform", "no"},
+                                   {"Generate plot of method?", "yes"}};
+  const std::vector<Step> axes = {{"Enter X axis: start", "0 3 0.5"}, {"Enter Y axis: start", "0 0.7 0.1"}};
+  const std::vector<Step> rest = {{"Add Title?", "no"},   {"Add Upper Title?", "no"}, {"Enter # of steps", "0 1"},
+                                  {"Enter Pen Number", "1"}, {"Label trace?", "no"},     {" move:", "ex"},
+                                  {"Enter Final New Z axis Rotation", "0"}};
+  Terminal t(dir, "title");
+  ASSERT_TRUE(t.started());
+  ASSERT_EQ(play(t, kNewFile + rings + axes +
+                        std::vector<Step>{{"Enter Plot File Name", "first.plt"},
+                                          {"Enter X axis title", "Radius (in.)"},
+                                          {"Enter Y axis title", "Integral"}} +
+                        rest + rings +
+                        std::vector<Step>{{"Plot on Same Page?", "no"}, {"Use same plot layout?", "no"}} + axes +
+                        std::vector<Step>{{"Enter Plot File Name", "second.plt"}}),
+            "")
+      << t.screen();
+  ASSERT_TRUE(t.waitFor("   Radius (in.)")) << t.screen();
+  ASSERT_TRUE(t.waitForLastLine(" /")) << t.screen();
+  t.keys("P / / C-d C-d Enter");  // keep R and a, delete d and i
+  ASSERT_TRUE(t.waitFor("   Raus (in.)")) << t.screen();
+  ASSERT_TRUE(t.waitForLastLine(" /")) << t.screen();
+  t.keys("P / C-s x Enter");  // keep R, insert x before the rest
+  ASSERT_TRUE(t.waitFor("   Rxaus (in.)")) << t.screen();
+  ASSERT_TRUE(t.waitForLastLine(" /")) << t.screen();
+  t.keys("P / / / C-t Enter");  // keep Rxa, delete the rest
+  ASSERT_TRUE(t.waitFor("   Rxa    ")) << t.screen();
+  ASSERT_TRUE(t.waitForLastLine(" /")) << t.screen();
+  t.type("E");
+  ASSERT_TRUE(t.waitFor("Enter Y axis title")) << t.screen();
+  ASSERT_TRUE(t.waitForLastLine(" /")) << t.screen();
+  t.type("E");
+  ASSERT_EQ(play(t, rest + std::vector<Step>{{" kaldo:", "ex"}, {"Another file?", "n"}}), "") << t.screen();
+  ASSERT_TRUE(t.waitFor("EXIT=0")) << t.screen();
   fs::remove_all(dir);
 }
 
