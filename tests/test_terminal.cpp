@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -40,28 +41,33 @@ std::string quoted(const std::string& s) {
   return q + "'";
 }
 
-// tmux on a server of this test process alone (no user configuration), so
-// that test runs in other worktrees or in parallel never share sessions.
-std::string tmux(const std::string& args) {
-  return "tmux -L kaldo-test-" + std::to_string(::getpid()) + " -f /dev/null " + args;
-}
-
-// One kaldo run in a tmux pane.  Everything the pane ever showed is kept (a
-// long scroll-back), and each wait looks for one more appearance of its text
-// than it has seen before, so that waits do not depend on what is still on
-// the screen.
+// One kaldo run in a tmux pane, on a tmux server of its own (named after this
+// test process and the run, without any user configuration), so that runs in
+// other worktrees, in parallel tests or one after another never meet.
+// Everything the pane ever showed is kept (a long scroll-back), and each wait
+// looks for one more appearance of its text than it has seen before, so that
+// waits do not depend on what is still on the screen.
 class Terminal {
  public:
-  Terminal(const fs::path& dir, const std::string& name) : dir_(dir) {
+  Terminal(const fs::path& dir, const std::string& name) : dir_(dir), name_(name) {
     static int serial = 0;
-    name_ = name + "-" + std::to_string(++serial);
+    socket_ = "kaldo-test-" + std::to_string(::getpid()) + "-" + std::to_string(++serial);
     const std::string run = "cd " + quoted(dir_.string()) + " && HOME=" + quoted(dir_.string()) + " " +
                             quoted(KALDO_BINARY) + "; echo EXIT=$?; sleep 60";
     started_ = std::system(tmux("start-server \\; set-option -g history-limit 100000 \\; new-session -d -s " +
                                 name_ + " -x 120 -y 50 " + quoted(run))
                                .c_str()) == 0;
+    if (started_) {
+      socketPath_ = shell(tmux("display-message -p '#{socket_path}'"));
+      while (!socketPath_.empty() && socketPath_.back() == '\n') socketPath_.pop_back();
+    }
   }
-  ~Terminal() { std::system(tmux("kill-session -t " + name_ + " 2>/dev/null").c_str()); }
+  // Ends the server and takes its socket away with it.
+  ~Terminal() {
+    std::system(tmux("kill-server 2>/dev/null").c_str());
+    std::error_code ec;
+    if (!socketPath_.empty()) fs::remove(socketPath_, ec);
+  }
   bool started() const { return started_; }
   // Sends tmux key names (Up, BSpace, C-d, ...).
   void keys(const std::string& k) {
@@ -109,8 +115,12 @@ class Terminal {
   }
 
  private:
+  std::string tmux(const std::string& args) const { return "tmux -L " + socket_ + " -f /dev/null " + args; }
+
   fs::path dir_;
   std::string name_;
+  std::string socket_;
+  std::string socketPath_;
   bool started_ = false;
   std::map<std::string, int> seen_;
 };
