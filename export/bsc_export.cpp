@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "geometry/rotations.hpp"
 #include "input/fatal.hpp"
@@ -84,8 +85,13 @@ void exportBSC(Ctx& c, bool sources) {
       return;
     }
   }
+  // A large stream buffer: the deck of a big array goes to the file in a few
+  // transfers.  Declared first, it outlives the stream.
+  std::vector<char> deckBuffer;
   std::ofstream out;
   if (refusal.empty()) {
+    deckBuffer.resize(256 * 1024);
+    out.rdbuf()->pubsetbuf(deckBuffer.data(), static_cast<std::streamsize>(deckBuffer.size()));
     out.open(outPath, std::ios::out | std::ios::trunc);
     if (!out) fatal("cannot open the BSC command file", BSC_FILE, outName);
   }

@@ -55,7 +55,15 @@ void Dialogue::line(std::string_view s) {
 
 void Dialogue::put(std::string_view layout, const std::vector<FmtArg>& args) { text(formatLayout(layout, args)); }
 
+namespace {
+constexpr std::streamsize kTextFileBuffer = 256 * 1024;
+}  // namespace
+
 void Dialogue::openListing(const std::filesystem::path& path) {
+  if (!listing_.is_open()) {
+    if (!listingBuffer_) listingBuffer_ = std::make_unique<char[]>(static_cast<size_t>(kTextFileBuffer));
+    listing_.rdbuf()->pubsetbuf(listingBuffer_.get(), kTextFileBuffer);
+  }
   listing_.open(path, std::ios::out | std::ios::trunc);
   listingName_ = path.filename().string();
   if (!listing_) fatal("cannot open the listing file", LISTING, listingName_);

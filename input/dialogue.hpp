@@ -145,6 +145,10 @@ class Dialogue {
   TextInput keyboard_;
   std::ostream* console_;
   std::unique_ptr<TextInput> commandFile_;
+  // The listing's stream buffer: large, so that a listing of many thousand
+  // lines goes to the file in a few transfers.  Declared first, it outlives the
+  // stream.
+  std::unique_ptr<char[]> listingBuffer_;
   std::ofstream listing_;
   std::string listingName_;
   LineEditor* editor_ = nullptr;

@@ -97,18 +97,39 @@ namespace {
 // before the point is a zero.
 template <class Unsigned>
 char* writeFixedBackwards(Unsigned q, int d, char* end, bool& zeroInteger) {
+  // Two digits at a time from a table of the pairs 00 .. 99.
+  static constexpr auto kPairs = [] {
+    std::array<char, 200> t{};
+    for (int i = 0; i < 100; ++i) {
+      t[static_cast<size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+      t[static_cast<size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+    }
+    return t;
+  }();
+  auto pair = [&](char*& p) {
+    const auto r = static_cast<size_t>(q % 100u);
+    q /= 100u;
+    p -= 2;
+    p[0] = kPairs[2 * r];
+    p[1] = kPairs[2 * r + 1];
+  };
+  auto single = [&](char*& p) {
+    *--p = static_cast<char>('0' + static_cast<int>(q % 10u));
+    q /= 10u;
+  };
   char* p = end;
   if (d == 0) *--p = '.';
-  for (int i = 0; i < d; ++i) {
-    *--p = static_cast<char>('0' + static_cast<int>(q % 10u));
-    q /= 10u;
-  }
+  int left = d;
+  for (; left >= 2; left -= 2) pair(p);
+  if (left == 1) single(p);
   if (d > 0) *--p = '.';
   zeroInteger = q == 0;
-  do {
-    *--p = static_cast<char>('0' + static_cast<int>(q % 10u));
-    q /= 10u;
-  } while (q != 0);
+  while (q >= 100u) pair(p);
+  if (q >= 10u) {
+    pair(p);
+  } else {
+    single(p);
+  }
   return p;
 }
 
