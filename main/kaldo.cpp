@@ -610,6 +610,10 @@ void endRunEarly(Ctx& c) {
   } catch (const FatalError&) {
   }
   c.files.flushAllQuietly();
+  try {
+    c.files.close(ELEMENT_FILE, true);
+  } catch (const FatalError&) {
+  }
   for (int scratch : {KALDO_TTP, KALDOT, CONFINE_SCRATCH}) {
     try {
       c.files.close(scratch, false);
