@@ -272,7 +272,9 @@ TEST(Terminal, TabsStayInTheLineAndUnknownCommandsGetAHint) {
   ASSERT_TRUE(t.waitFor(" kaldo:"));
   t.keys("e Tab x Enter");
   ASSERT_TRUE(t.waitFor(" Type ?? for the list of directives")) << t.screen();
-  ASSERT_EQ(play(t, {{" kaldo:", "ad,ci,4"},
+  ASSERT_EQ(play(t, {{" kaldo:", "ad,zz,5"},  // no such array: " ??" after its excitation
+                     {"Enter Ampl (dB), Phase", "0 0"},
+                     {" kaldo:", "ad,ci,4"},
                      {"Enter Ampl (dB), Phase", "0 0"},
                      {"Enter Radius", "1"},
                      {"Enter Start Rotation Angle", "0"},
@@ -287,6 +289,7 @@ TEST(Terminal, TabsStayInTheLineAndUnknownCommandsGetAHint) {
   ASSERT_TRUE(t.waitFor("EXIT=0")) << t.screen();
   const std::string s = t.screen();
   EXPECT_NE(s.find(" kaldo: e       x\n ??\n Type ?? for the list of directives\n"), std::string::npos) << s;
+  EXPECT_NE(s.find(" Enter Ampl (dB), Phase 0 0\n ??\n Type ?? for the list of directives\n"), std::string::npos) << s;
   // An empty line at " move: " gets no hint.
   EXPECT_NE(s.find(" move: zz\n Type ? for the list of move commands\n move: \n move: ex\n"), std::string::npos) << s;
   EXPECT_EQ(s.find("exotic"), std::string::npos) << s;
