@@ -290,6 +290,13 @@ TEST(Terminal, TabsStayInTheLineAndUnknownCommandsGetAHint) {
                      {"Enter Start Rotation Angle", "0"},
                      {" move:", "zz"},
                      {" move:", ""},
+                     {" move:", "pr,co"},
+                     {"the cone and Y axis along the cone axis?", "yes"},
+                     {"Enter Radius of Cone", "10"},
+                     {"Enter Cone Angle", "0"},
+                     {"Enter Rotation from X-axis", "0"},
+                     {"Enter Orientation of Cone Axis", "0 0"},
+                     {" move:", "re"},  // a flat batch's command, gone after the projection
                      {" move:", "ex"},
                      {"Enter Final New Z axis Rotation", "0"},
                      {" kaldo:", "ex"},
@@ -301,7 +308,11 @@ TEST(Terminal, TabsStayInTheLineAndUnknownCommandsGetAHint) {
   EXPECT_NE(s.find(" kaldo: e       x\n ??\n Type ?? for the list of directives\n"), std::string::npos) << s;
   EXPECT_NE(s.find(" Enter Ampl (dB), Phase 0 0\n ??\n Type ?? for the list of directives\n"), std::string::npos) << s;
   // An empty line at " move: " gets no hint.
-  EXPECT_NE(s.find(" move: zz\n Type ? for the list of move commands\n move: \n move: ex\n"), std::string::npos) << s;
+  EXPECT_NE(s.find(" move: zz\n Type ? for the list of move commands\n move: \n move: pr,co\n"), std::string::npos) << s;
+  EXPECT_NE(s.find(" move: re\n After a projection only ro, tr, sp and ex apply; type ? for the list of move commands\n"
+                   " move: ex\n"),
+            std::string::npos)
+      << s;
   EXPECT_EQ(s.find("exotic"), std::string::npos) << s;
 }
 
