@@ -213,8 +213,18 @@ std::string Dialogue::readLine(int unit, LineKind kind) {
   TextInput& in = input(unit);
   lineKind_ = kind;
   std::string s;
-  if (!in.getLine(s)) fatal("end of file", in.unit(), in.name());
-  return s;
+  const std::string prompt = pending_;  // shown again with each try at a terminal
+  while (true) {
+    try {
+      if (!in.getLine(s)) fatal("end of file", in.unit(), in.name());
+      return s;
+    } catch (const BadAnswer&) {
+      // A line past the longest one read: a replay stops, a person types again.
+      if (unit != KEYBOARD || !atTerminal()) throw;
+      line(" That line is too long: type it again");
+      text(prompt);
+    }
+  }
 }
 
 namespace {

@@ -278,8 +278,8 @@ void addElements(Ctx& c) {
   c.run.elementCount = kept;
 }
 
-// The generators by their array words.
-void callGenerator(Ctx& c, std::string_view word) {
+// The generators by their array words; false when the word names none.
+bool callGenerator(Ctx& c, std::string_view word) {
   RunState& s = c.run;
   using Gen = void (*)(Ctx&, int, int&, Record&, float, float, int&, int, int);
   struct Entry {
@@ -299,19 +299,22 @@ void callGenerator(Ctx& c, std::string_view word) {
     for (const Entry& e : table) {
       if (word.substr(0, 2) == e.word) {
         e.gen(c, s.base, s.count, s.buf, s.ampDb, s.phaseDeg, s.done, s.workUnit, s.lengthUnit);
-        return;
+        return true;
       }
     }
     if (word.substr(0, 2) == "sp")
       sphericalArray(c, s.base, s.count, s.buf, s.ampDb, s.phaseDeg, s.done, s.workUnit, s.lengthUnit, s.sphereRadius);
     else if (word.substr(0, 2) == "ic")
       icosahedronArray(c, s.base, s.count, s.buf, s.ampDb, s.phaseDeg, s.done, s.workUnit, s.lengthUnit, s.sphereRadius);
+    else
+      return false;
   } catch (const BatchLimitReached&) {
     refuseOversizeBatch(c, s.done);
   } catch (const NonFiniteRecord&) {
     c.io.line(" The layout would store a value too large or undefined: no elements added");
     s.done = 0;
   }
+  return true;
 }
 
 void arrayDirective(Ctx& c) {
@@ -337,13 +340,14 @@ void arrayDirective(Ctx& c) {
   s.base = 0;
   if (t.is(4, "ar")) s.workUnit = KALDOT;
   s.done = 0;
-  callGenerator(c, t[2]);
+  const bool known = callGenerator(c, t[2]);
   if (tooLarge && s.done != 0) {
     c.io.line(" The amplitude is too large to store: no elements added");
     s.done = 0;
   }
   if (s.done == 0) {
     c.io.line(" ??");
+    if (!known) c.io.hint(" Type ?? for the list of directives");
     return;
   }
   s.projection = 0;
@@ -610,6 +614,10 @@ void endRunEarly(Ctx& c) {
   } catch (const FatalError&) {
   }
   c.files.flushAllQuietly();
+  try {
+    c.files.close(ELEMENT_FILE, true);
+  } catch (const FatalError&) {
+  }
   for (int scratch : {KALDO_TTP, KALDOT, CONFINE_SCRATCH}) {
     try {
       c.files.close(scratch, false);

@@ -1,6 +1,7 @@
 // The layout formatter, the free-format reader and the directive tokenizer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <sstream>
 
@@ -8,6 +9,7 @@
 #include "input/fatal.hpp"
 #include "input/freeformat.hpp"
 #include "input/layout.hpp"
+#include "input/line_editor.hpp"
 #include "input/tokens.hpp"
 #include "tests/dialogue_harness.hpp"
 
@@ -283,6 +285,43 @@ TEST(FreeFormat, LinesAreBounded) {
         << e.what();
   }
   EXPECT_LE(static_cast<size_t>(in.tellg()), MAX_LINE_BYTES + 2);
+}
+
+// Lines given to the dialogue as if typed at a terminal.
+class TypedLines : public LineEditor {
+ public:
+  explicit TypedLines(std::vector<std::string> lines) : lines_(std::move(lines)) {}
+  bool readLine(const std::string& prompt, std::string& line, LineKind) override {
+    shown += prompt;
+    if (next_ >= lines_.size()) return false;
+    line = lines_[next_++];
+    shown += line.substr(0, 20) + "\n";
+    return true;
+  }
+  std::string shown;
+
+ private:
+  std::vector<std::string> lines_;
+  size_t next_ = 0;
+};
+
+// At a terminal a line past the bound, a directive or an answer, is typed again.
+TEST(FreeFormat, APersonTypesATooLongLineAgain) {
+  const std::string tooLong(MAX_LINE_BYTES + 1, 'x');
+  TypedLines typed({tooLong, "li,1", tooLong, "7"});
+  std::istringstream kb;
+  std::ostringstream con;
+  Dialogue io(kb, con);
+  io.attachLineEditor(&typed);
+  io.prompt(" kaldo: ");
+  EXPECT_EQ(io.readLine(KEYBOARD), "li,1");
+  io.prompt(" Enter Count ");
+  int n = 0;
+  io.read(n);
+  EXPECT_EQ(n, 7);
+  io.flush();
+  EXPECT_EQ(std::count(typed.shown.begin(), typed.shown.end(), '\n'), 4) << typed.shown;
+  EXPECT_NE(con.str().find(" That line is too long: type it again\n"), std::string::npos) << con.str();
 }
 
 TEST(FreeFormat, EndOfStream) {

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -40,28 +41,33 @@ std::string quoted(const std::string& s) {
   return q + "'";
 }
 
-// tmux on a server of this test process alone (no user configuration), so
-// that test runs in other worktrees or in parallel never share sessions.
-std::string tmux(const std::string& args) {
-  return "tmux -L kaldo-test-" + std::to_string(::getpid()) + " -f /dev/null " + args;
-}
-
-// One kaldo run in a tmux pane.  Everything the pane ever showed is kept (a
-// long scroll-back), and each wait looks for one more appearance of its text
-// than it has seen before, so that waits do not depend on what is still on
-// the screen.
+// One kaldo run in a tmux pane, on a tmux server of its own (named after this
+// test process and the run, without any user configuration), so that runs in
+// other worktrees, in parallel tests or one after another never meet.
+// Everything the pane ever showed is kept (a long scroll-back), and each wait
+// looks for one more appearance of its text than it has seen before, so that
+// waits do not depend on what is still on the screen.
 class Terminal {
  public:
-  Terminal(const fs::path& dir, const std::string& name) : dir_(dir) {
+  Terminal(const fs::path& dir, const std::string& name) : dir_(dir), name_(name) {
     static int serial = 0;
-    name_ = name + "-" + std::to_string(++serial);
+    socket_ = "kaldo-test-" + std::to_string(::getpid()) + "-" + std::to_string(++serial);
     const std::string run = "cd " + quoted(dir_.string()) + " && HOME=" + quoted(dir_.string()) + " " +
                             quoted(KALDO_BINARY) + "; echo EXIT=$?; sleep 60";
     started_ = std::system(tmux("start-server \\; set-option -g history-limit 100000 \\; new-session -d -s " +
                                 name_ + " -x 120 -y 50 " + quoted(run))
                                .c_str()) == 0;
+    if (started_) {
+      socketPath_ = shell(tmux("display-message -p '#{socket_path}'"));
+      while (!socketPath_.empty() && socketPath_.back() == '\n') socketPath_.pop_back();
+    }
   }
-  ~Terminal() { std::system(tmux("kill-session -t " + name_ + " 2>/dev/null").c_str()); }
+  // Ends the server and takes its socket away with it.
+  ~Terminal() {
+    std::system(tmux("kill-server 2>/dev/null").c_str());
+    std::error_code ec;
+    if (!socketPath_.empty()) fs::remove(socketPath_, ec);
+  }
   bool started() const { return started_; }
   // Sends tmux key names (Up, BSpace, C-d, ...).
   void keys(const std::string& k) {
@@ -109,8 +115,12 @@ class Terminal {
   }
 
  private:
+  std::string tmux(const std::string& args) const { return "tmux -L " + socket_ + " -f /dev/null " + args; }
+
   fs::path dir_;
   std::string name_;
+  std::string socket_;
+  std::string socketPath_;
   bool started_ = false;
   std::map<std::string, int> seen_;
 };
@@ -272,12 +282,21 @@ TEST(Terminal, TabsStayInTheLineAndUnknownCommandsGetAHint) {
   ASSERT_TRUE(t.waitFor(" kaldo:"));
   t.keys("e Tab x Enter");
   ASSERT_TRUE(t.waitFor(" Type ?? for the list of directives")) << t.screen();
-  ASSERT_EQ(play(t, {{" kaldo:", "ad,ci,4"},
+  ASSERT_EQ(play(t, {{" kaldo:", "ad,zz,5"},  // no such array: " ??" after its excitation
+                     {"Enter Ampl (dB), Phase", "0 0"},
+                     {" kaldo:", "ad,ci,4"},
                      {"Enter Ampl (dB), Phase", "0 0"},
                      {"Enter Radius", "1"},
                      {"Enter Start Rotation Angle", "0"},
                      {" move:", "zz"},
                      {" move:", ""},
+                     {" move:", "pr,co"},
+                     {"the cone and Y axis along the cone axis?", "yes"},
+                     {"Enter Radius of Cone", "10"},
+                     {"Enter Cone Angle", "0"},
+                     {"Enter Rotation from X-axis", "0"},
+                     {"Enter Orientation of Cone Axis", "0 0"},
+                     {" move:", "re"},  // a flat batch's command, gone after the projection
                      {" move:", "ex"},
                      {"Enter Final New Z axis Rotation", "0"},
                      {" kaldo:", "ex"},
@@ -287,8 +306,13 @@ TEST(Terminal, TabsStayInTheLineAndUnknownCommandsGetAHint) {
   ASSERT_TRUE(t.waitFor("EXIT=0")) << t.screen();
   const std::string s = t.screen();
   EXPECT_NE(s.find(" kaldo: e       x\n ??\n Type ?? for the list of directives\n"), std::string::npos) << s;
+  EXPECT_NE(s.find(" Enter Ampl (dB), Phase 0 0\n ??\n Type ?? for the list of directives\n"), std::string::npos) << s;
   // An empty line at " move: " gets no hint.
-  EXPECT_NE(s.find(" move: zz\n Type ? for the list of move commands\n move: \n move: ex\n"), std::string::npos) << s;
+  EXPECT_NE(s.find(" move: zz\n Type ? for the list of move commands\n move: \n move: pr,co\n"), std::string::npos) << s;
+  EXPECT_NE(s.find(" move: re\n After a projection only ro, tr, sp and ex apply; type ? for the list of move commands\n"
+                   " move: ex\n"),
+            std::string::npos)
+      << s;
   EXPECT_EQ(s.find("exotic"), std::string::npos) << s;
 }
 

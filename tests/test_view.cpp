@@ -7,6 +7,7 @@
 #include <random>
 #include <set>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdlib>
@@ -1009,9 +1010,23 @@ TEST_F(View, CutsReportLevelsAgainstTheMainBeam) {
   EXPECT_NE(t.out.find("does not pass through the main beam"), std::string::npos) << t.out;
 }
 
+// Whether the SVG renderer has a font to draw text with.
+bool rendersText(const fs::path& dir, const std::string& rsvg) {
+  kaldo::testing::writeFile(dir / "font.svg",
+                            "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"60\" height=\"30\"><rect width=\"60\" "
+                            "height=\"30\" fill=\"#fff\"/><text x=\"5\" y=\"22\" font-size=\"20\">Hk</text></svg>\n");
+  const std::string png = (dir / "font.png").string();
+  if (std::system((quote(rsvg) + " -o " + quote(png) + " " + quote((dir / "font.svg").string())).c_str()) != 0) return false;
+  const auto img = kaldo::testing::decodePng(kaldo::testing::readFile(png));
+  for (std::size_t i = 0; i < img.rgb.size(); ++i)
+    if (img.rgb[i] < 128) return true;
+  return false;
+}
+
 TEST_F(View, TitlesFitOnANarrowArray) {
   const std::string rsvg = renderer();
   if (rsvg.empty()) GTEST_SKIP() << "rsvg-convert is not installed";
+  if (!rendersText(dir, rsvg)) GTEST_SKIP() << "no font to draw the title with";
   // A line along y seen from the top: a plot a few pixels wide under a long name.
   std::vector<Record> el;
   for (int i = 0; i < 20; ++i) el.push_back(element(0, i * PI, 0));
@@ -1138,6 +1153,7 @@ TEST_F(View, PlotDrawsInkWhereAnHpglPlotterDoes) {
       if (!d.empty() && fs::exists(fs::path(d) / "hp2xx")) hp2xx = (fs::path(d) / "hp2xx").string();
   }
   if (rsvg.empty() || hp2xx.empty()) GTEST_SKIP() << "rsvg-convert or hp2xx is not installed";
+  if (!rendersText(dir, rsvg)) GTEST_SKIP() << "no font to draw labels with";
   for (const auto& [name, text] : {std::pair<std::string, std::string>{"ring", ringPlot()}, {"sample", SAMPLE_PLOT}}) {
     SCOPED_TRACE(name);
     kaldo::testing::writeFile(dir / (name + ".hpgl"), text);

@@ -34,11 +34,11 @@ double wrap180(double deg) {
 
 struct Cut {
   const PreparedArray& array;
-  CutSpec spec;
+  CutPath path;
   int threads;
   std::vector<double> eval(const std::vector<double>& angles) const {
     Directions d;
-    for (double t : angles) d.add(spec.direction(t));
+    for (double t : angles) d.add(path.direction(t));
     return arrayPower(array, d, threads);
   }
 };
@@ -151,18 +151,18 @@ Vec3d cutDirection(double thetaDeg, double phiDeg) {
   return {st * cp, st * sp, ct};
 }
 
-double analysisStep(const PreparedArray& a, const CutSpec& spec, double stepDeg) {
+double analysisStep(const PreparedArray& a, const CutPath& path, double stepDeg) {
   // r: the largest rate of change of an element's phase r_n . u along the cut,
   // per radian of the angle.
   double r = 0;
-  if (spec.conical) {
+  if (path.conical) {
     double st, ct;
-    sinCosDeg(spec.fixedDeg, st, ct);
+    sinCosDeg(path.fixedDeg, st, ct);
     for (std::size_t i = 0; i < a.size(); ++i)
       r = std::max(r, std::fabs(st) * std::sqrt(static_cast<double>(a.x[i]) * a.x[i] + static_cast<double>(a.y[i]) * a.y[i]));
   } else {
     double sp, cp;
-    sinCosDeg(spec.fixedDeg, sp, cp);
+    sinCosDeg(path.fixedDeg, sp, cp);
     for (std::size_t i = 0; i < a.size(); ++i) {
       const double p = a.x[i] * cp + a.y[i] * sp;
       r = std::max(r, std::sqrt(p * p + static_cast<double>(a.z[i]) * a.z[i]));
@@ -176,13 +176,13 @@ double analysisStep(const PreparedArray& a, const CutSpec& spec, double stepDeg)
   return 360.0 / (user * m);
 }
 
-CutFigures analyseCut(const PreparedArray& array, const CutSpec& spec, double stepDeg, int threads) {
+CutFigures analyseCut(const PreparedArray& array, const CutPath& path, double stepDeg, int threads) {
   CutFigures f;
-  f.spec = spec;
+  f.path = path;
   f.sidelobeDb = f.beamwidth3dbDeg = f.beamwidthNullDeg = NaN;
   f.halfPowerLeftDeg = f.halfPowerRightDeg = f.nullLeftDeg = f.nullRightDeg = f.sidelobeAngleDeg = NaN;
-  f.stepDeg = analysisStep(array, spec, stepDeg);
-  const Cut cut{array, spec, threads};
+  f.stepDeg = analysisStep(array, path, stepDeg);
+  const Cut cut{array, path, threads};
   const long count = std::lround(360.0 / f.stepDeg);
   const double h = f.stepDeg;
   std::vector<double> thetas(static_cast<std::size_t>(count));

@@ -14,7 +14,7 @@ Vec3d cutDirection(double thetaDeg, double phiDeg);
 // Which cut: phi fixed, the angle along it theta from -180 to 180 (negative
 // theta in the half-plane phi + 180); or, for a conical cut, theta fixed and the
 // angle along it phi from -180 to 180.
-struct CutSpec {
+struct CutPath {
   bool conical = false;
   double fixedDeg = 0;
   Vec3d direction(double angleDeg) const {
@@ -29,7 +29,7 @@ struct Lobe {
 
 // Angles are along the cut: theta in a phi cut, phi in a conical cut.
 struct CutFigures {
-  CutSpec spec;
+  CutPath path;
   bool radiates = false;   // false when |F| is zero all round the cut
   bool flat = false;       // |F| the same all round the cut (within 0.01 dB)
   double peakAngleDeg = 0;
@@ -49,9 +49,9 @@ struct CutFigures {
 
 // Samples the cut at least as finely as stepDeg (finer when the array's size
 // needs it for the lobes to be resolved; 360 / step whole) and works out the figures.
-CutFigures analyseCut(const PreparedArray& array, const CutSpec& spec, double stepDeg, int threads);
+CutFigures analyseCut(const PreparedArray& array, const CutPath& path, double stepDeg, int threads);
 
 // The analysis step that analyseCut uses for a requested step.
-double analysisStep(const PreparedArray& array, const CutSpec& spec, double stepDeg);
+double analysisStep(const PreparedArray& array, const CutPath& path, double stepDeg);
 
 }  // namespace kaldo::view

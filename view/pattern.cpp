@@ -77,9 +77,9 @@ struct CutReport {
   bool lobed = false;        // radiates and is not flat
   bool throughBeam = false;  // its peak is within 3 dB of the main beam
   double sidelobeDb = NaN;   // highest sidelobe; NaN when there is none or the cut misses the beam
-  std::string along() const { return f->spec.conical ? "phi" : "theta"; }
+  std::string along() const { return f->path.conical ? "phi" : "theta"; }
   std::string label() const {
-    return f->spec.conical ? "theta " + fmt("%.2f", f->spec.fixedDeg) : "phi " + fmt("%.2f", f->spec.fixedDeg);
+    return f->path.conical ? "theta " + fmt("%.2f", f->path.fixedDeg) : "phi " + fmt("%.2f", f->path.fixedDeg);
   }
 };
 
@@ -142,7 +142,7 @@ std::string plotCuts(const std::string& title, const std::string& subtitle, cons
     s << svgText(left - 9, Y(t) + 4.5, num(t, yd), 13, "end", "#000", "class=\"db-tick\"");
   }
   bool anyPhi = false, anyConical = false;
-  for (const auto& c : cuts) (c.f->spec.conical ? anyConical : anyPhi) = true;
+  for (const auto& c : cuts) (c.f->path.conical ? anyConical : anyPhi) = true;
   const std::string xlabel = anyPhi && anyConical ? "angle along the cut (deg): theta in phi cuts, phi in conical cuts"
                              : anyConical          ? "phi (deg)"
                                                    : "theta (deg)";
@@ -270,7 +270,7 @@ double levelAt(const PreparedArray& array, const CutFigures& f, double angle, do
     p = f.power[static_cast<std::size_t>(k) % f.power.size()];
   } else {
     Directions d;
-    d.add(f.spec.direction(angle));
+    d.add(f.path.direction(angle));
     p = arrayPower(array, d, 1)[0];
   }
   return dbOf(p, ref);
@@ -319,25 +319,25 @@ int runPattern(const Options& o, std::ostream& out) {
   const ElementSet set = readElementFile(o.file);
   const PreparedArray array = prepareArray(set.elements, pattern, steered ? &steer : nullptr);
 
-  std::vector<CutSpec> specs;
-  for (double phi : phis) specs.push_back({false, phi});
-  for (double theta : conical) specs.push_back({true, theta});
+  std::vector<CutPath> paths;
+  for (double phi : phis) paths.push_back({false, phi});
+  for (double theta : conical) paths.push_back({true, theta});
   // An array very many wavelengths across would need more samples than can be
   // worked: the count is checked before any is.
-  for (const auto& c : specs) {
+  for (const auto& c : paths) {
     const double samples = 360.0 / analysisStep(array, c, step);
     if (samples > MAX_ANALYSIS_SAMPLES)
       throw InputError{set.name + ": the array is too large for its cuts to be resolved: a cut would need " +
                        fmt("%.0f", samples) + " samples, at most " + fmt("%.0f", MAX_ANALYSIS_SAMPLES) + " are worked"};
   }
   std::vector<CutFigures> cuts;
-  for (const auto& c : specs) cuts.push_back(analyseCut(array, c, step, threads));
+  for (const auto& c : paths) cuts.push_back(analyseCut(array, c, step, threads));
   DirectivityResult dir;
   const bool wantDirectivity = !o.has("--no-directivity");
   if (wantDirectivity) {
     std::vector<Vec3d> extra;
     for (const auto& c : cuts)
-      if (c.radiates) extra.push_back(c.spec.direction(c.peakAngleDeg));
+      if (c.radiates) extra.push_back(c.path.direction(c.peakAngleDeg));
     if (steered) extra.push_back(steer);
     dir = directivity(array, extra, threads, BUDGET);
   }
@@ -349,7 +349,7 @@ int runPattern(const Options& o, std::ostream& out) {
   if (!wantDirectivity && array.size() > 0) {
     std::vector<Vec3d> d;
     for (const auto& c : cuts)
-      if (c.radiates) d.push_back(c.spec.direction(c.peakAngleDeg));
+      if (c.radiates) d.push_back(c.path.direction(c.peakAngleDeg));
     if (steered) d.push_back(steer);
     std::vector<double> p;
     refinePeaks(array, d, p, 0.01, threads);
@@ -404,8 +404,8 @@ int runPattern(const Options& o, std::ostream& out) {
       const CutReport& rep = reports[c];
       const std::string a = rep.along();
       const bool figures = rep.lobed && rep.throughBeam;
-      out << (c ? ",\n  " : "\n  ") << "{\"cut\": \"" << (f.spec.conical ? "conical" : "phi") << "\", \""
-          << (f.spec.conical ? "theta_deg" : "phi_deg") << "\": " << jnum(f.spec.fixedDeg)
+      out << (c ? ",\n  " : "\n  ") << "{\"cut\": \"" << (f.path.conical ? "conical" : "phi") << "\", \""
+          << (f.path.conical ? "theta_deg" : "phi_deg") << "\": " << jnum(f.path.fixedDeg)
           << ", \"peak_" << a << "_deg\": " << (f.radiates ? jnum(f.peakAngleDeg) : "null")
           << ", \"peak_db\": " << (f.radiates ? jnum(rep.peakDb) : "null")
           << ", \"through_main_beam\": " << (rep.throughBeam ? "true" : "false")
@@ -473,10 +473,10 @@ int runPattern(const Options& o, std::ostream& out) {
       for (const bool con : {false, true}) {
         std::vector<const CutFigures*> these;
         for (const auto& f : cuts)
-          if (f.spec.conical == con) these.push_back(&f);
+          if (f.path.conical == con) these.push_back(&f);
         if (these.empty()) continue;
         out << "\n" << (con ? "    phi" : "  theta");
-        for (const auto* f : these) out << cell(f->spec.fixedDeg, con ? "theta=%.1f" : "phi=%.1f", 11);
+        for (const auto* f : these) out << cell(f->path.fixedDeg, con ? "theta=%.1f" : "phi=%.1f", 11);
         out << "\n";
         for (double t : angles) {
           out << cell(t, "%.2f", 7);
