@@ -59,6 +59,12 @@ std::filesystem::path freshDirectory(const std::string& tag);
 std::string readFile(const std::filesystem::path& p);
 void writeFile(const std::filesystem::path& p, const std::string& content);
 
+// The number of times what occurs in s, overlapping occurrences included.
+int countOf(const std::string& s, const std::string& what);
+
+// s cut or padded with blanks to the 76 characters of a title line.
+std::string pad76(const std::string& s);
+
 // The text in single quotes for the shell.
 std::string quote(const std::string& s);
 
