@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_directory.hpp"
 #include "store/record.hpp"
 #include "store/units.hpp"
 
@@ -31,11 +32,7 @@ namespace {
 constexpr double PI = 3.141592653589793;
 constexpr int SIDE = 181;
 
-fs::path benchDir() {
-  const fs::path d = fs::temp_directory_path() / "kaldo-bench-view";
-  fs::create_directories(d);
-  return d;
-}
+fs::path benchDir() { return kaldo::bench::benchDirectory("view"); }
 
 void writeElements(const fs::path& p, const std::vector<kaldo::Record>& el) {
   std::ofstream f(p, std::ios::binary);

@@ -258,16 +258,7 @@ TEST(Readme, RemovalToTheEndLeavesTheRecordsPastTheCount) {
 // its usage in kaldo-view --help.
 TEST(Readme, ViewTableListsEveryOption) {
   const std::string readme = readFile(fs::path(KALDO_SOURCE_DIR) / "README.md");
-  const std::string help = [] {
-    std::string out;
-    FILE* p = ::popen((std::string("'") + KALDO_VIEW_BINARY + "' --help").c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ::pclose(p);
-    return out;
-  }();
+  const std::string help = kaldo::testing::commandOutput(kaldo::testing::quote(KALDO_VIEW_BINARY) + " --help");
   ASSERT_FALSE(help.empty());
   auto options = [](const std::string& text) {
     std::set<std::string> out;

@@ -17,6 +17,7 @@
 using namespace kaldo;
 using kaldo::testing::freshDirectory;
 using kaldo::testing::readFile;
+using kaldo::testing::TypedLines;
 
 namespace {
 
@@ -193,24 +194,6 @@ TEST(ElementFile, RecordsPastTheCountAreAccepted) {
   ASSERT_EQ(run(dir, "0\ne.kel\n1\nn\nli,2\nex\nn\n", &console), 0) << console;
   EXPECT_NE(console.find(" Number of Elements:      2"), std::string::npos) << console;
 }
-
-// Lines given to the dialogue as if typed at a terminal.
-class TypedLines : public LineEditor {
- public:
-  explicit TypedLines(std::vector<std::string> lines) : lines_(std::move(lines)) {}
-  bool readLine(const std::string& prompt, std::string& line, LineKind) override {
-    shown += prompt;
-    if (next_ >= lines_.size()) return false;
-    line = lines_[next_++];
-    shown += line + "\n";
-    return true;
-  }
-  std::string shown;
-
- private:
-  std::vector<std::string> lines_;
-  size_t next_ = 0;
-};
 
 // A person at the terminal who names a file with a bad header is told what is
 // wrong and asked for a file again.

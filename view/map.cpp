@@ -12,6 +12,7 @@
 #include "view/commands.hpp"
 #include "view/elements.hpp"
 #include "view/files.hpp"
+#include "view/numbers.hpp"
 #include "view/options.hpp"
 #include "view/png.hpp"
 #include "view/sphere.hpp"
@@ -21,15 +22,8 @@ namespace kaldo::view {
 
 namespace {
 
-constexpr double PI = 3.141592653589793;
 // Beams within this many dB of the main beam count as grating lobes.
 constexpr double GRATING_DB = 3.0;
-
-std::string fmt(const char* f, double v) {
-  char b[64];
-  std::snprintf(b, sizeof b, f, v);
-  return b;
-}
 
 struct Beam {
   Vec3d u;

@@ -1,0 +1,18 @@
+#pragma once
+// Pieces shared by the commands: pi, and the text of one number in a printf
+// layout.
+#include <cstdio>
+#include <string>
+
+namespace kaldo::view {
+
+inline constexpr double PI = 3.141592653589793;
+
+// v written in the printf layout f (one conversion of a double).
+inline std::string fmt(const char* f, double v) {
+  char b[64];
+  std::snprintf(b, sizeof b, f, v);
+  return b;
+}
+
+}  // namespace kaldo::view
