@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "input/line_editor.hpp"
+#include "store/record.hpp"
 
 namespace kaldo::testing {
 
@@ -58,6 +59,10 @@ std::filesystem::path freshDirectory(const std::string& tag);
 
 std::string readFile(const std::filesystem::path& p);
 void writeFile(const std::filesystem::path& p, const std::string& content);
+
+// An element file of the records el at freq GHz, its header counting nel
+// elements (the number of records when nel is negative).
+void writeElements(const std::filesystem::path& p, const std::vector<Record>& el, float freq = 10.0f, int nel = -1);
 
 // The number of times what occurs in s, overlapping occurrences included.
 int countOf(const std::string& s, const std::string& what);
