@@ -128,6 +128,25 @@ fs::path freshDirectory(const std::string& tag) {
   throw std::runtime_error("cannot make a temporary directory");
 }
 
+void writeElements(const fs::path& p, const std::vector<Record>& el, float freq, int nel) {
+  std::ofstream f(p, std::ios::binary);
+  const Record h = encodeHeader(nel < 0 ? static_cast<int>(el.size()) : nel, freq);
+  f.write(reinterpret_cast<const char*>(&h), RECORD_BYTES);
+  for (const auto& r : el) f.write(reinterpret_cast<const char*>(&r), RECORD_BYTES);
+}
+
+int countOf(const std::string& s, const std::string& what) {
+  int n = 0;
+  for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
+  return n;
+}
+
+std::string pad76(const std::string& s) {
+  std::string t = s;
+  t.resize(76, ' ');
+  return t;
+}
+
 std::string quote(const std::string& s) {
   std::string q = "'";
   for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);

@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "input/line_editor.hpp"
+#include "store/record.hpp"
 
 namespace kaldo::testing {
 
@@ -58,6 +59,16 @@ std::filesystem::path freshDirectory(const std::string& tag);
 
 std::string readFile(const std::filesystem::path& p);
 void writeFile(const std::filesystem::path& p, const std::string& content);
+
+// An element file of the records el at freq GHz, its header counting nel
+// elements (the number of records when nel is negative).
+void writeElements(const std::filesystem::path& p, const std::vector<Record>& el, float freq = 10.0f, int nel = -1);
+
+// The number of times what occurs in s, overlapping occurrences included.
+int countOf(const std::string& s, const std::string& what);
+
+// s cut or padded with blanks to the 76 characters of a title line.
+std::string pad76(const std::string& s);
 
 // The text in single quotes for the shell.
 std::string quote(const std::string& s);

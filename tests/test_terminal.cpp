@@ -191,6 +191,21 @@ TEST(Terminal, AWrongAnswerIsAskedAgain) {
         {"Enter units", "1"}, {"New File?", "y"}, {"Enter Frequency (GHz)", "1"}, {" kaldo:", "ex"},
         {"Another file?", "n"}},
        {" A file name is needed here: type it again"}},
+      {"a name kaldo is using",
+       {{"Enter input 0 keyboard, 1 file", "0"}, {"Enter File Name", "KALDOT"}, {"Enter File Name", "e.kel"},
+        {"Enter units", "1"}, {"New File?", "y"}, {"Enter Frequency (GHz)", "1"}, {" kaldo:", "ex"},
+        {"Another file?", "n"}},
+       {" That name belongs to a file kaldo is using; choose another"}},
+      {"a unit outside 1 to 4",
+       {{"Enter input 0 keyboard, 1 file", "0"}, {"Enter File Name", "e.kel"}, {"Enter units", "7"},
+        {"Enter units", "1"}, {"New File?", "y"}, {"Enter Frequency (GHz)", "1"}, {" kaldo:", "ex"},
+        {"Another file?", "n"}},
+       {" The units must be 1, 2, 3 or 4"}},
+      {"a new file's frequency of 0",
+       {{"Enter input 0 keyboard, 1 file", "0"}, {"Enter File Name", "e.kel"}, {"Enter units", "1"},
+        {"New File?", "y"}, {"Enter Frequency (GHz)", "0"}, {"Enter Frequency (GHz)", "1"}, {" kaldo:", "ex"},
+        {"Another file?", "n"}},
+       {" The frequency must be above 0 GHz"}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);

@@ -27,6 +27,7 @@
 
 namespace fs = std::filesystem;
 using kaldo::Record;
+using kaldo::testing::writeElements;
 
 namespace {
 
@@ -43,13 +44,6 @@ Record element(double x, double y, double z, std::complex<double> a = 1.0, kaldo
   r.Aim = static_cast<float>(a.imag());
   r.M = m;
   return r;
-}
-
-void writeElements(const fs::path& p, const std::vector<Record>& el, float freq = 10.0f, int nel = -1) {
-  std::ofstream f(p, std::ios::binary);
-  const Record h = kaldo::encodeHeader(nel < 0 ? static_cast<int>(el.size()) : nel, freq);
-  f.write(reinterpret_cast<const char*>(&h), kaldo::RECORD_BYTES);
-  for (const auto& r : el) f.write(reinterpret_cast<const char*>(&r), kaldo::RECORD_BYTES);
 }
 
 // A line along x at half-wavelength spacing (pi phase radians) with the given weights.

@@ -17,8 +17,6 @@ namespace kaldo::view {
 
 namespace {
 
-constexpr double TWO_PI = 6.283185307179586;
-
 // The largest distance between two elements (phase radians).
 double largestDistance(const std::vector<Record>& el) {
   const std::size_t n = el.size();

@@ -1,12 +1,13 @@
 #pragma once
-// Pieces shared by the commands: pi, and the text of one number in a printf
-// layout.
+// Pieces shared by the commands: pi, 2 pi and the text of one number in a
+// printf layout.
 #include <cstdio>
 #include <string>
 
 namespace kaldo::view {
 
 inline constexpr double PI = 3.141592653589793;
+inline constexpr double TWO_PI = 6.283185307179586;
 
 // v written in the printf layout f (one conversion of a double).
 inline std::string fmt(const char* f, double v) {
