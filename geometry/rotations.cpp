@@ -1,5 +1,6 @@
 #include "geometry/rotations.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "geometry/vectors.hpp"
@@ -93,8 +94,15 @@ void eulerRotation(const Vec3& angles, const std::array<int, 3>& axes, Mat3& r) 
   Mat3 r3{};
   axisRotation(angles[0], axes[0], r1);
   axisRotation(angles[1], axes[1], r2);
-  axisRotation(angles[2], axes[2], r3);
   const Mat3 t = matrixProduct(r2, r1);
+  if (angles[2] == 0.0f && std::all_of(t.begin(), t.end(), [](float v) { return std::isfinite(v); })) {
+    // The last turn is none: its matrix is the identity but for zeros of either
+    // sign, and its product with t, each sum taken from zero, is t with every
+    // zero made positive.
+    for (size_t i = 0; i < r.size(); ++i) r[i] = t[i] + 0.0f;
+    return;
+  }
+  axisRotation(angles[2], axes[2], r3);
   r = matrixProduct(r3, t);
 }
 

@@ -304,6 +304,7 @@ std::filesystem::path Store::resolve(const std::string& name) const {
 
 RecordFile& Store::open(int u, const std::string& name, OpenMode mode) {
   RecordFile& f = files_[u];
+  if (u >= 0 && u < DIRECT_UNITS) direct_[static_cast<size_t>(u)] = &f;
   f.open(u, name, resolve(name), mode);
   return f;
 }
@@ -311,6 +312,10 @@ RecordFile& Store::open(int u, const std::string& name, OpenMode mode) {
 RecordFile& Store::unit(int u) { return const_cast<RecordFile&>(std::as_const(*this).unit(u)); }
 
 const RecordFile& Store::unit(int u) const {
+  if (u >= 0 && u < DIRECT_UNITS) {
+    const RecordFile* f = direct_[static_cast<size_t>(u)];
+    if (f && f->isOpen()) return *f;
+  }
   auto it = files_.find(u);
   if (it == files_.end() || !it->second.isOpen()) fatal("stream is not open", u, "");
   return it->second;

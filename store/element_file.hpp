@@ -10,6 +10,7 @@
 // header of an element file is written through at once, after the records it
 // counts (writeThrough), so the header on disk never counts a record that is
 // not there.
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -185,6 +186,10 @@ class Store {
   std::filesystem::path dir_;
   bool inside_ = false;
   std::map<int, RecordFile> files_;
+  // The files of the small stream numbers, looked up without the map (its
+  // entries stay where they are until the store goes).
+  static constexpr int DIRECT_UNITS = 64;
+  std::array<RecordFile*, DIRECT_UNITS> direct_{};
 };
 
 }  // namespace kaldo
