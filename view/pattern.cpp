@@ -32,10 +32,13 @@ constexpr double MAX_SAMPLES = 360000;
 // wavelengths across.
 constexpr double MAX_ANALYSIS_SAMPLES = 5e6;
 
+// A value in a printf layout; one that rounds to zero shows no minus sign.
 std::string fmt(const char* f, double v) {
   char b[64];
   std::snprintf(b, sizeof b, f, v);
-  return b;
+  std::string s = b;
+  if (s[0] == '-' && s.find_first_not_of("0.", 1) == std::string::npos) s.erase(0, 1);
+  return s;
 }
 
 std::string jnum(double v) {
