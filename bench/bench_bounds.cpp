@@ -4,23 +4,18 @@
 // line bound), not by the number typed.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <sstream>
 #include <string>
 
+#include "bench/bench_directory.hpp"
 #include "main/kaldo.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path benchDirectory(const std::string& tag) {
-  fs::path p = fs::temp_directory_path() / ("kaldo-bench-" + tag + "-" + std::to_string(::getpid()));
-  fs::create_directories(p);
-  return p;
-}
+using kaldo::bench::benchDirectory;
 
 // A new file at 1 GHz, the directive and its answers, then ex.
 void refusal(benchmark::State& state, const std::string& tag, const std::string& directive) {

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_directory.hpp"
 #include "input/layout.hpp"
 
 namespace fs = std::filesystem;
@@ -48,7 +49,7 @@ bool runSession(const fs::path& dir, const std::string& name, double& seconds, l
 }
 
 void session(benchmark::State& state, const std::string& name) {
-  const fs::path dir = fs::temp_directory_path() / ("kaldo-bench-session-" + std::to_string(getpid()));
+  const fs::path dir = kaldo::bench::benchDirectory("session");
   long peak = 0;
   for (auto _ : state) {
     fs::remove_all(dir);

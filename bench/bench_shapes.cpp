@@ -6,8 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include <unistd.h>
-
+#include "bench/bench_directory.hpp"
 #include "generators/generators.hpp"
 #include "session/context.hpp"
 #include "main/kaldo.hpp"
@@ -16,11 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path benchDirectory(const std::string& tag) {
-  fs::path p = fs::temp_directory_path() / ("kaldo-bench-" + tag + "-" + std::to_string(::getpid()));
-  fs::create_directories(p);
-  return p;
-}
+using kaldo::bench::benchDirectory;
 
 enum class Shape { Icosahedron, Cone };
 

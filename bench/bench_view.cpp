@@ -21,28 +21,20 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_directory.hpp"
 #include "store/record.hpp"
 #include "store/units.hpp"
+#include "tests/dialogue_harness.hpp"
 
 namespace fs = std::filesystem;
+using kaldo::testing::writeElements;
 
 namespace {
 
 constexpr double PI = 3.141592653589793;
 constexpr int SIDE = 181;
 
-fs::path benchDir() {
-  const fs::path d = fs::temp_directory_path() / "kaldo-bench-view";
-  fs::create_directories(d);
-  return d;
-}
-
-void writeElements(const fs::path& p, const std::vector<kaldo::Record>& el) {
-  std::ofstream f(p, std::ios::binary);
-  const kaldo::Record h = kaldo::encodeHeader(static_cast<int>(el.size()), 10.0f);
-  f.write(reinterpret_cast<const char*>(&h), kaldo::RECORD_BYTES);
-  for (const auto& r : el) f.write(reinterpret_cast<const char*>(&r), kaldo::RECORD_BYTES);
-}
+fs::path benchDir() { return kaldo::bench::benchDirectory("view"); }
 
 // The flat grid in the X-Y plane, with a cosine-on-a-pedestal taper both ways.
 fs::path planar() {

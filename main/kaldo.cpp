@@ -1,7 +1,9 @@
 // The main program: start-up, the file dialogue and the directive loop.
 #include "main/kaldo.hpp"
 
+#include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <limits>
 #include <system_error>
@@ -215,17 +217,22 @@ void addElements(Ctx& c) {
   int count = tokenCount(t[3]);
   if (count == 0) return;  // a value such as 0.5 counts no element either way
   if (count > 0) {
-    if (count > MAX_ELEMENTS - c.run.elementCount) {
+    // A batch past the element limit is refused.  A person is told at once; a
+    // replay first reads the answers of every element, one at a time and
+    // storing none, so that the answers after them stay with their own prompts.
+    const bool full = count > MAX_ELEMENTS - c.run.elementCount;
+    if (full && c.io.personAnswers()) {
       refuseFull(c);
       return;
     }
     c.io.put(
         "(' Euler Angles:',/,5X,' Rotate Through Angle E(1) About Z Axis',/,' Rotate Through Angle E(2) About New Y "
         "Axis',/,' Rotate Through Angle E(3) About New Z Axis',/)");
-    Record& r = c.run.buf;
-    int first = c.run.elementCount + 1;
-    bool refused = false;  // an element too large to store: it and the rest are read, not added
-    for (int n = first; n < first + count; ++n) {
+    Record unused = c.run.buf;  // the answers of a refused batch go here, never into the buffer
+    Record& r = full ? unused : c.run.buf;
+    const long long first = c.run.elementCount + 1;
+    bool refused = full;  // nothing to add: the elements from here on are read, not added
+    for (long long n = first; n < first + count; ++n) {
       c.io.put("(/,2X,I3,' Enter Position X, Y, Z ',$)", {n});
       readLocation(c, r);
       c.io.put("(2X,I3,' Enter Ampl(dB), Phase ',$)", {n});
@@ -241,8 +248,13 @@ void addElements(Ctx& c) {
         refused = true;
         continue;
       }
-      c.files.write(ELEMENT_FILE, n + 1, r);
-      setElementCount(c, n);  // each element counts as soon as it is on disk
+      const int element = static_cast<int>(n);  // within the element limit here
+      c.files.write(ELEMENT_FILE, element + 1, r);
+      setElementCount(c, element);  // each element counts as soon as it is on disk
+    }
+    if (full) {
+      refuseFull(c);
+      return;
     }
     if (refused) r = Record{};  // the buffer, a template of later batches, holds only finite words
     return;
@@ -442,9 +454,16 @@ bool exitFile(Ctx& c) {
 
 namespace {
 
+// A frequency (GHz) as the stop's message shows it.
+std::string shownFrequency(float f) {
+  char shown[32];
+  std::snprintf(shown, sizeof shown, "%g", static_cast<double>(f));
+  return shown;
+}
+
 // Creates the element file and asks its frequency.  A stop before a frequency
-// is given (the end of the input, an answer that cannot be read) removes the
-// file again: no file is left whose header holds no frequency.
+// is given (the end of the input, an answer that cannot be read or used)
+// removes the file again: no file is left whose header holds no frequency.
 void createElementFile(Ctx& c, const std::string& name) {
   RunState& s = c.run;
   c.files.open(ELEMENT_FILE, name, OpenMode::New);
@@ -455,6 +474,11 @@ void createElementFile(Ctx& c, const std::string& name) {
       c.io.read(s.freq);
       const char* why = frequencyProblem(s.freq);
       if (!why) break;
+      if (!c.io.personAnswers()) {  // a fatal stop in a replay, as in the file dialogue
+        std::string reason(why + 1);  // without its leading blank, in lower case
+        reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
+        fatal("cannot create the element file at " + shownFrequency(s.freq) + " GHz: " + reason, ELEMENT_FILE, name);
+      }
       c.io.line(why);
     }
   } catch (...) {
@@ -513,24 +537,38 @@ std::string newFileProblem(const Ctx& c, const std::string& name, bool create) {
 
 }  // namespace
 
+// Asks for the element file: its name, its length unit, new or old, and a new
+// file's frequency.  A person is asked again after an answer that cannot be
+// used.  A replay stops there as at any fatal stop, once the answer is read:
+// asking again would pair every later answer with the wrong prompt, and
+// without a usable element file the replay cannot go on, so stopping is the
+// conservative choice.
 void fileDialogue(Ctx& c) {
   RunState& s = c.run;
   while (true) {
+    const bool person = c.io.personAnswers();
     while (true) {
       c.io.prompt(" Enter File Name ");
       s.fileName = c.io.readFileName(51);
       if (!usedByKaldo(c, trimRight(s.fileName))) break;
+      if (!person)
+        fatal("cannot use the element file: the name belongs to a file kaldo is using", ELEMENT_FILE,
+              trimRight(s.fileName));
       c.io.line(" That name belongs to a file kaldo is using; choose another");
     }
     while (true) {
       c.io.prompt(" Enter units: 1 in., 2 ft, 3 cm, 4 m ");
       c.io.read(s.lengthUnit);
       if (validLengthUnit(s.lengthUnit)) break;
+      if (!person) {
+        const TextInput& in = c.io.input(c.io.inputUnit);
+        fatal("bad length unit " + std::to_string(s.lengthUnit) + ": the units must be 1, 2, 3 or 4", in.unit(),
+              in.name());
+      }
       c.io.line(" The units must be 1, 2, 3 or 4");
     }
     // The listing's title line: in a replay before " New File? ", for a person
     // (who may be asked for the name again) once the file is open.
-    const bool person = c.io.personAnswers();
     auto titleLine = [&] {
       c.io.list("(/,' KALDO file: ',A51,' Length units:',A4)", {s.fileName, unitName(s.lengthUnit)});
     };

@@ -1,8 +1,11 @@
 #include "tests/dialogue_harness.hpp"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <charconv>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -123,6 +126,58 @@ fs::path freshDirectory(const std::string& tag) {
     if (fs::create_directory(p)) return p;
   }
   throw std::runtime_error("cannot make a temporary directory");
+}
+
+void writeElements(const fs::path& p, const std::vector<Record>& el, float freq, int nel) {
+  std::ofstream f(p, std::ios::binary);
+  const Record h = encodeHeader(nel < 0 ? static_cast<int>(el.size()) : nel, freq);
+  f.write(reinterpret_cast<const char*>(&h), RECORD_BYTES);
+  for (const auto& r : el) f.write(reinterpret_cast<const char*>(&r), RECORD_BYTES);
+}
+
+int countOf(const std::string& s, const std::string& what) {
+  int n = 0;
+  for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
+  return n;
+}
+
+std::string pad76(const std::string& s) {
+  std::string t = s;
+  t.resize(76, ' ');
+  return t;
+}
+
+std::string quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+std::string commandOutput(const std::string& command) {
+  std::string out;
+  FILE* p = ::popen(command.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  ::pclose(p);
+  return out;
+}
+
+ProgramRun runProgram(const std::string& program, const fs::path& dir, const std::vector<std::string>& args,
+                      const fs::path& input) {
+  const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
+  ProgramRun r;
+  r.command = "cd " + quote(dir.string()) + " && " + quote(program);
+  for (const auto& a : args) r.command += " " + quote(a);
+  if (!input.empty()) r.command += " <" + quote(input.string());
+  r.command += " >" + quote(out.string()) + " 2>" + quote(err.string());
+  const int raw = std::system(r.command.c_str());
+  r.exited = WIFEXITED(raw);
+  r.status = r.exited ? WEXITSTATUS(raw) : -1;
+  r.out = readFile(out);
+  r.err = readFile(err);
+  return r;
 }
 
 namespace {

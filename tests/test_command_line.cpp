@@ -2,7 +2,6 @@
 // usage summary, the version, the refusal of any other argument, and a run
 // without arguments that is the same dialogue as before.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -18,34 +17,17 @@ namespace {
 
 namespace fs = std::filesystem;
 using kaldo::testing::freshDirectory;
+using kaldo::testing::ProgramRun;
 using kaldo::testing::readFile;
 using kaldo::testing::writeFile;
-
-struct ProgramRun {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
 
 // Runs program in dir with the arguments, its standard input read from the
 // file "keyboard.txt" there (empty unless a test wrote it).
 ProgramRun runProgram(const std::string& program, const fs::path& dir, const std::vector<std::string>& args) {
-  const fs::path in = dir / "keyboard.txt", out = dir / "stdout.txt", err = dir / "stderr.txt";
+  const fs::path in = dir / "keyboard.txt";
   if (!fs::exists(in)) writeFile(in, "");
-  std::string cmd = "cd " + quote(dir.string()) + " && " + quote(program);
-  for (const auto& a : args) cmd += " " + quote(a);
-  cmd += " <" + quote(in.string()) + " >" + quote(out.string()) + " 2>" + quote(err.string());
-  const int raw = std::system(cmd.c_str());
-  ProgramRun r;
-  EXPECT_TRUE(WIFEXITED(raw)) << cmd;
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  r.out = readFile(out);
-  r.err = readFile(err);
+  ProgramRun r = kaldo::testing::runProgram(program, dir, args, in);
+  EXPECT_TRUE(r.exited) << r.command;
   return r;
 }
 

@@ -14,6 +14,7 @@
 #include "tests/dialogue_harness.hpp"
 
 using namespace kaldo;
+using kaldo::testing::TypedLines;
 
 namespace {
 
@@ -287,28 +288,11 @@ TEST(FreeFormat, LinesAreBounded) {
   EXPECT_LE(static_cast<size_t>(in.tellg()), MAX_LINE_BYTES + 2);
 }
 
-// Lines given to the dialogue as if typed at a terminal.
-class TypedLines : public LineEditor {
- public:
-  explicit TypedLines(std::vector<std::string> lines) : lines_(std::move(lines)) {}
-  bool readLine(const std::string& prompt, std::string& line, LineKind) override {
-    shown += prompt;
-    if (next_ >= lines_.size()) return false;
-    line = lines_[next_++];
-    shown += line.substr(0, 20) + "\n";
-    return true;
-  }
-  std::string shown;
-
- private:
-  std::vector<std::string> lines_;
-  size_t next_ = 0;
-};
-
 // At a terminal a line past the bound, a directive or an answer, is typed again.
 TEST(FreeFormat, APersonTypesATooLongLineAgain) {
   const std::string tooLong(MAX_LINE_BYTES + 1, 'x');
-  TypedLines typed({tooLong, "li,1", tooLong, "7"});
+  // Only the start of each line is kept in what is shown.
+  TypedLines typed({tooLong, "li,1", tooLong, "7"}, 20);
   std::istringstream kb;
   std::ostringstream con;
   Dialogue io(kb, con);

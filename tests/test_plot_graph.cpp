@@ -20,24 +20,14 @@
 
 namespace fs = std::filesystem;
 using namespace kaldo;
+using kaldo::testing::countOf;
+using kaldo::testing::pad76;
 using kaldo::testing::readFile;
 
 namespace {
 
 const std::vector<float> XS = {0.0f, 1.0f, 2.0f};
 const std::vector<float> YS = {0.0f, 1.0f, 4.0f};
-
-std::string pad76(const std::string& s) {
-  std::string t = s;
-  t.resize(76, ' ');
-  return t;
-}
-
-int countOf(const std::string& s, const std::string& what) {
-  int n = 0;
-  for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
-  return n;
-}
 
 // Three graphs in one run: a labelled first trace on a new layout, a second
 // trace on the same page, then a new page with the same layout.  Returns the

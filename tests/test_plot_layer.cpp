@@ -15,6 +15,7 @@
 
 namespace fs = std::filesystem;
 using namespace kaldo;
+using kaldo::testing::countOf;
 using kaldo::testing::freshDirectory;
 using kaldo::testing::readFile;
 
@@ -51,12 +52,6 @@ std::vector<std::string> lines(const std::string& s) {
   std::string l;
   while (std::getline(in, l)) out.push_back(l);
   return out;
-}
-
-int countOf(const std::string& s, const std::string& what) {
-  int n = 0;
-  for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
-  return n;
 }
 
 }  // namespace

@@ -11,16 +11,7 @@
 
 namespace fs = std::filesystem;
 using namespace kaldo;
-
-namespace {
-
-std::string pad76(const std::string& s) {
-  std::string t = s;
-  t.resize(76, ' ');
-  return t;
-}
-
-}  // namespace
+using kaldo::testing::pad76;
 
 TEST(TitleEditor, EditLines) {
   // CTRL D, CTRL S and CTRL T are the characters 4, 19 and 20.

@@ -210,8 +210,9 @@ TEST(Readme, ZeroSpacingsStackTheElements) {
   }
 }
 
-// "a ch,fr to 0 GHz or below (refused, not asked again)"; "a new file's
-// frequency of 0 or below (asked again)".
+// "a ch,fr to 0 GHz or below (refused, not asked again)"; "in a replay ... a
+// frequency of 0 or below for a new file stops the run ... and the file is
+// removed".
 TEST(Readme, FrequencyChangeToZeroIsRefusedNotAskedAgain) {
   ClaimRun r = run("ad,el,1\n1 0 0\n0 0\n0 0 0\nch,fr\n0\nch,fr\n-2\nli,1\nex\nno\n");
   EXPECT_EQ(r.status, 0);
@@ -227,8 +228,11 @@ TEST(Readme, FrequencyChangeToZeroIsRefusedNotAskedAgain) {
   fs::path dir = freshDirectory("readme-new-frequency");
   std::istringstream kb("0\nf.kel\n1\nyes\n0\n-1\n2\nex\nno\n");
   std::ostringstream con, err;
-  EXPECT_EQ(kaldo::runKaldo(kb, con, err, dir), 0);
-  EXPECT_EQ(decodeRecords(dir / "f.kel"), "header 0 2");  // 0 and -1 asked again, then 2
+  EXPECT_EQ(kaldo::runKaldo(kb, con, err, dir), 2);  // stopped at 0, not asked again
+  EXPECT_EQ(err.str(),
+            "kaldo: cannot create the element file at 0 GHz: the frequency must be above 0 GHz on stream 55, file "
+            "\"f.kel\"\n");
+  EXPECT_FALSE(fs::exists(dir / "f.kel"));
   fs::remove_all(dir);
 }
 
@@ -254,16 +258,7 @@ TEST(Readme, RemovalToTheEndLeavesTheRecordsPastTheCount) {
 // its usage in kaldo-view --help.
 TEST(Readme, ViewTableListsEveryOption) {
   const std::string readme = readFile(fs::path(KALDO_SOURCE_DIR) / "README.md");
-  const std::string help = [] {
-    std::string out;
-    FILE* p = ::popen((std::string("'") + KALDO_VIEW_BINARY + "' --help").c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ::pclose(p);
-    return out;
-  }();
+  const std::string help = kaldo::testing::commandOutput(kaldo::testing::quote(KALDO_VIEW_BINARY) + " --help");
   ASSERT_FALSE(help.empty());
   auto options = [](const std::string& text) {
     std::set<std::string> out;

@@ -16,6 +16,7 @@
 
 namespace fs = std::filesystem;
 using namespace kaldo;
+using kaldo::testing::countOf;
 
 namespace {
 
@@ -62,12 +63,6 @@ Rings runRingFilled(const std::string& answers, int lengthUnit = 1) {
     if (!out.np.empty()) ++out.np.back();
   }
   return out;
-}
-
-int countOf(const std::string& s, const std::string& what) {
-  int n = 0;
-  for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
-  return n;
 }
 
 }  // namespace

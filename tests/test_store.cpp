@@ -17,6 +17,7 @@
 using namespace kaldo;
 using kaldo::testing::freshDirectory;
 using kaldo::testing::readFile;
+using kaldo::testing::TypedLines;
 
 namespace {
 
@@ -69,24 +70,20 @@ TEST(ElementFile, EmptyFileIsValidAndReopens) {
   EXPECT_NE(console.find(" Number of Elements:      0"), std::string::npos);
 }
 
-// A file of 32766 elements takes one more element and no more.
-TEST(ElementFile, CountStopsAt32767) {
-  auto dir = freshDirectory("full");
-  {
-    RecordFile f;
-    f.open(55, "full.kel", dir / "full.kel", OpenMode::New);
-    f.write(1, encodeHeader(32766, 1.0f));
-    Record r;
-    r.M = identity3();
-    r.Are = 1;
-    for (int i = 2; i <= 32767; ++i) f.write(i, r);
-    f.close(true);
-  }
-  std::string console;
-  int status = run(dir,
-                   "0\nfull.kel\n1\nn\nad,el,2\nad,el,1\n1 2 3\n0 0\n0 0 0\nad,el,1\nli,fi\nex\nn\n", &console);
-  ASSERT_EQ(status, 0) << console;
-  EXPECT_NE(console.find("at most 32767 elements: nothing added"), std::string::npos);
+// An element file full.kel of 32766 elements at 1 GHz.
+void makeNearlyFullFile(const std::filesystem::path& dir) {
+  RecordFile f;
+  f.open(55, "full.kel", dir / "full.kel", OpenMode::New);
+  f.write(1, encodeHeader(32766, 1.0f));
+  Record r;
+  r.M = identity3();
+  r.Are = 1;
+  for (int i = 2; i <= 32767; ++i) f.write(i, r);
+  f.close(true);
+}
+
+// The element count and the number of records of full.kel.
+std::pair<int, long> countAndRecords(const std::filesystem::path& dir) {
   RecordFile f;
   f.open(55, "full.kel", dir / "full.kel", OpenMode::Old);
   Record h;
@@ -94,8 +91,28 @@ TEST(ElementFile, CountStopsAt32767) {
   int nel = 0;
   float freq = 0;
   decodeHeader(h, nel, freq);
-  EXPECT_EQ(nel, 32767);
-  EXPECT_EQ(f.records(), 32768);
+  return {nel, f.records()};
+}
+
+// A file of 32766 elements takes one more element and no more.  In a replay a
+// refused batch first reads its elements' answers, so the directives after it
+// are read as directives and the element added holds its own answers.
+TEST(ElementFile, CountStopsAt32767) {
+  auto dir = freshDirectory("full");
+  makeNearlyFullFile(dir);
+  std::string console;
+  int status = run(dir,
+                   "0\nfull.kel\n1\nn\nad,el,2\n7 7 7\n0 0\n0 0 0\n8 8 8\n0 0\n0 0 0\n"
+                   "ad,el,1\n1 2 3\n0 0\n0 0 0\nad,el,1\n9 9 9\n0 0\n0 0 0\nli,32767\nex\nn\n",
+                   &console);
+  ASSERT_EQ(status, 0) << console;
+  const std::string refused = " The element file can hold at most 32767 elements: nothing added";
+  const size_t first = console.find(refused);
+  ASSERT_NE(first, std::string::npos) << console;
+  EXPECT_NE(console.find(refused, first + 1), std::string::npos) << console;
+  EXPECT_EQ(console.find("??"), std::string::npos) << console;
+  EXPECT_NE(console.find("Location: X =      1.000   Y =      2.000   Z =      3.000"), std::string::npos) << console;
+  EXPECT_EQ(countAndRecords(dir), std::make_pair(32767, 32768L));
 }
 
 TEST(ElementFile, ReadingBeyondTheEndIsFatal) {
@@ -178,24 +195,6 @@ TEST(ElementFile, RecordsPastTheCountAreAccepted) {
   EXPECT_NE(console.find(" Number of Elements:      2"), std::string::npos) << console;
 }
 
-// Lines given to the dialogue as if typed at a terminal.
-class TypedLines : public LineEditor {
- public:
-  explicit TypedLines(std::vector<std::string> lines) : lines_(std::move(lines)) {}
-  bool readLine(const std::string& prompt, std::string& line, LineKind) override {
-    shown += prompt;
-    if (next_ >= lines_.size()) return false;
-    line = lines_[next_++];
-    shown += line + "\n";
-    return true;
-  }
-  std::string shown;
-
- private:
-  std::vector<std::string> lines_;
-  size_t next_ = 0;
-};
-
 // A person at the terminal who names a file with a bad header is told what is
 // wrong and asked for a file again.
 TEST(ElementFile, APersonIsAskedForAnotherFile) {
@@ -212,6 +211,26 @@ TEST(ElementFile, APersonIsAskedForAnotherFile) {
   EXPECT_NE(typed.shown.find(" New File? n\n Enter File Name good.kel\n"), std::string::npos) << typed.shown;
   EXPECT_EQ(readFile(dir / "e.kel"), bad);
   EXPECT_EQ(std::filesystem::file_size(dir / "good.kel"), 68u);
+}
+
+// A person at the terminal is refused a batch past the element limit at once:
+// no answer is asked for, and the next line is a directive.
+TEST(ElementFile, APersonIsRefusedAFullBatchAtOnce) {
+  auto dir = freshDirectory("full_tty");
+  makeNearlyFullFile(dir);
+  TypedLines typed({"0", "full.kel", "1", "n", "ad,el,2", "ad,el,9999999999", "ad,el,1", "1 2 3", "0 0", "0 0 0",
+                    "ex", "n"});
+  std::istringstream kb;
+  std::ostringstream con, err;
+  ASSERT_EQ(runKaldo(kb, con, err, dir, &typed), 0) << err.str();
+  const std::string refused = " The element file can hold at most 32767 elements: nothing added\n";
+  EXPECT_NE(con.str().find(refused + refused + " Euler Angles:"), std::string::npos) << con.str();
+  // The one element asked for is the one added after the refusals.
+  const size_t asked = typed.shown.find("Enter Position X, Y, Z 1 2 3\n");
+  ASSERT_NE(asked, std::string::npos) << typed.shown;
+  EXPECT_EQ(typed.shown.find("Enter Position"), asked) << typed.shown;
+  EXPECT_EQ(typed.shown.find("Enter Position", asked + 1), std::string::npos) << typed.shown;
+  EXPECT_EQ(countAndRecords(dir), std::make_pair(32767, 32768L));
 }
 
 // A BSC deck or a single-feed copy named by a hard link of the element file is

@@ -23,23 +23,8 @@ namespace fs = std::filesystem;
 
 bool haveTmux() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
 
-std::string shell(const std::string& cmd) {
-  std::string out;
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  ::pclose(p);
-  return out;
-}
-
-// The text in single quotes for the shell.
-std::string quoted(const std::string& s) {
-  std::string q = "'";
-  for (char ch : s) q += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
-  return q + "'";
-}
+using kaldo::testing::commandOutput;
+using kaldo::testing::quote;
 
 // One kaldo run in a tmux pane, on a tmux server of its own (named after this
 // test process and the run, without any user configuration), so that runs in
@@ -52,13 +37,13 @@ class Terminal {
   Terminal(const fs::path& dir, const std::string& name) : dir_(dir), name_(name) {
     static int serial = 0;
     socket_ = "kaldo-test-" + std::to_string(::getpid()) + "-" + std::to_string(++serial);
-    const std::string run = "cd " + quoted(dir_.string()) + " && HOME=" + quoted(dir_.string()) + " " +
-                            quoted(KALDO_BINARY) + "; echo EXIT=$?; sleep 60";
+    const std::string run = "cd " + quote(dir_.string()) + " && HOME=" + quote(dir_.string()) + " " +
+                            quote(KALDO_BINARY) + "; echo EXIT=$?; sleep 60";
     started_ = std::system(tmux("start-server \\; set-option -g history-limit 100000 \\; new-session -d -s " +
-                                name_ + " -x 120 -y 50 " + quoted(run))
+                                name_ + " -x 120 -y 50 " + quote(run))
                                .c_str()) == 0;
     if (started_) {
-      socketPath_ = shell(tmux("display-message -p '#{socket_path}'"));
+      socketPath_ = commandOutput(tmux("display-message -p '#{socket_path}'"));
       while (!socketPath_.empty() && socketPath_.back() == '\n') socketPath_.pop_back();
     }
   }
@@ -76,11 +61,11 @@ class Terminal {
   }
   // Types the text as it is, then Enter.
   void type(const std::string& text) {
-    if (!text.empty()) std::system(tmux("send-keys -l -t " + name_ + " -- " + quoted(text)).c_str());
+    if (!text.empty()) std::system(tmux("send-keys -l -t " + name_ + " -- " + quote(text)).c_str());
     keys("Enter");
   }
   // Everything the pane has shown, wrapped lines joined.
-  std::string screen() { return shell(tmux("capture-pane -p -J -S - -t " + name_)); }
+  std::string screen() { return commandOutput(tmux("capture-pane -p -J -S - -t " + name_)); }
   // Waits (up to 30 s, for loaded machines and sanitizer builds) until the
   // text appears once more than it had at the last wait for it.
   bool waitFor(const std::string& text) {
@@ -157,7 +142,7 @@ void makeElementFile(const fs::path& dir, const std::string& name, int n) {
   for (int i = 0; i < n; ++i) lines += std::to_string(i) + " 0 0\n0 0\n0 0 0\n";
   lines += "ex\nn\n";
   kaldo::testing::writeFile(dir / "lines", lines);
-  ASSERT_EQ(std::system(("cd " + quoted(dir.string()) + " && " + quoted(KALDO_BINARY) + " <lines >/dev/null").c_str()),
+  ASSERT_EQ(std::system(("cd " + quote(dir.string()) + " && " + quote(KALDO_BINARY) + " <lines >/dev/null").c_str()),
             0);
   fs::remove(dir / "lines");
 }
@@ -206,6 +191,21 @@ TEST(Terminal, AWrongAnswerIsAskedAgain) {
         {"Enter units", "1"}, {"New File?", "y"}, {"Enter Frequency (GHz)", "1"}, {" kaldo:", "ex"},
         {"Another file?", "n"}},
        {" A file name is needed here: type it again"}},
+      {"a name kaldo is using",
+       {{"Enter input 0 keyboard, 1 file", "0"}, {"Enter File Name", "KALDOT"}, {"Enter File Name", "e.kel"},
+        {"Enter units", "1"}, {"New File?", "y"}, {"Enter Frequency (GHz)", "1"}, {" kaldo:", "ex"},
+        {"Another file?", "n"}},
+       {" That name belongs to a file kaldo is using; choose another"}},
+      {"a unit outside 1 to 4",
+       {{"Enter input 0 keyboard, 1 file", "0"}, {"Enter File Name", "e.kel"}, {"Enter units", "7"},
+        {"Enter units", "1"}, {"New File?", "y"}, {"Enter Frequency (GHz)", "1"}, {" kaldo:", "ex"},
+        {"Another file?", "n"}},
+       {" The units must be 1, 2, 3 or 4"}},
+      {"a new file's frequency of 0",
+       {{"Enter input 0 keyboard, 1 file", "0"}, {"Enter File Name", "e.kel"}, {"Enter units", "1"},
+        {"New File?", "y"}, {"Enter Frequency (GHz)", "0"}, {"Enter Frequency (GHz)", "1"}, {" kaldo:", "ex"},
+        {"Another file?", "n"}},
+       {" The frequency must be above 0 GHz"}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);

@@ -1,7 +1,6 @@
 // kaldo-view, run as a separate program on element files written here.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <cstring>
 #include <random>
@@ -29,6 +28,7 @@
 
 namespace fs = std::filesystem;
 using kaldo::Record;
+using kaldo::testing::writeElements;
 
 namespace {
 
@@ -45,13 +45,6 @@ Record element(double x, double y, double z, std::complex<double> a = 1.0, kaldo
   r.Aim = static_cast<float>(a.imag());
   r.M = m;
   return r;
-}
-
-void writeElements(const fs::path& p, const std::vector<Record>& el, float freq = 10.0f, int nel = -1) {
-  std::ofstream f(p, std::ios::binary);
-  const Record h = kaldo::encodeHeader(nel < 0 ? static_cast<int>(el.size()) : nel, freq);
-  f.write(reinterpret_cast<const char*>(&h), kaldo::RECORD_BYTES);
-  for (const auto& r : el) f.write(reinterpret_cast<const char*>(&r), kaldo::RECORD_BYTES);
 }
 
 // A line along x at half-wavelength spacing (pi phase radians) with the given weights.
@@ -86,29 +79,13 @@ std::vector<double> chebyshev(int n, double db) {
 
 // ---- running the tool ----------------------------------------------------
 
-struct ToolRun {
-  int status = -1;
-  std::string out, err;
-};
+using kaldo::testing::ProgramRun;
+using kaldo::testing::quote;
 
-std::string quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-ToolRun view(const fs::path& dir, const std::vector<std::string>& args) {
-  std::string cmd = quote(KALDO_VIEW_BINARY);
-  for (const auto& a : args) cmd += " " + quote(a);
-  const fs::path o = dir / "stdout.txt", e = dir / "stderr.txt";
-  cmd = "cd " + quote(dir.string()) + " && " + cmd + " >" + quote(o.string()) + " 2>" + quote(e.string());
-  const int raw = std::system(cmd.c_str());
-  ToolRun r;
+ProgramRun view(const fs::path& dir, const std::vector<std::string>& args) {
+  ProgramRun r = kaldo::testing::runProgram(KALDO_VIEW_BINARY, dir, args);
   // A crash is a failure of its own: the status must be a plain exit.
-  EXPECT_TRUE(WIFEXITED(raw)) << cmd;
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  r.out = kaldo::testing::readFile(o);
-  r.err = kaldo::testing::readFile(e);
+  EXPECT_TRUE(r.exited) << r.command;
   return r;
 }
 
@@ -213,7 +190,7 @@ class View : public ::testing::Test {
   Json pattern(const std::vector<Record>& el, std::vector<std::string> args) {
     writeElements(dir / "a.kel", el);
     args.insert(args.begin(), {"pattern", "a.kel", "--json"});
-    const ToolRun r = view(dir, args);
+    const ProgramRun r = view(dir, args);
     EXPECT_EQ(r.status, 0) << r.err;
     return parseJson(r.out);
   }
@@ -379,7 +356,7 @@ TEST_F(View, ExportRoundTripsTheFile) {
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(v[8 + static_cast<std::size_t>(c)], r.M[kaldo::mix(3, c + 1)], 1e-7);
   };
 
-  const ToolRun csv = view(dir, {"export", "a.kel", "--unit", "cm"});
+  const ProgramRun csv = view(dir, {"export", "a.kel", "--unit", "cm"});
   ASSERT_EQ(csv.status, 0) << csv.err;
   const auto rows = split(csv.out, '\n');
   ASSERT_EQ(rows.size(), 4u);
@@ -394,7 +371,7 @@ TEST_F(View, ExportRoundTripsTheFile) {
   }
   EXPECT_EQ(split(rows[3], ',')[4], "-Inf");
 
-  const ToolRun js = view(dir, {"export", "a.kel", "--unit", "cm", "--format", "json"});
+  const ProgramRun js = view(dir, {"export", "a.kel", "--unit", "cm", "--format", "json"});
   ASSERT_EQ(js.status, 0) << js.err;
   const Json a = parseJson(js.out);
   ASSERT_EQ(a.arr().size(), 3u);
@@ -410,7 +387,7 @@ TEST_F(View, ExportRoundTripsTheFile) {
 
 TEST_F(View, InfoDescribesTheArray) {
   writeElements(dir / "a.kel", line(std::vector<double>(16, 1.0)), 10.0f);
-  const ToolRun r = view(dir, {"info", "a.kel", "--unit", "cm"});
+  const ProgramRun r = view(dir, {"info", "a.kel", "--unit", "cm"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("Elements     16\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Frequency    10 GHz"), std::string::npos) << r.out;
@@ -451,18 +428,18 @@ TEST_F(View, BadFilesGetAMessageAndAFailingStatus) {
     SCOPED_TRACE(c.what);
     kaldo::testing::writeFile(dir / "bad.kel", c.bytes);
     for (const char* cmd : {"info", "export", "pattern"}) {
-      const ToolRun r = view(dir, {cmd, "bad.kel"});
+      const ProgramRun r = view(dir, {cmd, "bad.kel"});
       EXPECT_EQ(r.status, 1) << cmd;
       EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
   }
-  const ToolRun missing = view(dir, {"info", "nowhere.kel"});
+  const ProgramRun missing = view(dir, {"info", "nowhere.kel"});
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.err.find("cannot open"), std::string::npos);
   for (const auto& args : std::vector<std::vector<std::string>>{
            {"pattern", "g.kel", "--bogus"}, {"pattern", "g.kel", "--element", "sin:2"}, {"frobnicate", "g.kel"},
            {"layout", "g.kel"}, {"export", "g.kel", "--unit", "furlong"}, {"pattern", "g.kel", "--step", "0"}}) {
-    const ToolRun r = view(dir, args);
+    const ProgramRun r = view(dir, args);
     EXPECT_EQ(r.status, 2) << args[1];
     EXPECT_FALSE(r.err.empty());
   }
@@ -474,10 +451,10 @@ TEST_F(View, BadFilesGetAMessageAndAFailingStatus) {
 
 TEST_F(View, EmptyArraysGetASensibleAnswer) {
   writeElements(dir / "e.kel", {});
-  const ToolRun info = view(dir, {"info", "e.kel"});
+  const ProgramRun info = view(dir, {"info", "e.kel"});
   EXPECT_EQ(info.status, 0);
   EXPECT_NE(info.out.find("no elements"), std::string::npos) << info.out;
-  const ToolRun text = view(dir, {"pattern", "e.kel"});
+  const ProgramRun text = view(dir, {"pattern", "e.kel"});
   EXPECT_EQ(text.status, 0);
   EXPECT_NE(text.out.find("no elements"), std::string::npos) << text.out;
   const Json j = parseJson(view(dir, {"pattern", "e.kel", "--json"}).out);
@@ -515,11 +492,11 @@ TEST_F(View, PicturesRender) {
   std::vector<std::string> files;
   for (const char* v : {"top", "side", "front"}) {
     const std::string f = std::string("arc-") + v + ".svg";
-    const ToolRun r = view(dir, {"layout", "arc.kel", "-o", f, "--view", v, "--unit", "cm"});
+    const ProgramRun r = view(dir, {"layout", "arc.kel", "-o", f, "--view", v, "--unit", "cm"});
     ASSERT_EQ(r.status, 0) << r.err;
     files.push_back(f);
   }
-  const ToolRun p = view(dir, {"pattern", "arc.kel", "--phi", "0,90", "--element", "cos:1", "--steer", "20,0", "-o", "pattern.svg"});
+  const ProgramRun p = view(dir, {"pattern", "arc.kel", "--phi", "0,90", "--element", "cos:1", "--steer", "20,0", "-o", "pattern.svg"});
   ASSERT_EQ(p.status, 0) << p.err;
   files.push_back("pattern.svg");
   for (const auto& f : files) {
@@ -553,11 +530,11 @@ bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 void expectExportImportIdentity(const fs::path& dir, const std::string& file, const char* unit, const char* format,
                                 const char* freq) {
   SCOPED_TRACE(std::string(format) + " " + unit);
-  const ToolRun e = view(dir, {"export", file, "--format", format, "--unit", unit});
+  const ProgramRun e = view(dir, {"export", file, "--format", format, "--unit", unit});
   ASSERT_EQ(e.status, 0) << e.err;
   const std::string table = std::string("t.") + format;
   kaldo::testing::writeFile(dir / table, e.out);
-  const ToolRun i = view(dir, {"import", table, "-o", "back.kel", "--freq", freq, "--unit", unit, "--force"});
+  const ProgramRun i = view(dir, {"import", table, "-o", "back.kel", "--freq", freq, "--unit", unit, "--force"});
   ASSERT_EQ(i.status, 0) << i.err;
   const std::string original = kaldo::testing::readFile(dir / file), back = kaldo::testing::readFile(dir / "back.kel");
   ASSERT_EQ(back.size(), original.size());
@@ -614,9 +591,9 @@ TEST_F(View, TypedValuesExportAsTyped) {
     const auto problems = kaldo::testing::runFixture(run, dir, false);
     ASSERT_TRUE(problems.empty()) << problems.front();
 
-    const ToolRun csv = view(dir, {"export", "t.kel", "--unit", c.option});
+    const ProgramRun csv = view(dir, {"export", "t.kel", "--unit", c.option});
     ASSERT_EQ(csv.status, 0) << csv.err;
-    const ToolRun json = view(dir, {"export", "t.kel", "--unit", c.option, "--format", "json"});
+    const ProgramRun json = view(dir, {"export", "t.kel", "--unit", c.option, "--format", "json"});
     ASSERT_EQ(json.status, 0) << json.err;
     const auto rows = split(csv.out, '\n');
     ASSERT_EQ(rows.size(), c.elements.size() + 1);
@@ -688,7 +665,7 @@ TEST_F(View, ImportTakesReImAndPointingAlone) {
                             "0,0,0,1,0,0,1,0\n"
                             "0,0,0,1,0,0,0,-1\n"
                             "0,0,0,1,0,3,0,4\n");
-  const ToolRun r = view(dir, {"import", "p.csv", "-o", "p.kel", "--freq", "3", "--unit", "wl"});
+  const ProgramRun r = view(dir, {"import", "p.csv", "-o", "p.kel", "--freq", "3", "--unit", "wl"});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string bytes = kaldo::testing::readFile(dir / "p.kel");
   ASSERT_EQ(bytes.size(), 5u * 68);
@@ -746,7 +723,7 @@ TEST_F(View, ImportRefusesABadTableAndWritesNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     kaldo::testing::writeFile(dir / c.name, c.text);
-    const ToolRun r = view(dir, {"import", c.name, "-o", "out.kel", "--freq", "10"});
+    const ProgramRun r = view(dir, {"import", c.name, "-o", "out.kel", "--freq", "10"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(c.name), std::string::npos) << r.err;
@@ -774,7 +751,7 @@ TEST_F(View, OutputsNeverReplaceTheirInput) {
   };
   for (const auto& args : runs) {
     SCOPED_TRACE(args[0]);
-    const ToolRun r = view(dir, args);
+    const ProgramRun r = view(dir, args);
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("is the input"), std::string::npos) << r.err;
   }
@@ -782,7 +759,7 @@ TEST_F(View, OutputsNeverReplaceTheirInput) {
   EXPECT_EQ(kaldo::testing::readFile(dir / "t.csv"), "x,y,z,re,im\n0,0,0,1,0\n");
   // Another existing file is replaced only with --force.
   writeElements(dir / "b.kel", line({1}));
-  const ToolRun s = view(dir, {"steer", "a.kel", "-o", "b.kel", "--to", "10,0"});
+  const ProgramRun s = view(dir, {"steer", "a.kel", "-o", "b.kel", "--to", "10,0"});
   EXPECT_EQ(s.status, 2);
   EXPECT_NE(s.err.find("already exists; give --force"), std::string::npos) << s.err;
   EXPECT_EQ(view(dir, {"steer", "a.kel", "-o", "b.kel", "--to", "10,0", "--force"}).status, 0);
@@ -807,18 +784,18 @@ TEST_F(View, OnlyRegularFilesOfBoundedSizeAreRead) {
       SCOPED_TRACE(c.file + " " + cmd);
       std::vector<std::string> args = {cmd, c.file};
       if (std::string(cmd) == "steer") args.insert(args.end(), {"-o", "s.kel", "--to", "0,0"});
-      const ToolRun r = view(dir, args);
+      const ProgramRun r = view(dir, args);
       EXPECT_EQ(r.status, 1);
       EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
   // An array so large that its cuts would need more samples than are worked.
   writeElements(dir / "wide.kel", {element(0, 0, 0), element(2e6, 0, 0)});
-  const ToolRun w = view(dir, {"pattern", "wide.kel", "--no-directivity"});
+  const ProgramRun w = view(dir, {"pattern", "wide.kel", "--no-directivity"});
   EXPECT_EQ(w.status, 1);
   EXPECT_NE(w.err.find("too large for its cuts to be resolved"), std::string::npos) << w.err;
   // A step so fine that the samples would not fit is refused with the bound.
   writeElements(dir / "a.kel", line({1, 1}));
-  const ToolRun r = view(dir, {"pattern", "a.kel", "--step", "1e-9"});
+  const ProgramRun r = view(dir, {"pattern", "a.kel", "--step", "1e-9"});
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("--step 1e-9 asks for 360000000000 samples per cut; the finest step is 0.001 degree"),
             std::string::npos)
@@ -832,12 +809,12 @@ TEST_F(View, SteeringWrittenIntoTheFileNeedsNoSteer) {
     for (int j = 0; j < 12; ++j)
       el.push_back(element((i - 5.5) * 1.2 * PI + 7, (j - 5.5) * 1.2 * PI - 3, 0.4 * i, std::polar(1.0 + 0.05 * i, 0.1 * j)));
   writeElements(dir / "a.kel", el);
-  const ToolRun s = view(dir, {"steer", "a.kel", "-o", "s.kel", "--to", "25,30"});
+  const ProgramRun s = view(dir, {"steer", "a.kel", "-o", "s.kel", "--to", "25,30"});
   ASSERT_EQ(s.status, 0) << s.err;
   EXPECT_NE(s.out.find("Wrote s.kel: 144 elements, phases added to steer the beam to theta 25, phi 30"), std::string::npos)
       << s.out;
-  const ToolRun a = view(dir, {"pattern", "s.kel", "--phi", "30", "--json", "--no-directivity"});
-  const ToolRun b = view(dir, {"pattern", "a.kel", "--phi", "30", "--json", "--no-directivity", "--steer", "25,30"});
+  const ProgramRun a = view(dir, {"pattern", "s.kel", "--phi", "30", "--json", "--no-directivity"});
+  const ProgramRun b = view(dir, {"pattern", "a.kel", "--phi", "30", "--json", "--no-directivity", "--steer", "25,30"});
   const Json ja = parseJson(a.out), jb = parseJson(b.out);
   // The steering of the original phases leaves them in; the beam is at the steer only when they are replaced.
   EXPECT_NEAR(ja["cuts"][0]["peak_theta_deg"].num(), jb["cuts"][0]["peak_theta_deg"].num(), 1e-3);
@@ -871,7 +848,7 @@ TEST_F(View, SectorSwitchesOffTheElementsFacingAway) {
   // Beam at phi 0 in the plane of the ring: within 45 degrees, elements -40..40 (9 of them).
   for (const Case c : {Case{"45", 9}, Case{"40", 9}, Case{"5", 1}, Case{"180", 36}}) {
     SCOPED_TRACE(c.sector);
-    const ToolRun s = view(dir, {"steer", "ring.kel", "-o", "lit.kel", "--to", "90,0", "--sector", c.sector, "--force"});
+    const ProgramRun s = view(dir, {"steer", "ring.kel", "-o", "lit.kel", "--to", "90,0", "--sector", c.sector, "--force"});
     ASSERT_EQ(s.status, 0) << s.err;
     EXPECT_NE(s.out.find("; " + std::to_string(36 - c.lit) + " element"), std::string::npos) << s.out;
     const std::string bytes = kaldo::testing::readFile(dir / "lit.kel");
@@ -897,7 +874,7 @@ TEST_F(View, MapMarksTheGratingLobesInsideTheVisibleRegion) {
   // 0.8 wavelength spacing steered to theta 40 in phi 0: the grating lobe
   // u0 - 1/0.8 lies inside the unit circle, those at v = +-1.25 outside.
   writeElements(dir / "wide.kel", grid(12, 0.8));
-  const ToolRun r = view(dir, {"map", "wide.kel", "-o", "wide.svg", "--steer", "40,0"});
+  const ProgramRun r = view(dir, {"map", "wide.kel", "-o", "wide.svg", "--steer", "40,0"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("main beam at theta 40.00, phi 0.00\n"), std::string::npos) << r.out;
   const double u = std::sin(40 * PI / 180) - 1.25;
@@ -907,7 +884,7 @@ TEST_F(View, MapMarksTheGratingLobesInsideTheVisibleRegion) {
   EXPECT_EQ(r.out.find("G2"), std::string::npos) << r.out;
   // Half a wavelength: no grating lobe wherever the beam is steered.
   writeElements(dir / "half.kel", grid(12, 0.5));
-  const ToolRun h = view(dir, {"map", "half.kel", "-o", "half.svg", "--steer", "60,30", "--size", "128"});
+  const ProgramRun h = view(dir, {"map", "half.kel", "-o", "half.svg", "--steer", "60,30", "--size", "128"});
   ASSERT_EQ(h.status, 0) << h.err;
   EXPECT_NE(h.out.find("No grating lobes inside the visible region."), std::string::npos) << h.out;
   EXPECT_EQ(view(dir, {"map", "half.kel", "-o", "x.svg", "--size", "3"}).status, 2);
@@ -1015,7 +992,7 @@ TEST_F(View, CutsReportLevelsAgainstTheMainBeam) {
   // near the beam, a little below its peak; phi = 90 misses it.
   std::vector<Record> el = grid(10, 0.5);
   writeElements(dir / "g.kel", el);
-  const ToolRun r = view(dir, {"pattern", "g.kel", "--steer", "30,4", "--phi", "0,90,0", "--conical", "30",
+  const ProgramRun r = view(dir, {"pattern", "g.kel", "--steer", "30,4", "--phi", "0,90,0", "--conical", "30",
                                "--json", "-o", "g.svg", "--floor", "-60"});
   ASSERT_EQ(r.status, 0) << r.err;
   const Json j = parseJson(r.out);
@@ -1059,7 +1036,7 @@ TEST_F(View, CutsReportLevelsAgainstTheMainBeam) {
   EXPECT_EQ(curves, 4u);
   EXPECT_EQ(dashes.size(), 4u);
   // The table says which cut misses the beam.
-  const ToolRun t = view(dir, {"pattern", "g.kel", "--steer", "30,4", "--phi", "90", "--no-directivity"});
+  const ProgramRun t = view(dir, {"pattern", "g.kel", "--steer", "30,4", "--phi", "90", "--no-directivity"});
   EXPECT_NE(t.out.find("does not pass through the main beam"), std::string::npos) << t.out;
 }
 
@@ -1210,7 +1187,7 @@ TEST_F(View, PlotDrawsInkWhereAnHpglPlotterDoes) {
   for (const auto& [name, text] : {std::pair<std::string, std::string>{"ring", ringPlot()}, {"sample", SAMPLE_PLOT}}) {
     SCOPED_TRACE(name);
     kaldo::testing::writeFile(dir / (name + ".hpgl"), text);
-    const ToolRun r = view(dir, {"plot", name + ".hpgl", "-o", name + ".svg"});
+    const ProgramRun r = view(dir, {"plot", name + ".hpgl", "-o", name + ".svg"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.find("not drawn"), std::string::npos) << r.out;
     const std::string png = (dir / (name + ".png")).string(), pbm = (dir / (name + ".pbm")).string();
@@ -1231,7 +1208,7 @@ TEST_F(View, PlotDrawsInkWhereAnHpglPlotterDoes) {
 
 TEST_F(View, PlotKeepsPensLabelsAndPage) {
   kaldo::testing::writeFile(dir / "s.hpgl", SAMPLE_PLOT);
-  const ToolRun r = view(dir, {"plot", "s.hpgl", "-o", "s.svg"});
+  const ProgramRun r = view(dir, {"plot", "s.hpgl", "-o", "s.svg"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "Wrote s.svg: 9 pen strokes, 2 labels\n");
   const std::string svg = kaldo::testing::readFile(dir / "s.svg");
@@ -1265,7 +1242,7 @@ TEST_F(View, ReadmeListsEveryOption) {
   const std::string table = readme.substr(start, readme.find("\n\n", start) - start);
   for (const char* cmd : {"info", "export", "import", "layout", "pattern", "steer", "map", "plot"}) {
     SCOPED_TRACE(cmd);
-    const ToolRun help = view(dir, {cmd, "--help"});
+    const ProgramRun help = view(dir, {cmd, "--help"});
     ASSERT_EQ(help.status, 0);
     // The options: those of the usage lines and of the lines that describe one option each.
     std::set<std::string> options;
@@ -1316,7 +1293,7 @@ TEST_F(View, ReadmeConformalExampleRunsAsShown) {
     std::istringstream words(lines[i].substr(prompt.size()));
     for (std::string w; words >> w;) args.push_back(w);
     SCOPED_TRACE(lines[i]);
-    const ToolRun r = view(dir, args);
+    const ProgramRun r = view(dir, args);
     ASSERT_EQ(r.status, 0) << r.err;
     const auto got = split(r.out, '\n');
     // The lines shown: to the next command or the "...", less the blank line before the next command.

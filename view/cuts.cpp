@@ -4,11 +4,12 @@
 #include <cmath>
 #include <limits>
 
+#include "view/numbers.hpp"
+
 namespace kaldo::view {
 
 namespace {
 
-constexpr double PI = 3.141592653589793;
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
 // sin and cos of an angle in degrees, exact at multiples of 90.

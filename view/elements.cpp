@@ -6,6 +6,7 @@
 
 #include "store/units.hpp"
 #include "view/files.hpp"
+#include "view/numbers.hpp"
 
 namespace kaldo::view {
 
@@ -88,7 +89,6 @@ double wavenumberOf(const ElementSet& set) {
 }
 
 LengthConversion lengthConversion(const ElementSet& set, Unit unit) {
-  constexpr double TWO_PI = 6.283185307179586;
   if (unit == Unit::Wavelength) return {static_cast<float>(TWO_PI), 1.0f, 1.0 / TWO_PI};
   const double k = wavenumberOf(set);
   if (!(k > 0))

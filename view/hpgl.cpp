@@ -15,13 +15,13 @@
 #include "view/commands.hpp"
 #include "view/elements.hpp"
 #include "view/files.hpp"
+#include "view/numbers.hpp"
 #include "view/svg.hpp"
 
 namespace kaldo::view {
 
 namespace {
 
-constexpr double PI = 3.141592653589793;
 // Plotter units: 40 to the millimetre, 400 to the centimetre.
 constexpr double UNITS_PER_CM = 400;
 // The pen's line, about 0.3 mm.

@@ -18,13 +18,13 @@
 #include "view/decimal.hpp"
 #include "view/elements.hpp"
 #include "view/files.hpp"
+#include "view/numbers.hpp"
 #include "view/options.hpp"
 
 namespace kaldo::view {
 
 namespace {
 
-constexpr double PI = 3.141592653589793;
 
 // A table far larger than 32767 rows of numbers could be is refused unread.
 constexpr std::uintmax_t MAX_TABLE_BYTES = 64u << 20;

@@ -11,18 +11,11 @@
 #include "view/commands.hpp"
 #include "view/decimal.hpp"
 #include "view/elements.hpp"
+#include "view/numbers.hpp"
 
 namespace kaldo::view {
 
 namespace {
-
-constexpr double TWO_PI = 6.283185307179586;
-
-std::string fmt(const char* f, double v) {
-  char b[64];
-  std::snprintf(b, sizeof b, f, v);
-  return b;
-}
 
 // The largest distance between two elements (phase radians).
 double largestDistance(const std::vector<Record>& el) {

@@ -197,13 +197,7 @@ int runLayout(const Options& o, std::ostream& out) {
   // Colour bar.
   const double bx = left + pw + 40, bw = 22, bh = std::min(300.0, std::max(ph, 320.0) - 20), by = top + 10;
   s << svgText(bx - 4, by - 14, "Amplitude (dB)", 13, "start");
-  const int slices = 64;
-  for (int k = 0; k < slices; ++k) {
-    const double t0 = static_cast<double>(k) / slices;
-    s << "<rect x=\"" << num(bx, 1) << "\" y=\"" << num(by + bh * (1 - t0 - 1.0 / slices), 2) << "\" width=\""
-      << num(bw, 1) << "\" height=\"" << num(bh / slices + 0.6, 2) << "\" fill=\""
-      << viridis(oneLevel ? 0.5 : t0 + 0.5 / slices) << "\"/>\n";
-  }
+  s << colourBarSlices(bx, by, bw, bh, oneLevel);
   s << "<rect x=\"" << num(bx, 1) << "\" y=\"" << num(by, 1) << "\" width=\"" << num(bw, 1) << "\" height=\""
     << num(bh, 1) << "\" fill=\"none\" stroke=\"#000\" stroke-width=\"1\"/>\n";
   if (anyAmp) {

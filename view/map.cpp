@@ -12,6 +12,7 @@
 #include "view/commands.hpp"
 #include "view/elements.hpp"
 #include "view/files.hpp"
+#include "view/numbers.hpp"
 #include "view/options.hpp"
 #include "view/png.hpp"
 #include "view/sphere.hpp"
@@ -21,15 +22,8 @@ namespace kaldo::view {
 
 namespace {
 
-constexpr double PI = 3.141592653589793;
 // Beams within this many dB of the main beam count as grating lobes.
 constexpr double GRATING_DB = 3.0;
-
-std::string fmt(const char* f, double v) {
-  char b[64];
-  std::snprintf(b, sizeof b, f, v);
-  return b;
-}
 
 struct Beam {
   Vec3d u;
@@ -205,13 +199,7 @@ std::string mapSvg(const std::string& title, const std::string& subtitle, const 
   // Colour bar.
   const double bx = left + side + 40, bw = 22, bh = 300, by = top + 10;
   s << svgText(bx - 4, by - 14, "dB", 13, "start");
-  const int slices = 64;
-  for (int k = 0; k < slices; ++k) {
-    const double t0 = static_cast<double>(k) / slices;
-    s << "<rect x=\"" << num(bx, 1) << "\" y=\"" << num(by + bh * (1 - t0 - 1.0 / slices), 2) << "\" width=\""
-      << num(bw, 1) << "\" height=\"" << num(bh / slices + 0.6, 2) << "\" fill=\"" << viridis(t0 + 0.5 / slices)
-      << "\"/>\n";
-  }
+  s << colourBarSlices(bx, by, bw, bh);
   s << "<rect x=\"" << num(bx, 1) << "\" y=\"" << num(by, 1) << "\" width=\"" << num(bw, 1) << "\" height=\""
     << num(bh, 1) << "\" fill=\"none\" stroke=\"#000\"/>\n";
   double step;

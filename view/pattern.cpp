@@ -14,6 +14,7 @@
 #include "view/cuts.hpp"
 #include "view/elements.hpp"
 #include "view/files.hpp"
+#include "view/numbers.hpp"
 #include "view/options.hpp"
 #include "view/sphere.hpp"
 #include "view/svg.hpp"
@@ -22,7 +23,6 @@ namespace kaldo::view {
 
 namespace {
 
-constexpr double PI = 3.141592653589793;
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 // Elements times directions the integration over the sphere may take.
 constexpr double BUDGET = 3e10;
@@ -31,15 +31,6 @@ constexpr double MAX_SAMPLES = 360000;
 // Samples of a cut on the grid the array's size needs: an array 100000
 // wavelengths across.
 constexpr double MAX_ANALYSIS_SAMPLES = 5e6;
-
-// A value in a printf layout; one that rounds to zero shows no minus sign.
-std::string fmt(const char* f, double v) {
-  char b[64];
-  std::snprintf(b, sizeof b, f, v);
-  std::string s = b;
-  if (s[0] == '-' && s.find_first_not_of("0.", 1) == std::string::npos) s.erase(0, 1);
-  return s;
-}
 
 std::string jnum(double v) {
   if (!std::isfinite(v)) return "null";

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <numeric>
 
+#include "view/numbers.hpp"
+
 namespace kaldo::view {
 
 namespace {
-
-constexpr double PI = 3.141592653589793;
 
 Vec3d normalised(const Vec3d& v) {
   const double r = std::sqrt(dot(v, v));

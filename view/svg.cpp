@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <sstream>
 
 namespace kaldo::view {
 
@@ -81,6 +82,18 @@ std::string viridis(double t) {
   for (int k = 0; k < 3; ++k) c[k] = static_cast<int>(std::lround(STOPS[i][static_cast<std::size_t>(k)] * (1 - f) + STOPS[i + 1][static_cast<std::size_t>(k)] * f));
   std::snprintf(buf, sizeof buf, "#%02x%02x%02x", c[0], c[1], c[2]);
   return buf;
+}
+
+std::string colourBarSlices(double x, double y, double w, double h, bool oneLevel) {
+  std::ostringstream s;
+  const int slices = 64;
+  for (int k = 0; k < slices; ++k) {
+    const double t0 = static_cast<double>(k) / slices;
+    s << "<rect x=\"" << num(x, 1) << "\" y=\"" << num(y + h * (1 - t0 - 1.0 / slices), 2) << "\" width=\""
+      << num(w, 1) << "\" height=\"" << num(h / slices + 0.6, 2) << "\" fill=\""
+      << viridis(oneLevel ? 0.5 : t0 + 0.5 / slices) << "\"/>\n";
+  }
+  return s.str();
 }
 
 std::string seriesColour(std::size_t i) {

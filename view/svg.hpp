@@ -21,6 +21,11 @@ int tickDecimals(double step);
 // The viridis colour map at t in 0..1, as "#rrggbb".
 std::string viridis(double t);
 
+// The 64 coloured slices of a colour bar w by h with its top left corner at
+// (x, y): viridis from 0 at the foot to 1 at the top, or all mid-scale when
+// the bar shows one level only.
+std::string colourBarSlices(double x, double y, double w, double h, bool oneLevel = false);
+
 // A colour of a fixed palette for series i.
 std::string seriesColour(std::size_t i);
 
