@@ -62,17 +62,23 @@ void axisRotation(float angle, int axis, Mat3& r) {
     r = identity3();
     return;
   }
-  const float c = std::cos(angle);
-  float s = std::sin(angle);
+  // A turn through no angle (a zero of either sign) is frequent: its cosine is
+  // 1 and its sine the zero itself, without a call.
+  const float c = angle == 0.0f ? 1.0f : std::cos(angle);
+  float s = angle == 0.0f ? angle : std::sin(angle);
   if (axis == 2) s = -s;
+  // Cosines on the diagonal, the sine above it and its negative below; then
+  // the axis's own row and column are those of the identity.
   Mat3 t{};
-  for (int i = 1; i <= 3; ++i) {
-    for (int j = i; j <= 3; ++j) {
-      t[mix(i, j)] = s;
-      t[mix(j, i)] = -s;
-    }
-    t[mix(i, i)] = c;
-  }
+  t[mix(1, 1)] = c;
+  t[mix(2, 2)] = c;
+  t[mix(3, 3)] = c;
+  t[mix(1, 2)] = s;
+  t[mix(2, 1)] = -s;
+  t[mix(1, 3)] = s;
+  t[mix(3, 1)] = -s;
+  t[mix(2, 3)] = s;
+  t[mix(3, 2)] = -s;
   for (int k = 1; k <= 3; ++k) {
     t[mix(axis, k)] = 0.0f;
     t[mix(k, axis)] = 0.0f;

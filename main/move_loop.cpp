@@ -171,11 +171,13 @@ void merge(Ctx& c) {
     c.io.put("(' The element file can hold at most ',I5,' elements: nothing merged')", {MAX_ELEMENTS});
   } else {
     // Hands every merged record, in order, to emit(record number, record).
+    const RecordFile& batch = c.files.unit(s.workUnit);
+    const RecordFile& elementsRead = c.files.unit(ELEMENT_FILE);
     auto mergedRecords = [&](auto&& emit) {
       Record r;
       int next = s.elementCount;
       for (int i = 1; i <= s.count; ++i) {
-        c.files.read(s.workUnit, s.base + i + 1, r);
+        batch.read(s.base + i + 1, r);
         Vec3 p{r.X, r.Y, r.Z};
         float are = r.Are, aim = r.Aim;
         Mat3 t = matrixProduct(rz, r.M);
@@ -194,7 +196,7 @@ void merge(Ctx& c) {
         }
         Vec3 q{s.k * p[0], s.k * p[1], s.k * p[2]};
         for (int j = 1; j <= m; ++j) {
-          c.files.read(ELEMENT_FILE, start + j, r);
+          elementsRead.read(start + j, r);
           float bre = r.Are, bim = r.Aim;
           r.Are = bre * are - bim * aim;
           r.Aim = bre * aim + bim * are;
@@ -215,15 +217,22 @@ void merge(Ctx& c) {
       return true;
     };
     // A batch with a word that would overflow in the element file (a position
-    // too far out for the wavenumber) is refused whole before anything is written.
-    if (!mergedRecords([](int, const Record& r) { return isFiniteRecord(r); })) {
+    // too far out for the wavenumber) is refused whole.  The merged records go
+    // past the counted ones and are counted only once all of them are written;
+    // a refusal part-way cuts the file back to the length it had.
+    RecordFile& elements = c.files.unit(ELEMENT_FILE);
+    const long length = elements.records();
+    Record last = s.buf;
+    if (!mergedRecords([&](int at, const Record& r) {
+          if (!isFiniteRecord(r)) return false;
+          elements.write(at, r);
+          last = r;
+          return true;
+        })) {
+      elements.cutTo(length);
       c.io.line(" The batch holds a value too large to store: nothing merged");
     } else {
-      mergedRecords([&](int at, const Record& r) {
-        c.files.write(ELEMENT_FILE, at, r);
-        s.buf = r;
-        return true;
-      });
+      s.buf = last;
       if (s.count > 0) setElementCount(c, s.elementCount + s.count * m);
     }
   }

@@ -143,16 +143,18 @@ void RecordFile::write(int r, const Record& buf) {
     throw NonFiniteRecord("refused to store record " + std::to_string(r) + ": it holds a NaN or an infinity on stream " +
                           std::to_string(unit_) + ", file \"" + name_ + "\"");
   }
-  if (journal_.on) {
-    const size_t at = static_cast<size_t>(r);
-    if (at >= journal_.saved.size()) journal_.saved.resize(at + 1, false);
-    if (!journal_.saved[at]) {
-      journal_.saved[at] = true;
-      if (r <= journal_.records) {
-        Record before;
-        read(r, before);
-        journal_.old.emplace_back(r, before);
-      }
+  if (journal_.on && r <= journal_.records && !journal_.saved[static_cast<size_t>(r)]) {
+    // The record as it stands: in the collected records, else in the window
+    // that the command's own read of it has just filled.
+    journal_.saved[static_cast<size_t>(r)] = true;
+    if (r >= pendingFirst_ && r < pendingFirst_ + pendingCount_)
+      journal_.old.emplace_back(r, pending_[static_cast<size_t>(r - pendingFirst_)]);
+    else if (r >= first_ && r < first_ + count_)
+      journal_.old.emplace_back(r, window_[static_cast<size_t>(r - first_)]);
+    else {
+      Record before;
+      read(r, before);
+      journal_.old.emplace_back(r, before);
     }
   }
   if (r >= first_ && r < first_ + count_) window_[static_cast<size_t>(r - first_)] = buf;
@@ -231,10 +233,22 @@ long RecordFile::records() const {
   return n;
 }
 
+void RecordFile::cutTo(long n) {
+  if (fd_ < 0) return;
+  flush();
+  if (records() <= n) return;
+  forget();
+  if (::ftruncate(fd_, static_cast<off_t>(n) * RECORD_BYTES) != 0)
+    fatal("cannot cut the file back" + why(errno), unit_, name_);
+}
+
 void RecordFile::startJournal() {
   journal_ = Journal{};
   journal_.on = true;
   journal_.records = records();
+  // Sized once: every record the file holds may be saved, and no more.
+  journal_.saved.assign(static_cast<size_t>(journal_.records) + 1, false);
+  journal_.old.reserve(static_cast<size_t>(journal_.records));
 }
 
 void RecordFile::endJournal() { journal_ = Journal{}; }
@@ -244,12 +258,7 @@ void RecordFile::rollBack() {
   journal_ = Journal{};
   if (fd_ < 0) return;
   for (const auto& [r, before] : j.old) write(r, before);
-  flush();
-  if (records() > j.records) {
-    forget();
-    if (::ftruncate(fd_, static_cast<off_t>(j.records) * RECORD_BYTES) != 0)
-      fatal("cannot cut the file back" + why(errno), unit_, name_);
-  }
+  cutTo(j.records);
 }
 
 void RecordFile::close(bool keep) {

@@ -85,6 +85,9 @@ class RecordFile {
   void limitRecords(int maxRecord) { maxRecord_ = maxRecord; }
   // Number of whole records in the file, counting those still collected.
   long records() const;
+  // Cuts the file back to its first `records` records (those collected too);
+  // a file no longer than that is left as it is.  Fatal on failure.
+  void cutTo(long records);
 
   // From startJournal on, the old contents of every record written are kept,
   // so that rollBack can put the file back as it was then (records added since
