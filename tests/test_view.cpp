@@ -17,6 +17,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <variant>
 #include <vector>
 
@@ -515,94 +516,146 @@ Record readRecord(const std::string& bytes, std::size_t n) {
   return r;
 }
 
-long ulps(float a, float b) {
-  std::int32_t i, j;
-  std::memcpy(&i, &a, 4);
-  std::memcpy(&j, &b, 4);
-  const std::int64_t p = i >= 0 ? i : -static_cast<std::int64_t>(i & 0x7fffffff);
-  const std::int64_t q = j >= 0 ? j : -static_cast<std::int64_t>(j & 0x7fffffff);
-  return static_cast<long>(p > q ? p - q : q - p);
+// Element n of a file as the words export and import carry: position,
+// excitation, Euler angles (the matrix follows from the angles).
+std::vector<float> carriedWords(const std::string& bytes, std::size_t n) {
+  const Record r = readRecord(bytes, n);
+  return {r.X, r.Y, r.Z, r.Are, r.Aim, r.e1, r.e2, r.e3};
 }
 
-TEST_F(View, ExportShowsTypedValuesAsTyped) {
-  // Positions as kaldo stores them from typed lengths, by its two ways of
-  // converting (a generator: typed / unit * k; an edit: typed * k / unit).
+bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Exports `file` in the unit and format, imports the table into back.kel and
+// checks that every carried word of every element comes back bit for bit.
+void expectExportImportIdentity(const fs::path& dir, const std::string& file, const char* unit, const char* format,
+                                const char* freq) {
+  SCOPED_TRACE(std::string(format) + " " + unit);
+  const ProgramRun e = view(dir, {"export", file, "--format", format, "--unit", unit});
+  ASSERT_EQ(e.status, 0) << e.err;
+  const std::string table = std::string("t.") + format;
+  kaldo::testing::writeFile(dir / table, e.out);
+  const ProgramRun i = view(dir, {"import", table, "-o", "back.kel", "--freq", freq, "--unit", unit, "--force"});
+  ASSERT_EQ(i.status, 0) << i.err;
+  const std::string original = kaldo::testing::readFile(dir / file), back = kaldo::testing::readFile(dir / "back.kel");
+  ASSERT_EQ(back.size(), original.size());
+  long differing = 0;
+  for (std::size_t n = 1; n < original.size() / kaldo::RECORD_BYTES; ++n) {
+    const auto a = carriedWords(original, n), b = carriedWords(back, n);
+    for (std::size_t w = 0; w < a.size(); ++w)
+      if (!sameBits(a[w], b[w])) {
+        if (++differing <= 5) ADD_FAILURE() << "element " << n << " word " << w << ": " << a[w] << " came back as " << b[w];
+      }
+    const Record r = readRecord(back, n);
+    const kaldo::Mat3 m = kaldo::orientationOf(r.e1, r.e2, r.e3);
+    for (int k = 0; k < 9; ++k) EXPECT_EQ(m[k], r.M[k]) << n;
+  }
+  EXPECT_EQ(differing, 0);
+}
+
+TEST_F(View, TypedValuesExportAsTyped) {
+  // Elements typed into kaldo itself, in each of its length units; export
+  // prints each value exactly as it was typed, and import gives back kaldo's words.
+  struct Typed {
+    const char* position[3];
+    const char* excitation[2];
+    const char* euler[3];
+  };
   struct Case {
-    const char* typed;
     int unit;
     const char* option;
-    float freq;
+    const char* freq;
+    std::vector<Typed> elements;
   };
-  const Case cases[] = {{"1.5", 3, "cm", 10.0f}, {"0.6", 1, "in", 10.0f}, {"-12.25", 3, "cm", 9.375f},
-                        {"0.0254", 4, "m", 35.0f}, {"3.7", 2, "ft", 1.0f},  {"0.1", 1, "in", 2.5f}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.typed);
-    const float typed = std::stof(c.typed), k = kaldo::wavenumber(c.freq), f = kaldo::unitFactor(c.unit);
-    Record a = element(0, 0, 0), b = element(0, 0, 0);
-    a.X = typed / f * k;
-    b.X = typed * k / f;
-    a.e2 = 30 * kaldo::DEG;
-    kaldo::excitationOf(-3.5f, 45.0f, a.Are, a.Aim);
-    writeElements(dir / "t.kel", {a, b}, c.freq);
-    const ProgramRun r = view(dir, {"export", "t.kel", "--unit", c.option});
-    ASSERT_EQ(r.status, 0) << r.err;
-    const auto rows = split(r.out, '\n');
-    ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(rows[1], std::string("1,") + c.typed + ",0,0,-3.5,45,0,30,0,0,0,1");
-    EXPECT_EQ(rows[2], std::string("2,") + c.typed + ",0,0,0,0,0,0,0,0,0,1");
+  const std::vector<Case> cases = {
+      {1, "in", "10", {{{"0.1", "-0.6", "12.25"}, {"-3", "45"}, {"90", "0", "0"}},
+                       {{"1", "2.5", "-7"}, {"0", "180"}, {"10", "20", "30"}},
+                       {{"0.001", "100", "0"}, {"-12.5", "-90"}, {"-45.5", "135", "180"}}}},
+      {2, "ft", "9.375", {{{"-0.3", "1.5", "0.125"}, {"-3", "45"}, {"0", "90", "0"}},
+                          {{"3.7", "0", "-12.34"}, {"6", "-135.5"}, {"-90", "45", "90"}}}},
+      {3, "cm", "10", {{{"1.5", "12.7", "-2.54"}, {"-3", "45"}, {"90", "0", "0"}},
+                       {{"0.3", "-1.5", "15"}, {"-40", "270"}, {"33.3", "12.5", "-170"}},
+                       {{"2.99792", "-0.75", "0.00001"}, {"-0.5", "0.25"}, {"1", "2", "3"}}}},
+      {4, "m", "35", {{{"2.54", "0.0254", "-0.3"}, {"-3", "45"}, {"0", "0", "90"}},
+                      {{"-0.0125", "1.25", "0.5"}, {"-20.75", "-180"}, {"5", "175.25", "-5"}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    std::string keys = "0\nt.kel\n" + std::to_string(c.unit) + "\nyes\n" + c.freq + "\nad,el," +
+                       std::to_string(c.elements.size()) + "\n";
+    for (const Typed& t : c.elements)
+      keys += std::string(t.position[0]) + " " + t.position[1] + " " + t.position[2] + "\n" + t.excitation[0] + " " +
+              t.excitation[1] + "\n" + t.euler[0] + " " + t.euler[1] + " " + t.euler[2] + "\n";
+    keys += "ex\nno";
+    fs::remove(dir / "t.kel");
+    std::vector<kaldo::testing::Section> run = {{"keyboard", "", keys}};
+    const auto problems = kaldo::testing::runFixture(run, dir, false);
+    ASSERT_TRUE(problems.empty()) << problems.front();
+
+    const ProgramRun csv = view(dir, {"export", "t.kel", "--unit", c.option});
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    const ProgramRun json = view(dir, {"export", "t.kel", "--unit", c.option, "--format", "json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    const auto rows = split(csv.out, '\n');
+    ASSERT_EQ(rows.size(), c.elements.size() + 1);
+    for (std::size_t n = 0; n < c.elements.size(); ++n) {
+      const Typed& t = c.elements[n];
+      const std::vector<std::string> typed = {t.position[0], t.position[1], t.position[2], t.excitation[0],
+                                              t.excitation[1], t.euler[0], t.euler[1], t.euler[2]};
+      const auto cells = split(rows[n + 1], ',');
+      ASSERT_EQ(cells.size(), 12u);
+      std::string object = "{\"n\": " + std::to_string(n + 1);
+      const char* keysOf[8] = {"x", "y", "z", "amp_db", "phase_deg", "euler1_deg", "euler2_deg", "euler3_deg"};
+      for (std::size_t k = 0; k < 8; ++k) {
+        EXPECT_EQ(cells[k + 1], typed[k]) << "element " << n + 1 << " column " << keysOf[k];
+        object += std::string(", \"") + keysOf[k] + "\": " + typed[k];
+      }
+      EXPECT_NE(json.out.find(object + ", "), std::string::npos) << object << "\n" << json.out;
+    }
+    for (const char* format : {"csv", "json"}) expectExportImportIdentity(dir, "t.kel", c.option, format, c.freq);
   }
 }
 
 TEST_F(View, ExportThenImportGivesBackEveryWord) {
+  // Words made by arithmetic: random ones, and excitations a hair beside the
+  // axes, zeros of either sign, subnormal parts.
   std::mt19937 rng(7);
-  std::uniform_real_distribution<double> pos(-300, 300), ang(-3.1, 3.1), amp(0.01, 3);
+  std::uniform_real_distribution<double> pos(-300, 300), ang(-3.1, 3.1), amp(0.01, 3), share(0, 1);
   std::vector<Record> el;
-  for (int i = 0; i < 300; ++i) {
+  const std::pair<float, float> edges[] = {{1, 0},       {1, -0.0f},    {-1, 0},        {-1, -0.0f},   {0, 1},
+                                           {-0.0f, 1},   {0, -1},       {-0.0f, -1},    {-1, 1e-9f},   {-1, -1e-9f},
+                                           {1e-20f, 1},  {-1e-30f, -1}, {-1, 1e-38f},   {2e-45f, 1},   {0.5f, 3e-45f},
+                                           {1e-40f, 0},  {-3e-39f, 7e-39f}, {1e-3f, 0}, {3e30f, -2e30f}, {1e-9f, -1}};
+  for (int i = 0; i < 2000; ++i) {
     const float e1 = static_cast<float>(ang(rng)), e2 = static_cast<float>(std::fabs(ang(rng))), e3 = static_cast<float>(ang(rng));
-    Record r = element(pos(rng), pos(rng) * 1e-3, pos(rng) * 10, std::polar(amp(rng), ang(rng)), kaldo::orientationOf(e1, e2, e3));
+    const double big = std::pow(10.0, 30 * share(rng) - 20);
+    Record r = element(pos(rng), pos(rng) * 1e-3, pos(rng) * big, std::polar(amp(rng), ang(rng)), kaldo::orientationOf(e1, e2, e3));
     r.e1 = e1;
     r.e2 = e2;
     r.e3 = e3;
-    if (i % 50 == 0) r.Are = r.Aim = 0;
-    if (i % 37 == 0) r.Aim = 1e-9f;  // an excitation almost on the real axis
+    if (i % 10 == 0) r.X = -0.0f;
+    if (static_cast<std::size_t>(i) < std::size(edges)) std::tie(r.Are, r.Aim) = edges[i];
+    if (i % 50 == 49) r.Are = r.Aim = 0;
     el.push_back(r);
   }
-  const float freq = 9.375f;
-  writeElements(dir / "a.kel", el, freq);
-  const std::string original = kaldo::testing::readFile(dir / "a.kel");
+  writeElements(dir / "a.kel", el, 9.375f);
   for (const char* format : {"csv", "json"})
-    for (const char* unit : {"in", "cm", "m", "wl"}) {
-      SCOPED_TRACE(std::string(format) + " " + unit);
-      const ProgramRun e = view(dir, {"export", "a.kel", "--format", format, "--unit", unit});
-      ASSERT_EQ(e.status, 0) << e.err;
-      const std::string table = std::string("t.") + format;
-      kaldo::testing::writeFile(dir / table, e.out);
-      const ProgramRun i = view(dir, {"import", table, "-o", "b.kel", "--freq", "9.375", "--unit", unit, "--force"});
-      ASSERT_EQ(i.status, 0) << i.err;
-      const std::string back = kaldo::testing::readFile(dir / "b.kel");
-      ASSERT_EQ(back.size(), original.size());
-      EXPECT_EQ(back.substr(0, 68), original.substr(0, 68));
-      // Each word comes back exactly, or, when a value of a few digits (as a
-      // person types it) is shown, to within one unit in the last place.
-      long worst = 0, exact = 0;
-      for (std::size_t n = 1; n <= el.size(); ++n) {
-        const Record a = readRecord(original, n), b = readRecord(back, n);
-        for (auto [p, q] : {std::pair{a.X, b.X}, {a.Y, b.Y}, {a.Z, b.Z}, {a.e1, b.e1}, {a.e2, b.e2}, {a.e3, b.e3}}) {
-          worst = std::max(worst, ulps(p, q));
-          exact += p == q;
-        }
-        // The matrix is the one the Euler angles give, its pointing row that of the original.
-        const kaldo::Mat3 m = kaldo::orientationOf(b.e1, b.e2, b.e3);
-        for (int w = 0; w < 9; ++w) EXPECT_EQ(m[w], b.M[w]) << n;
-        for (int c = 1; c <= 3; ++c) EXPECT_NEAR(a.M[kaldo::mix(3, c)], b.M[kaldo::mix(3, c)], 3e-7) << n;
-        const double big = std::max(std::fabs(a.Are), std::fabs(a.Aim));
-        const double tol = std::nextafter(static_cast<float>(big), 1e30f) - big;
-        EXPECT_LE(std::fabs(a.Are - b.Are), tol) << n;
-        EXPECT_LE(std::fabs(a.Aim - b.Aim), tol) << n;
-      }
-      EXPECT_LE(worst, 1);
-      EXPECT_GT(exact, static_cast<long>(6 * el.size() * 8 / 10));
-    }
+    for (const char* unit : {"in", "ft", "cm", "m", "wl"}) expectExportImportIdentity(dir, "a.kel", unit, format, "9.375");
+}
+
+TEST_F(View, ExportThenImportGivesBackKaldosMergedAndRotatedArrays) {
+  // A sub-array copied onto a tilted ring by an ar merge with a final turn, and
+  // a ring turned about an offset axis: orientations and excitations that
+  // kaldo computed, not typed.
+  const std::string keys =
+      "0\nm.kel\n3\nyes\n9.375\nad,el,3\n0 0 0\n0 0\n0 0 0\n1.1 0 0\n-3 45\n0 0 0\n0 0 1.3\n-1 -30\n10 0 0\n"
+      "ad,ci,7,ar\n-6.5 91\n2.3\n0\nti\n33.3\nex\n71\n1 3\n"
+      "ad,ci,5\n-2 17\n1.7\n13\nro,ax\nyes\n0 0 1\n1 0.3 1\n37.7\nyes\nex\n-23\nex\nno";
+  std::vector<kaldo::testing::Section> run = {{"keyboard", "", keys}};
+  const auto problems = kaldo::testing::runFixture(run, dir, false);
+  ASSERT_TRUE(problems.empty()) << problems.front();
+  ASSERT_EQ(kaldo::testing::readFile(dir / "m.kel").size(), (1u + 3 + 21 + 5) * kaldo::RECORD_BYTES);
+  for (const char* format : {"csv", "json"})
+    for (const char* unit : {"in", "cm", "wl"}) expectExportImportIdentity(dir, "m.kel", unit, format, "9.375");
 }
 
 TEST_F(View, ImportTakesReImAndPointingAlone) {

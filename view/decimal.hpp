@@ -1,26 +1,31 @@
 #pragma once
 // The decimal forms in which kaldo-view exports the words of an element file,
-// and the conversions by which it reads them back.  Export prints each value in
-// the shortest form that reads back to its word: exactly, or, for a value of at
-// most 6 significant digits (as a person types it), to within one unit in the
-// last place of single precision.
+// and the conversions by which it reads them back.
+//
+// A value of at most 9 significant digits is converted as kaldo converts a
+// typed value, in single precision (a position typed * k / F, an angle
+// typed * d, an excitation from dB and degrees), so that a value typed into
+// kaldo reads back as the very word kaldo stored.  A value of 10 or more
+// significant digits is converted in double precision, which reaches every
+// word.  Export prints each word in the shortest form of 1 to 9 digits that
+// reads back to it, else in 17 digits (more for a phase a hair from a multiple
+// of 90 degrees): `export | import` gives back every word exactly.
 #include <string>
+
+#include "view/elements.hpp"
 
 namespace kaldo::view {
 
 // The shortest decimal that reads back as exactly this float.
 std::string shortestFloat(float v);
 
-// How many representable floats lie between a and b (0 when equal).
-long ulpsApart(float a, float b);
+// Words from the texts of table values (numbers already checked).
+float positionWord(const std::string& text, const LengthConversion& length);
+float angleWord(const std::string& degrees);
+void excitationWords(const std::string& ampDb, const std::string& phaseDeg, float& re, float& im);
 
-// Words from exported values.  scale turns a stored coordinate into the unit.
-float positionWord(double shown, double scale);
-float angleWord(double degrees);
-void excitationWords(double ampDb, double phaseDeg, float& re, float& im);
-
-// Shortest exported forms of the words.
-std::string positionText(float word, double scale);
+// The texts that read back to the words.
+std::string positionText(float word, const LengthConversion& length);
 std::string angleText(float word);
 // amp_db and phase_deg of a non-zero excitation.
 void excitationText(float re, float im, std::string& ampDb, std::string& phaseDeg);

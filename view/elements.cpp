@@ -88,8 +88,8 @@ double wavenumberOf(const ElementSet& set) {
   return k > 0 ? static_cast<double>(k) : 0.0;
 }
 
-double coordinateScale(const ElementSet& set, Unit unit) {
-  if (unit == Unit::Wavelength) return 1.0 / TWO_PI;
+LengthConversion lengthConversion(const ElementSet& set, Unit unit) {
+  if (unit == Unit::Wavelength) return {static_cast<float>(TWO_PI), 1.0f, 1.0 / TWO_PI};
   const double k = wavenumberOf(set);
   if (!(k > 0))
     throw InputError{fail(set.name, "the frequency in the header (" + std::to_string(set.freq) +
@@ -103,8 +103,10 @@ double coordinateScale(const ElementSet& set, Unit unit) {
     case Unit::Metre: lu = 4; break;
     case Unit::Wavelength: break;
   }
-  return static_cast<double>(unitFactor(lu)) / k;
+  return {wavenumber(set.freq), unitFactor(lu), static_cast<double>(unitFactor(lu)) / k};
 }
+
+double coordinateScale(const ElementSet& set, Unit unit) { return lengthConversion(set, unit).scale; }
 
 Direction pointingOf(const Record& r) {
   return {r.M[mix(3, 1)], r.M[mix(3, 2)], r.M[mix(3, 3)]};

@@ -37,8 +37,20 @@ const char* unitLabel(Unit unit);  // "in", "ft", "cm", "m", "wavelengths"
 // Wavenumber of the file in radians per inch (0 when the frequency is not positive).
 double wavenumberOf(const ElementSet& set);
 
-// Factor that turns a stored coordinate (phase radians) into the unit.  Throws
-// InputError for a length unit when the file's frequency gives no wavelength.
+// How a length in a unit becomes a stored coordinate (phase radians): kaldo's
+// single-precision product typed * k / factor, and, in double precision, the
+// factor scale that turns a stored coordinate back into the unit.  In
+// wavelengths k is 2 pi and factor 1.  Throws InputError for a length unit when
+// the file's frequency gives no wavelength.
+struct LengthConversion {
+  float k = 1;
+  float factor = 1;
+  double scale = 1;
+};
+LengthConversion lengthConversion(const ElementSet& set, Unit unit);
+
+// Factor that turns a stored coordinate (phase radians) into the unit (the
+// scale of lengthConversion).
 double coordinateScale(const ElementSet& set, Unit unit);
 
 // Pointing direction of an element: row 3 of its orientation matrix.

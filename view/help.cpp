@@ -16,9 +16,10 @@ const char* const EXPORT_HELP =
     "  euler2_deg, euler3_deg (the Euler angles about Z, new Y, new Z) and point_x,\n"
     "  point_y, point_z (the pointing direction, row 3 of the orientation matrix).\n"
     "  CSV (the default) has a header row; JSON is an array of objects with the same\n"
-    "  keys.  A zero excitation has amp_db -Inf in CSV and null in JSON.  Each value\n"
-    "  is printed in the shortest form that import reads back to the same word (a\n"
-    "  value of up to 6 digits, as typed, to within the last bit of single precision).\n";
+    "  keys.  A zero excitation has amp_db -Inf in CSV and null in JSON.  Each word\n"
+    "  is printed in the shortest form of 1 to 9 digits that import reads back to\n"
+    "  exactly that word (so a value typed into kaldo prints as typed), else with\n"
+    "  17 digits.\n";
 
 const char* const IMPORT_HELP =
     "kaldo-view import FILE.csv|FILE.json -o OUT.kel --freq GHZ [--unit in|ft|cm|m|wl]\n"
@@ -32,7 +33,9 @@ const char* const IMPORT_HELP =
     "  of -Inf (null in JSON) is a zero excitation.  --freq is the design frequency\n"
     "  written into the header.  A bad row is named by its line and column and\n"
     "  nothing is written.  An existing OUT is replaced only with --force, and never\n"
-    "  when it is the table itself.  Export then import gives back every word.\n";
+    "  when it is the table itself.  A value of at most 9 digits is read as kaldo\n"
+    "  reads a typed one, in single precision; a longer one in double precision.\n"
+    "  Export then import gives back every word.\n";
 
 const char* const STEER_HELP =
     "kaldo-view steer FILE -o OUT.kel --to THETA,PHI [--sector DEG] [--replace-phase]\n"

@@ -287,32 +287,39 @@ float finiteWord(const std::string& file, const Cell& c, const std::string& name
   return f;
 }
 
-Record recordOf(const std::string& file, const Row& row, const Columns& col, double scale) {
+Record recordOf(const std::string& file, const Row& row, const Columns& col, const LengthConversion& length) {
   Record r;
   auto cell = [&](const char* n) -> const Cell& { return row.cells.at(n); };
   auto value = [&](const char* n, bool minusInf = false) { return cellNumber(file, cell(n), n, minusInf); };
+  // A word from a checked cell, refused when it is too large for single precision.
+  auto word = [&](const char* n, float w) {
+    value(n);
+    return finiteWord(file, cell(n), n, w);
+  };
   if (row.cells.count("n")) value("n");
-  r.X = finiteWord(file, cell("x"), "x", value("x") / scale);
-  r.Y = finiteWord(file, cell("y"), "y", value("y") / scale);
-  r.Z = finiteWord(file, cell("z"), "z", value("z") / scale);
+  r.X = word("x", positionWord(cell("x").text, length));
+  r.Y = word("y", positionWord(cell("y").text, length));
+  r.Z = word("z", positionWord(cell("z").text, length));
   if (col.amp) {
     const double db = value("amp_db", true);
-    const double ph = value("phase_deg");
+    value("phase_deg");
     if (std::isinf(db)) {
       r.Are = r.Aim = 0;
     } else {
-      if (db > 20 * std::log10(static_cast<double>(std::numeric_limits<float>::max())))
+      excitationWords(cell("amp_db").text, cell("phase_deg").text, r.Are, r.Aim);
+      if (db > 20 * std::log10(static_cast<double>(std::numeric_limits<float>::max())) || !std::isfinite(r.Are) ||
+          !std::isfinite(r.Aim))
         bad(file, cell("amp_db").line, cell("amp_db").column, "amp_db: " + cell("amp_db").text + " dB is too large");
-      excitationWords(db, ph, r.Are, r.Aim);
     }
   } else {
-    r.Are = finiteWord(file, cell("re"), "re", value("re"));
-    r.Aim = finiteWord(file, cell("im"), "im", value("im"));
+    // Read straight into single precision, as the export printed them.
+    r.Are = word("re", std::strtof(cell("re").text.c_str(), nullptr));
+    r.Aim = word("im", std::strtof(cell("im").text.c_str(), nullptr));
   }
   if (col.euler) {
-    r.e1 = finiteWord(file, cell("euler1_deg"), "euler1_deg", angleWord(value("euler1_deg")));
-    r.e2 = finiteWord(file, cell("euler2_deg"), "euler2_deg", angleWord(value("euler2_deg")));
-    r.e3 = finiteWord(file, cell("euler3_deg"), "euler3_deg", angleWord(value("euler3_deg")));
+    r.e1 = word("euler1_deg", angleWord(cell("euler1_deg").text));
+    r.e2 = word("euler2_deg", angleWord(cell("euler2_deg").text));
+    r.e3 = word("euler3_deg", angleWord(cell("euler3_deg").text));
     r.M = orientationOf(r.e1, r.e2, r.e3);
   }
   if (col.point) {
@@ -381,13 +388,13 @@ int runImport(const Options& o, std::ostream& out) {
   ElementSet set;
   set.name = output;
   set.freq = freq;
-  const double scale = coordinateScale(set, unit);
+  const LengthConversion length = lengthConversion(set, unit);
   std::string bytes;
   bytes.reserve((rows.size() + 1) * RECORD_BYTES);
   const Record header = encodeHeader(static_cast<int>(rows.size()), freq);
   bytes.append(reinterpret_cast<const char*>(&header), RECORD_BYTES);
   for (const auto& row : rows) {
-    const Record r = recordOf(o.file, row, col, scale);
+    const Record r = recordOf(o.file, row, col, length);
     bytes.append(reinterpret_cast<const char*>(&r), RECORD_BYTES);
   }
   writeFileAtomically(output, bytes);

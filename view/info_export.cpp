@@ -133,7 +133,7 @@ int runExport(const Options& o, std::ostream& out) {
   const std::string format = o.get("--format", "csv");
   if (format != "csv" && format != "json") throw UsageError{"unknown format '" + format + "' (csv or json)"};
   const ElementSet set = readElementFile(o.file);
-  const double scale = coordinateScale(set, unit);
+  const LengthConversion length = lengthConversion(set, unit);
   const bool json = format == "json";
   if (!json) out << "n,x,y,z,amp_db,phase_deg,euler1_deg,euler2_deg,euler3_deg,point_x,point_y,point_z\n";
   else out << "[";
@@ -141,7 +141,7 @@ int runExport(const Options& o, std::ostream& out) {
                           "euler2_deg", "euler3_deg", "point_x",    "point_y", "point_z"};
   for (std::size_t i = 0; i < set.elements.size(); ++i) {
     const Record& r = set.elements[i];
-    std::string v[11] = {positionText(r.X, scale), positionText(r.Y, scale), positionText(r.Z, scale)};
+    std::string v[11] = {positionText(r.X, length), positionText(r.Y, length), positionText(r.Z, length)};
     if (r.Are == 0 && r.Aim == 0) {
       v[3] = json ? "null" : "-Inf";
       v[4] = "0";
