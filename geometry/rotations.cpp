@@ -37,27 +37,6 @@ void matrixProduct(const float* a, const float* b, float* c, int l, int m, int n
   }
 }
 
-// The 3 x 3 forms spell out the general product term by term: every sum is
-// taken in the same order and from the same zero, so the values are the same.
-Mat3 matrixProduct(const Mat3& a, const Mat3& b) {
-  Mat3 c{};
-  for (size_t j = 0; j < 3; ++j) {
-    const float b0 = b[j * 3];
-    const float b1 = b[j * 3 + 1];
-    const float b2 = b[j * 3 + 2];
-    for (size_t i = 0; i < 3; ++i) c[j * 3 + i] = ((0.0f + a[i] * b0) + a[3 + i] * b1) + a[6 + i] * b2;
-  }
-  return c;
-}
-
-Vec3 matrixProduct(const Vec3& rowvec, const Mat3& m) {
-  Vec3 c{};
-  for (size_t j = 0; j < 3; ++j) {
-    c[j] = ((0.0f + rowvec[0] * m[j * 3]) + rowvec[1] * m[j * 3 + 1]) + rowvec[2] * m[j * 3 + 2];
-  }
-  return c;
-}
-
 void axisRotation(float angle, int axis, Mat3& r) {
   if (axis < 1 || axis > 3) {
     r = identity3();
