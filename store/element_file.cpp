@@ -243,7 +243,9 @@ void RecordFile::cutTo(long n) {
 }
 
 void RecordFile::startJournal() {
-  journal_ = Journal{};
+  // The storage of the last journal is used again: a batch's commands each
+  // journal the whole batch, one after the other.
+  journal_.old.clear();
   journal_.on = true;
   journal_.records = records();
   // Sized once: every record the file holds may be saved, and no more.
@@ -251,7 +253,11 @@ void RecordFile::startJournal() {
   journal_.old.reserve(static_cast<size_t>(journal_.records));
 }
 
-void RecordFile::endJournal() { journal_ = Journal{}; }
+void RecordFile::endJournal() {
+  journal_.on = false;
+  journal_.records = 0;
+  journal_.old.clear();
+}
 
 void RecordFile::rollBack() {
   Journal j = std::move(journal_);
