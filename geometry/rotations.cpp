@@ -1,5 +1,6 @@
 #include "geometry/rotations.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "geometry/vectors.hpp"
@@ -34,27 +35,6 @@ void matrixProduct(const float* a, const float* b, float* c, int l, int m, int n
       c[j * l + i] = sum;
     }
   }
-}
-
-// The 3 x 3 forms spell out the general product term by term: every sum is
-// taken in the same order and from the same zero, so the values are the same.
-Mat3 matrixProduct(const Mat3& a, const Mat3& b) {
-  Mat3 c{};
-  for (size_t j = 0; j < 3; ++j) {
-    const float b0 = b[j * 3];
-    const float b1 = b[j * 3 + 1];
-    const float b2 = b[j * 3 + 2];
-    for (size_t i = 0; i < 3; ++i) c[j * 3 + i] = ((0.0f + a[i] * b0) + a[3 + i] * b1) + a[6 + i] * b2;
-  }
-  return c;
-}
-
-Vec3 matrixProduct(const Vec3& rowvec, const Mat3& m) {
-  Vec3 c{};
-  for (size_t j = 0; j < 3; ++j) {
-    c[j] = ((0.0f + rowvec[0] * m[j * 3]) + rowvec[1] * m[j * 3 + 1]) + rowvec[2] * m[j * 3 + 2];
-  }
-  return c;
 }
 
 void axisRotation(float angle, int axis, Mat3& r) {
@@ -93,8 +73,15 @@ void eulerRotation(const Vec3& angles, const std::array<int, 3>& axes, Mat3& r) 
   Mat3 r3{};
   axisRotation(angles[0], axes[0], r1);
   axisRotation(angles[1], axes[1], r2);
-  axisRotation(angles[2], axes[2], r3);
   const Mat3 t = matrixProduct(r2, r1);
+  if (angles[2] == 0.0f && std::all_of(t.begin(), t.end(), [](float v) { return std::isfinite(v); })) {
+    // The last turn is none: its matrix is the identity but for zeros of either
+    // sign, and its product with t, each sum taken from zero, is t with every
+    // zero made positive.
+    for (size_t i = 0; i < r.size(); ++i) r[i] = t[i] + 0.0f;
+    return;
+  }
+  axisRotation(angles[2], axes[2], r3);
   r = matrixProduct(r3, t);
 }
 

@@ -14,6 +14,7 @@
 // Outputs must not share storage with inputs of the same call where the routine takes
 // pointers (copyMatrix, matrixProduct); the Vec3/Mat3 forms below are safe to call in place.
 #include <array>
+#include <cstddef>
 
 #include "geometry/types.hpp"
 
@@ -28,10 +29,29 @@ void copyMatrix(Mat3& a, const Mat3& b);
 // c must not overlap a or b.
 void matrixProduct(const float* a, const float* b, float* c, int l, int m, int n);
 // 3 by 3 product a b.
-Mat3 matrixProduct(const Mat3& a, const Mat3& b);
+inline Mat3 matrixProduct(const Mat3& a, const Mat3& b) {
+  // Term by term as in the general product: every sum in the same order and
+  // from the same zero, so the values are the same.  Inline, since it is taken
+  // for every element of a batch, several times.
+  Mat3 c;
+  for (std::size_t j = 0; j < 3; ++j) {
+    const float b0 = b[j * 3];
+    const float b1 = b[j * 3 + 1];
+    const float b2 = b[j * 3 + 2];
+    c[j * 3] = ((0.0f + a[0] * b0) + a[3] * b1) + a[6] * b2;
+    c[j * 3 + 1] = ((0.0f + a[1] * b0) + a[4] * b1) + a[7] * b2;
+    c[j * 3 + 2] = ((0.0f + a[2] * b0) + a[5] * b1) + a[8] * b2;
+  }
+  return c;
+}
 // Row vector times matrix: component j = sum over k of v(k) m(k, j), i.e. the transpose of m
 // applied to v.  (1, 0, 0) times m is row 1 of m.
-Vec3 matrixProduct(const Vec3& rowvec, const Mat3& m);
+inline Vec3 matrixProduct(const Vec3& rowvec, const Mat3& m) {
+  Vec3 c;
+  for (std::size_t j = 0; j < 3; ++j)
+    c[j] = ((0.0f + rowvec[0] * m[j * 3]) + rowvec[1] * m[j * 3 + 1]) + rowvec[2] * m[j * 3 + 2];
+  return c;
+}
 
 // r = R_axis(angle), the frame turned by +angle about the axis (right-hand rule):
 //   Z: rows (c, s, 0), (-s, c, 0), (0, 0, 1)

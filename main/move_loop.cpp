@@ -223,12 +223,17 @@ void merge(Ctx& c) {
     RecordFile& elements = c.files.unit(ELEMENT_FILE);
     const long length = elements.records();
     Record last = s.buf;
-    if (!mergedRecords([&](int at, const Record& r) {
-          if (!isFiniteRecord(r)) return false;
-          elements.write(at, r);
-          last = r;
-          return true;
-        })) {
+    bool written = true;
+    try {
+      mergedRecords([&](int at, const Record& r) {
+        elements.write(at, r);  // refuses a record with a NaN or an infinity
+        last = r;
+        return true;
+      });
+    } catch (const NonFiniteRecord&) {
+      written = false;
+    }
+    if (!written) {
       elements.cutTo(length);
       c.io.line(" The batch holds a value too large to store: nothing merged");
     } else {

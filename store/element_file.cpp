@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -143,30 +144,25 @@ void RecordFile::write(int r, const Record& buf) {
     throw NonFiniteRecord("refused to store record " + std::to_string(r) + ": it holds a NaN or an infinity on stream " +
                           std::to_string(unit_) + ", file \"" + name_ + "\"");
   }
-  if (journal_.on && r <= journal_.records && !journal_.saved[static_cast<size_t>(r)]) {
-    // The record as it stands: in the collected records, else in the window
-    // that the command's own read of it has just filled.
-    journal_.saved[static_cast<size_t>(r)] = true;
-    if (r >= pendingFirst_ && r < pendingFirst_ + pendingCount_)
-      journal_.old.emplace_back(r, pending_[static_cast<size_t>(r - pendingFirst_)]);
-    else if (r >= first_ && r < first_ + count_)
-      journal_.old.emplace_back(r, window_[static_cast<size_t>(r - first_)]);
-    else {
-      Record before;
-      read(r, before);
-      journal_.old.emplace_back(r, before);
-    }
-  }
   if (r >= first_ && r < first_ + count_) window_[static_cast<size_t>(r - first_)] = buf;
   if (pendingCount_ > 0) {
     if (r >= pendingFirst_ && r < pendingFirst_ + pendingCount_) {
       pending_[static_cast<size_t>(r - pendingFirst_)] = buf;
       return;
     }
-    if (r != pendingFirst_ + pendingCount_ || pendingCount_ == WRITE_BEHIND_RECORDS) flushPending();
+    if (r != pendingFirst_ + pendingCount_) {
+      flushPending();
+    } else if (pendingCount_ >= WRITE_BEHIND_RECORDS) {
+      // Under a journal a run of writes stays collected, up to a whole batch:
+      // the file keeps the old records, and a roll-back only drops the new.
+      if (!journal_.on || pendingCount_ >= JOURNAL_RECORDS)
+        flushPending();
+      else if (static_cast<size_t>(pendingCount_) == pending_.size())
+        pending_.resize(JOURNAL_RECORDS);
+    }
   }
   if (pendingCount_ == 0) {
-    if (pending_.size() != WRITE_BEHIND_RECORDS) pending_.resize(WRITE_BEHIND_RECORDS);
+    if (pending_.size() < WRITE_BEHIND_RECORDS) pending_.resize(WRITE_BEHIND_RECORDS);
     pendingFirst_ = r;
   }
   pending_[static_cast<size_t>(pendingCount_++)] = buf;
@@ -183,6 +179,7 @@ void RecordFile::flush() {
 
 void RecordFile::flushPending() const {
   if (pendingCount_ == 0) return;
+  if (journal_.on) keepOldContents();
   const auto* bytes = reinterpret_cast<const char*>(pending_.data());
   const size_t total = static_cast<size_t>(pendingCount_) * RECORD_BYTES;
   const off_t at = static_cast<off_t>(pendingFirst_ - 1) * RECORD_BYTES;
@@ -242,21 +239,55 @@ void RecordFile::cutTo(long n) {
     fatal("cannot cut the file back" + why(errno), unit_, name_);
 }
 
-void RecordFile::startJournal() {
-  journal_ = Journal{};
-  journal_.on = true;
-  journal_.records = records();
-  // Sized once: every record the file holds may be saved, and no more.
-  journal_.saved.assign(static_cast<size_t>(journal_.records) + 1, false);
-  journal_.old.reserve(static_cast<size_t>(journal_.records));
+void RecordFile::keepOldContents() const {
+  // The records that the collected ones are about to overwrite, each saved
+  // the first time only: the contents it had when the journal started.
+  const long last = std::min<long>(pendingFirst_ + pendingCount_ - 1, journal_.records);
+  if (last < pendingFirst_) return;
+  std::vector<Record> before(static_cast<size_t>(last - pendingFirst_ + 1));
+  const size_t want = before.size() * RECORD_BYTES;
+  const off_t at = static_cast<off_t>(pendingFirst_ - 1) * RECORD_BYTES;
+  size_t done = 0;
+  while (done < want) {
+    ssize_t n = ::pread(fd_, reinterpret_cast<char*>(before.data()) + done, want - done, at + static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) fatal("cannot keep the records a command may have to put back" + why(errno), unit_, name_);
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  for (size_t i = 0; i < done / RECORD_BYTES; ++i) {
+    const size_t r = static_cast<size_t>(pendingFirst_) + i;
+    if (journal_.saved[r]) continue;
+    journal_.saved[r] = true;
+    journal_.old.emplace_back(static_cast<int>(r), before[i]);
+  }
 }
 
-void RecordFile::endJournal() { journal_ = Journal{}; }
+void RecordFile::startJournal() {
+  // What is collected goes down first: from here on every record the file
+  // holds is as it was when the journal started, until a collected write
+  // reaches it (and its old contents are kept then).
+  flush();
+  journal_.old.clear();
+  journal_.on = true;
+  journal_.records = records();
+  journal_.saved.assign(static_cast<size_t>(journal_.records) + 1, false);
+}
+
+void RecordFile::endJournal() {
+  journal_.on = false;
+  journal_.records = 0;
+  journal_.old.clear();
+}
 
 void RecordFile::rollBack() {
   Journal j = std::move(journal_);
   journal_ = Journal{};
   if (fd_ < 0) return;
+  // The collected writes of the command never reached the file; the window
+  // may hold them.  The records that did reach it get their old contents back.
+  pendingCount_ = 0;
+  count_ = 0;
   for (const auto& [r, before] : j.old) write(r, before);
   cutTo(j.records);
 }
@@ -304,6 +335,7 @@ std::filesystem::path Store::resolve(const std::string& name) const {
 
 RecordFile& Store::open(int u, const std::string& name, OpenMode mode) {
   RecordFile& f = files_[u];
+  if (u >= 0 && u < DIRECT_UNITS) direct_[static_cast<size_t>(u)] = &f;
   f.open(u, name, resolve(name), mode);
   return f;
 }
@@ -311,6 +343,10 @@ RecordFile& Store::open(int u, const std::string& name, OpenMode mode) {
 RecordFile& Store::unit(int u) { return const_cast<RecordFile&>(std::as_const(*this).unit(u)); }
 
 const RecordFile& Store::unit(int u) const {
+  if (u >= 0 && u < DIRECT_UNITS) {
+    const RecordFile* f = direct_[static_cast<size_t>(u)];
+    if (f && f->isOpen()) return *f;
+  }
   auto it = files_.find(u);
   if (it == files_.end() || !it->second.isOpen()) fatal("stream is not open", u, "");
   return it->second;

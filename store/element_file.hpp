@@ -10,6 +10,7 @@
 // header of an element file is written through at once, after the records it
 // counts (writeThrough), so the header on disk never counts a record that is
 // not there.
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -30,6 +31,8 @@ constexpr int KALDO_TTP = 62;
 
 // Records collected before they go to the file in one transfer (about 256 KiB).
 constexpr int WRITE_BEHIND_RECORDS = 3855;
+// Under a journal, a run of writes as long as a whole batch (about 2.2 MiB).
+constexpr int JOURNAL_RECORDS = MAX_ELEMENTS + 1;
 
 // A write past the record limit of a scratch element file: the batch being laid
 // out would pass MAX_ELEMENTS.  The generator stops; the directive is refused.
@@ -89,9 +92,14 @@ class RecordFile {
   // a file no longer than that is left as it is.  Fatal on failure.
   void cutTo(long records);
 
-  // From startJournal on, the old contents of every record written are kept,
-  // so that rollBack can put the file back as it was then (records added since
-  // are cut off again); endJournal forgets them.  At most one journal at a time.
+  // From startJournal on, the file can be put back as it was then: rollBack
+  // drops what is still collected, writes back the old contents of the
+  // records that reached the file since, and cuts off records added since.
+  // While a journal runs, a run of consecutive writes stays collected up to
+  // a whole batch (JOURNAL_RECORDS), so that a command that rewrites its
+  // batch record by record costs no copy of the old records; a record that
+  // does go down is read first and its old contents kept in memory.
+  // endJournal forgets them.  At most one journal at a time.
   void startJournal();
   void endJournal();
   void rollBack();
@@ -109,6 +117,7 @@ class RecordFile {
   friend class Store;
   bool fill(int r) const;
   void flushPending() const;
+  void keepOldContents() const;  // under a journal, before the collected records go down
   void flushQuietly() noexcept;
   void forget();  // drops the window and the collected records
 
@@ -133,7 +142,7 @@ class RecordFile {
     long records = 0;
     std::vector<bool> saved;
     std::vector<std::pair<int, Record>> old;
-  } journal_;
+  } mutable journal_;  // mutable: a read that flushes keeps old contents first
 };
 
 // Why an element file of `records` whole records whose header holds the count
@@ -185,6 +194,10 @@ class Store {
   std::filesystem::path dir_;
   bool inside_ = false;
   std::map<int, RecordFile> files_;
+  // The files of the small stream numbers, looked up without the map (its
+  // entries stay where they are until the store goes).
+  static constexpr int DIRECT_UNITS = 64;
+  std::array<RecordFile*, DIRECT_UNITS> direct_{};
 };
 
 }  // namespace kaldo

@@ -30,11 +30,16 @@ constexpr int MAX_ELEMENTS = 32767;
 // True when every one of the seventeen words of r is a finite number: the only
 // records kaldo stores.
 inline bool isFiniteRecord(const Record& r) {
-  float w[17];
-  std::memcpy(w, &r, sizeof w);
-  for (float v : w)
-    if (!std::isfinite(v)) return false;
-  return true;
+  // A binary32 word is a NaN or an infinity exactly when its exponent bits are
+  // all ones, that is when adding one to the exponent carries into the sign
+  // bit.  Two words are tested in each 64-bit step, without a branch per word.
+  uint64_t w[9] = {};
+  std::memcpy(w, &r, sizeof(Record));
+  constexpr uint64_t EXPONENTS = 0x7f8000007f800000ull;
+  constexpr uint64_t ONE_MORE = 0x0080000000800000ull;
+  uint64_t carried = 0;
+  for (uint64_t v : w) carried |= (v & EXPONENTS) + ONE_MORE;
+  return (carried & 0x8000000080000000ull) == 0;
 }
 
 // The header record of an element file: NEL (16-bit) in bytes 0-1, FREQ in 4-7.

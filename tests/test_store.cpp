@@ -312,6 +312,85 @@ TEST(ElementFile, WriteBehindAgreesWithAPlainModel) {
   EXPECT_TRUE(fileMatches(dir / "w.ttp"));
 }
 
+// A journal puts the file back as it was when it started, whatever the
+// command did between: runs longer than the write-behind buffer, writes
+// elsewhere, reads that flush, explicit flushes, records added at the end;
+// and a journal that ends keeps every write.
+TEST(ElementFile, AJournalPutsTheFileBackAsItWas) {
+  struct Case {
+    const char* what;
+    int records;   // records in the file when the journal starts
+    int runStart;  // the command rewrites records runStart .. runStart + runLength - 1
+    int runLength;
+    int strayEvery;  // a write to record 1 after every so many (0: none)
+    int readBackEvery;  // a read of the record just written after so many (0: none)
+    int flushEvery;  // a flush after so many (0: none)
+    bool keep;       // endJournal instead of rollBack
+  };
+  const Case cases[] = {
+      {"a whole batch in one run", 8001, 2, 8000, 0, 0, 0, false},
+      {"a run past the end of the file", 5000, 3000, 6000, 0, 0, 0, false},
+      {"stray writes between", 9000, 2, 8999, 997, 0, 0, false},
+      {"reads that overlap the collected records", 6000, 2, 5999, 0, 1500, 0, false},
+      {"flushes part-way", 9000, 100, 8000, 0, 0, 2500, false},
+      {"everything at once, kept", 9000, 2, 9998, 1201, 1700, 3001, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    auto dir = freshDirectory("journal");
+    auto recordOf = [](int r, int version) {
+      Record x;
+      x.X = static_cast<float>(r);
+      x.Y = static_cast<float>(version);
+      x.M = identity3();
+      return x;
+    };
+    std::vector<Record> model;
+    RecordFile f;
+    f.open(60, "j.kt", dir / "j.kt", OpenMode::New);
+    for (int r = 1; r <= k.records; ++r) {
+      model.push_back(recordOf(r, 1));
+      f.write(r, model.back());
+    }
+    std::vector<Record> before = model;
+    f.startJournal();
+    for (int i = 0; i < k.runLength; ++i) {
+      const int r = k.runStart + i;
+      Record x;
+      if (r <= static_cast<int>(model.size())) f.read(r, x);
+      x = recordOf(r, 2);
+      f.write(r, x);
+      if (r > static_cast<int>(model.size())) model.resize(static_cast<size_t>(r));
+      model[static_cast<size_t>(r - 1)] = x;
+      if (k.strayEvery && i % k.strayEvery == 0) {
+        model[0] = recordOf(1, 3 + i);
+        f.write(1, model[0]);
+      }
+      if (k.readBackEvery && i % k.readBackEvery == 0) {
+        Record y;
+        f.read(r, y);
+        ASSERT_EQ(std::memcmp(&y, &x, sizeof x), 0);
+      }
+      if (k.flushEvery && i % k.flushEvery == 0) f.flush();
+    }
+    if (k.keep)
+      f.endJournal();
+    else
+      f.rollBack();
+    const std::vector<Record>& expected = k.keep ? model : before;
+    ASSERT_EQ(f.records(), static_cast<long>(expected.size()));
+    for (int r = 1; r <= static_cast<int>(expected.size()); r += 7) {
+      Record y;
+      f.read(r, y);
+      ASSERT_EQ(std::memcmp(&y, &expected[static_cast<size_t>(r - 1)], sizeof y), 0) << "record " << r;
+    }
+    f.close(true);
+    std::string b = readFile(dir / "j.kt");
+    ASSERT_EQ(b.size(), expected.size() * sizeof(Record));
+    EXPECT_EQ(std::memcmp(b.data(), expected.data(), b.size()), 0);
+  }
+}
+
 // The header goes to the file at once, and only after the records before it.
 TEST(ElementFile, WriteThroughPutsEarlierRecordsFirst) {
   auto dir = freshDirectory("through");
