@@ -7,6 +7,7 @@
 #include <set>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <complex>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include <variant>
 #include <vector>
 
+#include "geometry/rotations.hpp"
 #include "store/record.hpp"
 #include "store/units.hpp"
 #include "tests/dialogue_harness.hpp"
@@ -353,20 +355,27 @@ TEST_F(View, ExportRoundTripsTheFile) {
     EXPECT_NEAR(v[5] * kaldo::DEG, r.e1, 1e-6);
     EXPECT_NEAR(v[6] * kaldo::DEG, r.e2, 1e-6);
     EXPECT_NEAR(v[7] * kaldo::DEG, r.e3, 1e-6);
-    for (int c = 0; c < 3; ++c) EXPECT_NEAR(v[8 + static_cast<std::size_t>(c)], r.M[kaldo::mix(3, c + 1)], 1e-7);
+    for (std::size_t c = 0; c < 3; ++c) {
+      const int j = static_cast<int>(c) + 1;
+      EXPECT_NEAR(v[8 + c], r.M[kaldo::mix(3, j)], 1e-7);
+      EXPECT_NEAR(v[11 + c], r.M[kaldo::mix(1, j)], 1e-7);
+      EXPECT_NEAR(v[14 + c], r.M[kaldo::mix(2, j)], 1e-7);
+    }
   };
 
   const ProgramRun csv = view(dir, {"export", "a.kel", "--unit", "cm"});
   ASSERT_EQ(csv.status, 0) << csv.err;
   const auto rows = split(csv.out, '\n');
   ASSERT_EQ(rows.size(), 4u);
-  EXPECT_EQ(rows[0], "n,x,y,z,amp_db,phase_deg,euler1_deg,euler2_deg,euler3_deg,point_x,point_y,point_z");
+  EXPECT_EQ(rows[0],
+            "n,x,y,z,amp_db,phase_deg,euler1_deg,euler2_deg,euler3_deg,point_x,point_y,point_z,"
+            "xaxis_x,xaxis_y,xaxis_z,yaxis_x,yaxis_y,yaxis_z");
   for (std::size_t i = 0; i < 3; ++i) {
     const auto cells = split(rows[i + 1], ',');
-    ASSERT_EQ(cells.size(), 12u);
+    ASSERT_EQ(cells.size(), 18u);
     EXPECT_EQ(cells[0], std::to_string(i + 1));
     std::vector<double> v;
-    for (std::size_t c = 1; c < 12; ++c) v.push_back(std::stod(cells[c]));
+    for (std::size_t c = 1; c < 18; ++c) v.push_back(std::stod(cells[c]));
     check(i, v);
   }
   EXPECT_EQ(split(rows[3], ',')[4], "-Inf");
@@ -375,7 +384,9 @@ TEST_F(View, ExportRoundTripsTheFile) {
   ASSERT_EQ(js.status, 0) << js.err;
   const Json a = parseJson(js.out);
   ASSERT_EQ(a.arr().size(), 3u);
-  const char* keys[11] = {"x", "y", "z", "amp_db", "phase_deg", "euler1_deg", "euler2_deg", "euler3_deg", "point_x", "point_y", "point_z"};
+  const char* keys[17] = {"x",       "y",       "z",       "amp_db",  "phase_deg", "euler1_deg",
+                          "euler2_deg", "euler3_deg", "point_x", "point_y", "point_z", "xaxis_x",
+                          "xaxis_y", "xaxis_z", "yaxis_x", "yaxis_y", "yaxis_z"};
   for (std::size_t i = 0; i < 3; ++i) {
     std::vector<double> v;
     for (const char* key : keys) v.push_back(a[i][key].isNull() ? NAN : a[i][key].num());
@@ -516,17 +527,19 @@ Record readRecord(const std::string& bytes, std::size_t n) {
   return r;
 }
 
-// Element n of a file as the words export and import carry: position,
-// excitation, Euler angles (the matrix follows from the angles).
+// The 17 words of element n of a file: position, excitation, Euler angles and
+// the nine words of the orientation matrix.
 std::vector<float> carriedWords(const std::string& bytes, std::size_t n) {
   const Record r = readRecord(bytes, n);
-  return {r.X, r.Y, r.Z, r.Are, r.Aim, r.e1, r.e2, r.e3};
+  std::vector<float> w = {r.X, r.Y, r.Z, r.Are, r.Aim, r.e1, r.e2, r.e3};
+  w.insert(w.end(), r.M.begin(), r.M.end());
+  return w;
 }
 
 bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // Exports `file` in the unit and format, imports the table into back.kel and
-// checks that every carried word of every element comes back bit for bit.
+// checks that every word of every element comes back bit for bit.
 void expectExportImportIdentity(const fs::path& dir, const std::string& file, const char* unit, const char* format,
                                 const char* freq) {
   SCOPED_TRACE(std::string(format) + " " + unit);
@@ -545,9 +558,7 @@ void expectExportImportIdentity(const fs::path& dir, const std::string& file, co
       if (!sameBits(a[w], b[w])) {
         if (++differing <= 5) ADD_FAILURE() << "element " << n << " word " << w << ": " << a[w] << " came back as " << b[w];
       }
-    const Record r = readRecord(back, n);
-    const kaldo::Mat3 m = kaldo::orientationOf(r.e1, r.e2, r.e3);
-    for (int k = 0; k < 9; ++k) EXPECT_EQ(m[k], r.M[k]) << n;
+    ASSERT_EQ(a.size(), 17u);
   }
   EXPECT_EQ(differing, 0);
 }
@@ -602,7 +613,7 @@ TEST_F(View, TypedValuesExportAsTyped) {
       const std::vector<std::string> typed = {t.position[0], t.position[1], t.position[2], t.excitation[0],
                                               t.excitation[1], t.euler[0], t.euler[1], t.euler[2]};
       const auto cells = split(rows[n + 1], ',');
-      ASSERT_EQ(cells.size(), 12u);
+      ASSERT_EQ(cells.size(), 18u);
       std::string object = "{\"n\": " + std::to_string(n + 1);
       const char* keysOf[8] = {"x", "y", "z", "amp_db", "phase_deg", "euler1_deg", "euler2_deg", "euler3_deg"};
       for (std::size_t k = 0; k < 8; ++k) {
@@ -628,7 +639,10 @@ TEST_F(View, ExportThenImportGivesBackEveryWord) {
   for (int i = 0; i < 2000; ++i) {
     const float e1 = static_cast<float>(ang(rng)), e2 = static_cast<float>(std::fabs(ang(rng))), e3 = static_cast<float>(ang(rng));
     const double big = std::pow(10.0, 30 * share(rng) - 20);
-    Record r = element(pos(rng), pos(rng) * 1e-3, pos(rng) * big, std::polar(amp(rng), ang(rng)), kaldo::orientationOf(e1, e2, e3));
+    // Every other matrix is not quite the one of its angles, as after a turn in kaldo.
+    const float h = i % 2 ? 3e-6f : 0.0f;
+    Record r = element(pos(rng), pos(rng) * 1e-3, pos(rng) * big, std::polar(amp(rng), ang(rng)),
+                       kaldo::orientationOf(e1 + h, e2 - h, e3 + h));
     r.e1 = e1;
     r.e2 = e2;
     r.e3 = e3;
@@ -653,7 +667,15 @@ TEST_F(View, ExportThenImportGivesBackKaldosMergedAndRotatedArrays) {
   std::vector<kaldo::testing::Section> run = {{"keyboard", "", keys}};
   const auto problems = kaldo::testing::runFixture(run, dir, false);
   ASSERT_TRUE(problems.empty()) << problems.front();
-  ASSERT_EQ(kaldo::testing::readFile(dir / "m.kel").size(), (1u + 3 + 21 + 5) * kaldo::RECORD_BYTES);
+  const std::string bytes = kaldo::testing::readFile(dir / "m.kel");
+  ASSERT_EQ(bytes.size(), (1u + 3 + 21 + 5) * kaldo::RECORD_BYTES);
+  // Most stored matrices are not the matrix of the stored angles.
+  int recomputed = 0;
+  for (std::size_t n = 1; n <= 29; ++n) {
+    const Record r = readRecord(bytes, n);
+    recomputed += kaldo::orientationOf(r.e1, r.e2, r.e3) != r.M;
+  }
+  EXPECT_GT(recomputed, 10);
   for (const char* format : {"csv", "json"})
     for (const char* unit : {"in", "cm", "wl"}) expectExportImportIdentity(dir, "m.kel", unit, format, "9.375");
 }
@@ -697,6 +719,70 @@ TEST_F(View, ImportTakesReImAndPointingAlone) {
   EXPECT_NEAR(t.M[kaldo::mix(1, 3)], -0.6, 1e-6);
 }
 
+TEST_F(View, ImportTakesTheOrientationFromTheColumnsGiven) {
+  // The same element with its orientation given three ways: the whole matrix,
+  // the Euler angles alone, the pointing direction alone.  The matrix is the
+  // frame of angles 30, 40, 50 degrees with a tilt in its x and y axes no
+  // angles give exactly.
+  const float d = kaldo::DEG;
+  const kaldo::Mat3 euler = kaldo::orientationOf(30 * d, 40 * d, 50 * d);
+  kaldo::Mat3 given = euler;
+  const float c = std::cos(2e-5f), sn = std::sin(2e-5f);  // a small turn about the pointing direction
+  for (int j = 1; j <= 3; ++j) {
+    given[kaldo::mix(1, j)] = c * euler[kaldo::mix(1, j)] + sn * euler[kaldo::mix(2, j)];
+    given[kaldo::mix(2, j)] = -sn * euler[kaldo::mix(1, j)] + c * euler[kaldo::mix(2, j)];
+  }
+  auto row = [&](int i) {
+    std::string t;
+    for (int j = 1; j <= 3; ++j) {
+      char b[32];
+      t += "," + std::string(b, std::to_chars(b, b + sizeof b, given[kaldo::mix(i, j)]).ptr);
+    }
+    return t;
+  };
+  const std::string point = row(3), axes = row(1) + row(2);
+  struct Case {
+    std::string columns, values;
+    kaldo::Mat3 want;
+    bool anglesAsTyped;
+  };
+  kaldo::Mat3 pointOnly = kaldo::orientationOf(30 * d, 40 * d, -30 * d);
+  for (int j = 1; j <= 3; ++j) pointOnly[kaldo::mix(3, j)] = given[kaldo::mix(3, j)];
+  const Case cases[] = {
+      {",euler1_deg,euler2_deg,euler3_deg,point_x,point_y,point_z,xaxis_x,xaxis_y,xaxis_z,yaxis_x,yaxis_y,yaxis_z",
+       ",30,40,50" + point + axes, given, true},
+      {",point_x,point_y,point_z,xaxis_x,xaxis_y,xaxis_z,yaxis_x,yaxis_y,yaxis_z", point + axes, given, false},
+      {",euler1_deg,euler2_deg,euler3_deg", ",30,40,50", euler, true},
+      {",euler1_deg,euler2_deg,euler3_deg,point_x,point_y,point_z", ",30,40,50" + point, euler, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.columns);
+    kaldo::testing::writeFile(dir / "o.csv", "x,y,z,re,im" + k.columns + "\n0,0,0,1,0" + k.values + "\n");
+    const ProgramRun r = view(dir, {"import", "o.csv", "-o", "o.kel", "--freq", "10", "--force"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Record e = readRecord(kaldo::testing::readFile(dir / "o.kel"), 1);
+    for (int w = 0; w < 9; ++w) EXPECT_TRUE(sameBits(e.M[w], k.want[w])) << w << ": " << e.M[w] << " " << k.want[w];
+    if (k.anglesAsTyped) {
+      EXPECT_EQ(e.e1, 30 * d);
+      EXPECT_EQ(e.e2, 40 * d);
+      EXPECT_EQ(e.e3, 50 * d);
+    } else {
+      // The angles of the matrix, as kaldo computes them.
+      kaldo::Vec3 a{};
+      kaldo::eulerAnglesOf(given, a);
+      EXPECT_EQ(e.e1, a[0]);
+      EXPECT_EQ(e.e2, a[1]);
+      EXPECT_EQ(e.e3, a[2]);
+    }
+  }
+  // The pointing direction alone: the frame that one turn about Z x p carries onto p.
+  kaldo::testing::writeFile(dir / "o.csv", "x,y,z,re,im,point_x,point_y,point_z\n0,0,0,1,0" + point + "\n");
+  ASSERT_EQ(view(dir, {"import", "o.csv", "-o", "o.kel", "--freq", "10", "--force"}).status, 0);
+  const Record p = readRecord(kaldo::testing::readFile(dir / "o.kel"), 1);
+  for (int w = 0; w < 9; ++w) EXPECT_NEAR(p.M[w], pointOnly[w], 2e-6) << w;
+  EXPECT_NEAR(p.e3, -p.e1, 1e-7);
+}
+
 TEST_F(View, ImportRefusesABadTableAndWritesNothing) {
   struct Case {
     const char* name;
@@ -715,6 +801,20 @@ TEST_F(View, ImportRefusesABadTableAndWritesNothing) {
       {"i.csv", "x,y,z,re,im,point_x,point_y,point_z\n0,0,0,1,0,0,0,0\n", "line 2, column 6: the pointing direction"},
       {"j.csv", "x,y,z,re,im,euler1_deg,euler2_deg,euler3_deg,point_x,point_y,point_z\n0,0,0,1,0,0,90,0,0,0,1\n",
        "line 2, column 9: the pointing direction is 90"},
+      {"n.csv", "x,y,z,re,im,point_x,point_y,point_z,xaxis_x,xaxis_y,xaxis_z\n0,0,0,1,0,0,0,1,1,0,0\n",
+       "the column 'yaxis_x' is missing: the element's x and y axes go together"},
+      {"o.csv", "x,y,z,re,im,xaxis_x,xaxis_y,xaxis_z,yaxis_x,yaxis_y,yaxis_z\n0,0,0,1,0,1,0,0,0,1,0\n",
+       "line 2, column 6: the element's axes are given without the pointing direction"},
+      {"p.csv", "x,y,z,re,im,point_x,point_y,point_z,xaxis_x,xaxis_y,xaxis_z,yaxis_x,yaxis_y,yaxis_z\n"
+                "0,0,0,1,0,0,0,1,1,0,0,0,1,0\n0,0,0,1,0,0,0,1,0,1,0,1,0,0\n",
+       "line 3, column 9: the x axis, y axis and pointing direction are not a right-handed frame"},
+      {"q.csv", "x,y,z,re,im,point_x,point_y,point_z,xaxis_x,xaxis_y,xaxis_z,yaxis_x,yaxis_y,yaxis_z\n"
+                "0,0,0,1,0,0,0,1,1,0,0,0,1,\n",
+       "line 2, column 14: yaxis_z: '' is not a number"},
+      {"r.json", "[{\"x\": 0, \"y\": 0, \"z\": 0, \"re\": 1, \"im\": 0, \"point_x\": 0, \"point_y\": 0, \"point_z\": 1,\n"
+                 "  \"xaxis_x\": 1, \"xaxis_y\": 0, \"xaxis_z\": 0, \"yaxis_x\": 0, \"yaxis_y\": 1, \"yaxis_z\": 0},\n"
+                 " {\"x\": 0, \"y\": 0, \"z\": 0, \"re\": 1, \"im\": 0, \"point_x\": 0, \"point_y\": 0, \"point_z\": 1}]\n",
+       "line 3, column 1: the column 'xaxis_x' is missing here but given in the first element"},
       {"k.json", "[\n {\"x\": 0, \"y\": 0, \"z\": 0, \"re\": 1, \"im\": 0},\n {\"x\": 1, \"y\": nope, \"z\": 0, \"re\": 1, \"im\": 0}\n]\n",
        "line 3, column 16: y: 'nope' is not a number"},
       {"l.json", "[{\"x\": 0, \"y\": 0, \"z\": 0, \"re\": 1, \"im\": 0}\n", "line 2, column 1: expected ',' or ']'"},

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "geometry/rotations.hpp"
 #include "store/record.hpp"
 #include "store/units.hpp"
 #include "view/commands.hpp"
@@ -31,7 +32,11 @@ constexpr std::uintmax_t MAX_TABLE_BYTES = 64u << 20;
 
 const char* const COLUMNS[] = {"n",          "x",          "y",          "z",       "amp_db",  "phase_deg", "re",
                                "im",         "euler1_deg", "euler2_deg", "euler3_deg", "point_x", "point_y",
-                               "point_z"};
+                               "point_z",    "xaxis_x",    "xaxis_y",    "xaxis_z",    "yaxis_x", "yaxis_y",
+                               "yaxis_z"};
+
+// The element's x and y axes, rows 1 and 2 of the orientation matrix.
+const char* const AXIS_COLUMNS[2][3] = {{"xaxis_x", "xaxis_y", "xaxis_z"}, {"yaxis_x", "yaxis_y", "yaxis_z"}};
 
 // A cell of the table: its text, or null in JSON, and where it stands.
 struct Cell {
@@ -232,7 +237,7 @@ struct JsonTable {
 // ---- rows into records -----------------------------------------------------
 
 struct Columns {
-  bool amp = false, re = false, euler = false, point = false;
+  bool amp = false, re = false, euler = false, point = false, axes = false;
 };
 
 // Which groups of columns the table has, checked for whole groups.
@@ -262,6 +267,11 @@ Columns columnsOf(const std::string& file, const std::vector<Row>& rows) {
   c.re = group({"re", "im"}, "re and im go together");
   c.euler = group({"euler1_deg", "euler2_deg", "euler3_deg"}, "the three Euler angles go together");
   c.point = group({"point_x", "point_y", "point_z"}, "the three pointing components go together");
+  c.axes = group({"xaxis_x", "xaxis_y", "xaxis_z", "yaxis_x", "yaxis_y", "yaxis_z"},
+                 "the element's x and y axes go together, all six components");
+  if (c.axes && !c.point)
+    bad(file, first.line, where("xaxis_x"),
+        "the element's axes are given without the pointing direction: add point_x, point_y, point_z");
   if (c.amp && c.re)
     bad(file, first.line, where("re"), "the excitation is given both as amp_db, phase_deg and as re, im: keep one");
   if (!c.amp && !c.re)
@@ -322,6 +332,38 @@ Record recordOf(const std::string& file, const Row& row, const Columns& col, con
     r.e3 = word("euler3_deg", angleWord(cell("euler3_deg").text));
     r.M = orientationOf(r.e1, r.e2, r.e3);
   }
+  if (col.axes) {
+    // The whole matrix, word for word as the export printed it.
+    for (int c = 0; c < 3; ++c) {
+      r.M[mix(1, c + 1)] = word(AXIS_COLUMNS[0][c], std::strtof(cell(AXIS_COLUMNS[0][c]).text.c_str(), nullptr));
+      r.M[mix(2, c + 1)] = word(AXIS_COLUMNS[1][c], std::strtof(cell(AXIS_COLUMNS[1][c]).text.c_str(), nullptr));
+    }
+    const char* pointColumns[3] = {"point_x", "point_y", "point_z"};
+    for (int c = 0; c < 3; ++c) r.M[mix(3, c + 1)] = word(pointColumns[c], std::strtof(cell(pointColumns[c]).text.c_str(), nullptr));
+    // The rows must be a right-handed orthonormal frame (to the rounding of single precision).
+    double worst = 0;
+    for (int i = 1; i <= 3; ++i)
+      for (int j = i; j <= 3; ++j) {
+        double d = 0;
+        for (int c = 1; c <= 3; ++c) d += static_cast<double>(r.M[mix(i, c)]) * r.M[mix(j, c)];
+        worst = std::max(worst, std::fabs(d - (i == j ? 1 : 0)));
+      }
+    const auto m = [&](int i, int j) { return static_cast<double>(r.M[mix(i, j)]); };
+    const double det = m(1, 1) * (m(2, 2) * m(3, 3) - m(2, 3) * m(3, 2)) - m(1, 2) * (m(2, 1) * m(3, 3) - m(2, 3) * m(3, 1)) +
+                       m(1, 3) * (m(2, 1) * m(3, 2) - m(2, 2) * m(3, 1));
+    const Cell& ax = cell("xaxis_x");
+    if (!(worst < 1e-4) || !(det > 0))
+      bad(file, ax.line, ax.column,
+          "the x axis, y axis and pointing direction are not a right-handed frame of unit vectors at right angles");
+    if (!col.euler) {
+      // The angles of the matrix, as kaldo computes them when it turns an element.
+      Vec3 e{};
+      eulerAnglesOf(r.M, e);
+      r.e1 = e[0];
+      r.e2 = e[1];
+      r.e3 = e[2];
+    }
+  }
   if (col.point) {
     const double p[3] = {value("point_x"), value("point_y"), value("point_z")};
     const double len = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
@@ -340,7 +382,7 @@ Record recordOf(const std::string& file, const Row& row, const Columns& col, con
       if (off > 0.01)
         bad(file, px.line, px.column,
             "the pointing direction is " + std::to_string(off) + " degrees from the one the Euler angles give");
-    } else {
+    } else if (!col.axes) {
       // The frame that one turn about the axis Z x p carries onto p: Euler angles phi, theta, -phi.
       const double theta = std::acos(std::clamp(u[2], -1.0, 1.0));
       const double phi = (std::fabs(u[0]) < 1e-12 && std::fabs(u[1]) < 1e-12) ? 0.0 : std::atan2(u[1], u[0]);
