@@ -257,6 +257,16 @@ TEST(ElementFile, AHardLinkOfTheElementFileIsNoOutput) {
   }
 }
 
+// Record r in its given version: X holds the record number, Y the version, so
+// that a stale or misplaced record shows at once.
+Record recordOf(int r, int version) {
+  Record x;
+  x.X = static_cast<float>(r);
+  x.Y = static_cast<float>(version);
+  x.M = identity3();
+  return x;
+}
+
 // Records written, read back, overwritten and read again in a random order,
 // over a span larger than the write-behind buffer and the read window, against
 // a plain model of the file: every read sees the last write, and the file holds
@@ -264,13 +274,6 @@ TEST(ElementFile, AHardLinkOfTheElementFileIsNoOutput) {
 TEST(ElementFile, WriteBehindAgreesWithAPlainModel) {
   auto dir = freshDirectory("behind");
   std::vector<Record> model;  // model[r - 1]: record r
-  auto recordOf = [](int r, int version) {
-    Record x;
-    x.X = static_cast<float>(r);
-    x.Y = static_cast<float>(version);
-    x.M = identity3();
-    return x;
-  };
   auto fileMatches = [&](const std::filesystem::path& p) {
     std::string b = readFile(p);
     if (b.size() != model.size() * sizeof(Record)) return false;
@@ -338,13 +341,6 @@ TEST(ElementFile, AJournalPutsTheFileBackAsItWas) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     auto dir = freshDirectory("journal");
-    auto recordOf = [](int r, int version) {
-      Record x;
-      x.X = static_cast<float>(r);
-      x.Y = static_cast<float>(version);
-      x.M = identity3();
-      return x;
-    };
     std::vector<Record> model;
     RecordFile f;
     f.open(60, "j.kt", dir / "j.kt", OpenMode::New);
