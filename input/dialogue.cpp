@@ -1,9 +1,14 @@
 #include "input/dialogue.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
 #include <cstring>
 
 #include "input/fatal.hpp"
+#include "input/file_access.hpp"
 #include "input/interrupt.hpp"
 
 namespace kaldo {
@@ -60,19 +65,28 @@ constexpr std::streamsize kTextFileBuffer = 256 * 1024;
 }  // namespace
 
 void Dialogue::openListing(const std::filesystem::path& path) {
-  if (!listing_.is_open()) {
-    if (!listingBuffer_) listingBuffer_ = std::make_unique<char[]>(static_cast<size_t>(kTextFileBuffer));
-    listing_.rdbuf()->pubsetbuf(listingBuffer_.get(), kTextFileBuffer);
-  }
-  listing_.open(path, std::ios::out | std::ios::trunc);
+  listing_.reset();
   listingName_ = path.filename().string();
-  if (!listing_) fatal("cannot open the listing file", LISTING, listingName_);
+  const OpenedFile f = openFile(path, O_WRONLY | O_CREAT, FileKind::Own);
+  if (f.fd < 0) fatal("cannot open the listing file (" + f.why + ")", LISTING, listingName_);
+  if (!lockExclusively(f.fd)) {
+    const std::string other = otherRunHolding(f.fd);
+    ::close(f.fd);
+    fatal(other + " is using the listing and scratch files of this directory: run kaldo in another directory", LISTING,
+          listingName_);
+  }
+  // Only the run that owns it empties it.
+  if (::ftruncate(f.fd, 0) != 0) {
+    const int err = errno;
+    ::close(f.fd);
+    fatal(std::string("cannot open the listing file (") + std::strerror(err) + ")", LISTING, listingName_);
+  }
+  listing_ = outputStreamOf(f.fd, static_cast<size_t>(kTextFileBuffer));
 }
 
 void Dialogue::list(std::string_view layout, const std::vector<FmtArg>& args) {
   std::string s = formatLayout(layout, args);
-  listing_.write(s.data(), static_cast<std::streamsize>(s.size()));
-  if (!listing_) fatal("cannot write the listing file", LISTING, listingName_);
+  writeListing(s);
 }
 
 void Dialogue::putOn(int unit, std::string_view layout, const std::vector<FmtArg>& args) {
@@ -86,17 +100,23 @@ void Dialogue::putOn(int unit, const CompiledLayout& layout, std::span<const Fmt
   lineBuffer_.clear();
   layout.appendTo(lineBuffer_, args);
   if (unit == LISTING) {
-    listing_.write(lineBuffer_.data(), static_cast<std::streamsize>(lineBuffer_.size()));
-    if (!listing_) fatal("cannot write the listing file", LISTING, listingName_);
+    writeListing(lineBuffer_);
   } else {
     text(lineBuffer_);
   }
 }
 
 void Dialogue::openCommandFile(const std::string& name, const std::filesystem::path& path) {
-  auto in = std::make_unique<std::ifstream>(path);
-  if (!*in) fatal("cannot open the command file", COMMAND_FILE, name);
-  commandFile_ = std::make_unique<TextInput>(COMMAND_FILE, name, std::move(in));
+  // A pipe is a fair command file (a FIFO fed by a script): its open may wait.
+  const OpenedFile f = openFile(path, O_RDONLY, FileKind::Readable);
+  if (f.fd < 0) fatal("cannot open the command file (" + f.why + ")", COMMAND_FILE, name);
+  commandFile_ = std::make_unique<TextInput>(COMMAND_FILE, name, inputStreamOf(f.fd));
+}
+
+void Dialogue::writeListing(std::string_view s) {
+  if (!listing_) fatal("the listing file is not open", LISTING, listingName_);
+  listing_->write(s.data(), static_cast<std::streamsize>(s.size()));
+  if (!*listing_) fatal("cannot write the listing file", LISTING, listingName_);
 }
 
 TextInput& Dialogue::input(int unit) {
@@ -110,13 +130,13 @@ TextInput& Dialogue::input(int unit) {
 void Dialogue::flush() {
   writePending();
   console_->flush();
-  if (listing_.is_open()) listing_.flush();
+  if (listing_) listing_->flush();
 }
 
 void Dialogue::flushListing() {
-  if (!listing_.is_open()) return;
-  listing_.flush();
-  if (!listing_) fatal("cannot write the listing file", LISTING, listingName_);
+  if (!listing_) return;
+  listing_->flush();
+  if (!*listing_) fatal("cannot write the listing file", LISTING, listingName_);
 }
 
 namespace {
