@@ -47,39 +47,18 @@ const std::map<std::string, std::string> kInterface = {
 // Folder -> folder it includes -> the first file that does it.
 using IncludeGraph = std::map<std::string, std::map<std::string, std::string>>;
 
-// Every include, from a folder of the same layer or above, of a header of a
-// folder with an interface header other than that header, as
-// "from/file -> to/header".
-std::vector<std::string> includesPastTheInterface(const fs::path& root) {
-  std::vector<std::string> out;
+// One include of a header of another layered folder: who includes it (folder
+// and file) and what (folder and header).
+struct FolderInclude {
+  std::string folder, file, to, header;
+};
+
+// Every include between the layered folders of the tree at root.
+std::vector<FolderInclude> folderIncludes(const fs::path& root) {
+  std::vector<FolderInclude> out;
   const std::regex include(R"re(^\s*#\s*include\s*"([A-Za-z0-9_]+)/([^"]*)")re");
   for (const auto& [folder, layer] : kLayer) {
-    if (!fs::is_directory(root / folder)) continue;
-    for (const auto& entry : fs::directory_iterator(root / folder)) {
-      const std::string ext = entry.path().extension().string();
-      if (ext != ".cpp" && ext != ".hpp") continue;
-      std::ifstream in(entry.path());
-      std::string line;
-      std::smatch m;
-      while (std::getline(in, line)) {
-        if (!std::regex_search(line, m, include)) continue;
-        const std::string to = m[1].str(), header = m[2].str();
-        const auto it = kInterface.find(to);
-        if (to == folder || it == kInterface.end() || !kLayer.count(to) || kLayer.at(to) > layer) continue;
-        if (header != it->second) out.push_back(folder + "/" + entry.path().filename().string() + " -> " + to + "/" + header);
-      }
-    }
-  }
-  return out;
-}
-
-// The includes between the layered folders of the tree at root.
-IncludeGraph includeGraph(const fs::path& root) {
-  IncludeGraph g;
-  const std::regex include(R"(^\s*#\s*include\s*"([A-Za-z0-9_]+)/[^"]*")");
-  for (const auto& [folder, layer] : kLayer) {
     (void)layer;
-    g[folder];
     if (!fs::is_directory(root / folder)) continue;
     for (const auto& entry : fs::directory_iterator(root / folder)) {
       const std::string ext = entry.path().extension().string();
@@ -90,11 +69,36 @@ IncludeGraph includeGraph(const fs::path& root) {
       while (std::getline(in, line)) {
         if (!std::regex_search(line, m, include)) continue;
         const std::string to = m[1].str();
-        if (to != folder && kLayer.count(to)) g[folder].emplace(to, entry.path().filename().string());
+        if (to != folder && kLayer.count(to))
+          out.push_back({folder, entry.path().filename().string(), to, m[2].str()});
       }
     }
   }
+  return out;
+}
+
+// The includes between the layered folders of the tree at root.
+IncludeGraph includeGraph(const fs::path& root) {
+  IncludeGraph g;
+  for (const auto& [folder, layer] : kLayer) {
+    (void)layer;
+    g[folder];
+  }
+  for (const auto& i : folderIncludes(root)) g[i.folder].emplace(i.to, i.file);
   return g;
+}
+
+// Every include, from a folder of the same layer or above, of a header of a
+// folder with an interface header other than that header, as
+// "from/file -> to/header".
+std::vector<std::string> includesPastTheInterface(const fs::path& root) {
+  std::vector<std::string> out;
+  for (const auto& i : folderIncludes(root)) {
+    const auto it = kInterface.find(i.to);
+    if (it == kInterface.end() || kLayer.at(i.to) > kLayer.at(i.folder)) continue;
+    if (i.header != it->second) out.push_back(i.folder + "/" + i.file + " -> " + i.to + "/" + i.header);
+  }
+  return out;
 }
 
 // Every include of a folder in a higher layer, as "from/file -> to".
