@@ -1,6 +1,7 @@
 #include "input/dialogue.hpp"
 
 #include <array>
+#include <cerrno>
 #include <cstring>
 
 #include "input/fatal.hpp"
@@ -8,10 +9,26 @@
 
 namespace kaldo {
 
+namespace {
+// The longest console line kept as the prompt of a read.
+constexpr size_t kLongestPrompt = 4096;
+
+std::string trimmed(std::string_view s) {
+  const size_t a = s.find_first_not_of(' ');
+  if (a == std::string_view::npos) return {};
+  return std::string(s.substr(a, s.find_last_not_of(' ') - a + 1));
+}
+}  // namespace
+
 Dialogue::Dialogue(std::istream& keyboard, std::ostream& console)
     : keyboard_(KEYBOARD, "keyboard", keyboard), console_(&console) {}
 
 void Dialogue::text(std::string_view s) {
+  // The console's last, unfinished line: the prompt of the next read.
+  if (const size_t nl = s.rfind('\n'); nl != std::string_view::npos)
+    currentLine_.assign(s.substr(nl + 1));
+  else if (currentLine_.size() < kLongestPrompt)
+    currentLine_.append(s);
   if (!editor_) {
     console_->write(s.data(), static_cast<std::streamsize>(s.size()));
     return;
@@ -64,15 +81,16 @@ void Dialogue::openListing(const std::filesystem::path& path) {
     if (!listingBuffer_) listingBuffer_ = std::make_unique<char[]>(static_cast<size_t>(kTextFileBuffer));
     listing_.rdbuf()->pubsetbuf(listingBuffer_.get(), kTextFileBuffer);
   }
+  errno = 0;
   listing_.open(path, std::ios::out | std::ios::trunc);
   listingName_ = path.filename().string();
-  if (!listing_) fatal("cannot open the listing file", LISTING, listingName_);
+  if (!listing_) fatal("cannot open it" + systemReason(), LISTING, listingName_);
 }
 
 void Dialogue::list(std::string_view layout, const std::vector<FmtArg>& args) {
   std::string s = formatLayout(layout, args);
   listing_.write(s.data(), static_cast<std::streamsize>(s.size()));
-  if (!listing_) fatal("cannot write the listing file", LISTING, listingName_);
+  if (!listing_) fatal("cannot write it" + systemReason(), LISTING, listingName_);
 }
 
 void Dialogue::putOn(int unit, std::string_view layout, const std::vector<FmtArg>& args) {
@@ -87,21 +105,22 @@ void Dialogue::putOn(int unit, const CompiledLayout& layout, std::span<const Fmt
   layout.appendTo(lineBuffer_, args);
   if (unit == LISTING) {
     listing_.write(lineBuffer_.data(), static_cast<std::streamsize>(lineBuffer_.size()));
-    if (!listing_) fatal("cannot write the listing file", LISTING, listingName_);
+    if (!listing_) fatal("cannot write it" + systemReason(), LISTING, listingName_);
   } else {
     text(lineBuffer_);
   }
 }
 
 void Dialogue::openCommandFile(const std::string& name, const std::filesystem::path& path) {
+  errno = 0;
   auto in = std::make_unique<std::ifstream>(path);
-  if (!*in) fatal("cannot open the command file", COMMAND_FILE, name);
+  if (!*in) fatal("cannot open it" + systemReason(), COMMAND_FILE, name);
   commandFile_ = std::make_unique<TextInput>(COMMAND_FILE, name, std::move(in));
 }
 
 TextInput& Dialogue::input(int unit) {
   if (unit == COMMAND_FILE) {
-    if (!commandFile_) fatal("the command file is not open", COMMAND_FILE, "");
+    if (!commandFile_) throw FatalError("the command file is not open");
     return *commandFile_;
   }
   return keyboard_;
@@ -116,7 +135,7 @@ void Dialogue::flush() {
 void Dialogue::flushListing() {
   if (!listing_.is_open()) return;
   listing_.flush();
-  if (!listing_) fatal("cannot write the listing file", LISTING, listingName_);
+  if (!listing_) fatal("cannot write it" + systemReason(), LISTING, listingName_);
 }
 
 namespace {
@@ -172,15 +191,38 @@ void Dialogue::readFromPerson(TextInput& in, const std::vector<ListItem>& items)
   }
 }
 
+void Dialogue::startRead(int unit) {
+  last_.unit = unit;
+  last_.prompt = trimmed(currentLine_);
+  currentLine_.clear();  // what follows belongs to the next prompt
+  last_.replay = !(unit == KEYBOARD && atTerminal());
+}
+
+void Dialogue::placeInReplay(FatalError& e, bool atRead) const {
+  if (!last_.replay || e.placed() || last_.unit == 0) return;
+  std::string where = ", " + std::string(atRead ? "at" : "after") + " the prompt \"" + last_.prompt + "\"";
+  if (!atRead || e.unit() != last_.unit) {
+    const TextInput& in = last_.unit == COMMAND_FILE && commandFile_ ? *commandFile_ : keyboard_;
+    where += " (" + fileDescription(in.unit(), in.name()) + ", line " + std::to_string(in.lines()) + ")";
+  }
+  e.placeInReplay(where);
+}
+
 void Dialogue::readItems(int unit, Echo echo, std::string_view layout, const std::vector<ListItem>& items) {
   if (beforeRead_) beforeRead_();
   if (unit == KEYBOARD) console_->flush();
   TextInput& in = input(unit);
   lineKind_ = LineKind::Answer;
-  if (unit == KEYBOARD && atTerminal())
-    readFromPerson(in, items);
-  else
-    readList(in, items);
+  startRead(unit);
+  try {
+    if (unit == KEYBOARD && atTerminal())
+      readFromPerson(in, items);
+    else
+      readList(in, items);
+  } catch (FatalError& e) {
+    placeInReplay(e, true);
+    throw;
+  }
   if (unit != COMMAND_FILE || echo == NoEcho) return;
   if (echo == EchoFree) {
     line(echoText(items));
@@ -212,17 +254,24 @@ std::string Dialogue::readLine(int unit, LineKind kind) {
   if (unit == KEYBOARD) console_->flush();
   TextInput& in = input(unit);
   lineKind_ = kind;
+  startRead(unit);
   std::string s;
   const std::string prompt = pending_;  // shown again with each try at a terminal
   while (true) {
     try {
-      if (!in.getLine(s)) fatal("end of file", in.unit(), in.name());
+      if (!in.getLine(s)) inputEnded(in.unit(), in.name(), in.lines());
       return s;
-    } catch (const BadAnswer&) {
+    } catch (BadAnswer& e) {
       // A line past the longest one read: a replay stops, a person types again.
-      if (unit != KEYBOARD || !atTerminal()) throw;
+      if (unit != KEYBOARD || !atTerminal()) {
+        placeInReplay(e, true);
+        throw;
+      }
       line(" That line is too long: type it again");
       text(prompt);
+    } catch (FatalError& e) {
+      placeInReplay(e, true);
+      throw;
     }
   }
 }

@@ -214,7 +214,7 @@ TEST(WriteFailure, APartRecordIsCutOffAndTheErrorNamed) {
   ASSERT_TRUE(WIFEXITED(status)) << "stopped by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
   EXPECT_EQ(WEXITSTATUS(status), 2);
   const std::string errors = readFile(dir / "errors.txt");
-  EXPECT_NE(errors.find("cannot write record 31 (File too large) on stream 55, file \"n.kel\""), std::string::npos)
+  EXPECT_NE(errors.find("the element file \"n.kel\": cannot write record 31 (File too large)"), std::string::npos)
       << errors;
   const std::string bytes = readFile(dir / "n.kel");
   EXPECT_EQ(bytes.size(), 30u * 68u);
@@ -237,7 +237,7 @@ TEST(WriteFailure, AFailedRewriteLeavesTheOldFile) {
     int status = waitFor(startKaldo(dir, dir / "keyboard.txt", 2048));
     ASSERT_TRUE(WIFEXITED(status)) << change;
     EXPECT_EQ(WEXITSTATUS(status), 2) << change;
-    EXPECT_NE(readFile(dir / "errors.txt").find("(File too large) on stream 55, file \"e.kel\""), std::string::npos)
+    EXPECT_NE(readFile(dir / "errors.txt").find("the element file \"e.kel\": cannot write record 31 (File too large)"), std::string::npos)
         << change << readFile(dir / "errors.txt");
     EXPECT_EQ(readFile(dir / "e.kel"), before) << change;
     int files = 0;
