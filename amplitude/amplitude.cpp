@@ -65,7 +65,7 @@ void scaleTo(float target, float& re, float& im) {
 bool readLevelFile(Ctx& c, const std::string& name, std::vector<float>& levels) {
   auto path = c.files.resolve(name);
   auto stream = std::make_unique<std::ifstream>(path);
-  if (!*stream) fatal("cannot open the level file", LEVEL_FILE, name);
+  if (!*stream) fatal("cannot open it" + systemReason(), LEVEL_FILE, name);
   TextInput in(LEVEL_FILE, name, std::move(stream));
   int n = 0;
   readList(in, {listItem(n)});

@@ -27,7 +27,7 @@ std::string quotedPattern(const std::string& name) {
 // Hands the text of one element's entry to the deck's stream.
 void writeDeck(std::ofstream& out, const std::string& outName, std::string& text) {
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  if (!out) fatal("cannot write the BSC command file", BSC_FILE, outName);
+  if (!out) fatal("cannot write it" + systemReason(), BSC_FILE, outName);
   text.clear();
 }
 
@@ -93,7 +93,7 @@ void exportBSC(Ctx& c, bool sources) {
     deckBuffer.resize(256 * 1024);
     out.rdbuf()->pubsetbuf(deckBuffer.data(), static_cast<std::streamsize>(deckBuffer.size()));
     out.open(outPath, std::ios::out | std::ios::trunc);
-    if (!out) fatal("cannot open the BSC command file", BSC_FILE, outName);
+    if (!out) fatal("cannot open it" + systemReason(), BSC_FILE, outName);
   }
   if (sources) {
     io.prompt(" Enter step angle: start, increment, # (0 coupling)");
@@ -159,7 +159,7 @@ void exportBSC(Ctx& c, bool sources) {
     writeDeck(out, outName, deck);
   }
   out.close();
-  if (!out) fatal("cannot write the BSC command file", BSC_FILE, outName);
+  if (!out) fatal("cannot write it" + systemReason(), BSC_FILE, outName);
 }
 
 }  // namespace kaldo

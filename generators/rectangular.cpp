@@ -311,7 +311,7 @@ void chebyshev(int n, float sll, Coefficients& cf) {
 
 bool externalFile(Ctx& c, const std::string& name, int n, Coefficients& cf) {
   auto in = std::make_unique<std::ifstream>(c.files.resolve(name));
-  if (!*in) fatal("cannot open the coefficient file", COEFFICIENT_FILE, name);
+  if (!*in) fatal("cannot open it" + systemReason(), COEFFICIENT_FILE, name);
   TextInput file(COEFFICIENT_FILE, name, std::move(in));
   int count = 0;
   float unused = 0;

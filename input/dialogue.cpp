@@ -13,10 +13,26 @@
 
 namespace kaldo {
 
+namespace {
+// The longest console line kept as the prompt of a read.
+constexpr size_t kLongestPrompt = 4096;
+
+std::string trimmed(std::string_view s) {
+  const size_t a = s.find_first_not_of(' ');
+  if (a == std::string_view::npos) return {};
+  return std::string(s.substr(a, s.find_last_not_of(' ') - a + 1));
+}
+}  // namespace
+
 Dialogue::Dialogue(std::istream& keyboard, std::ostream& console)
     : keyboard_(KEYBOARD, "keyboard", keyboard), console_(&console) {}
 
 void Dialogue::text(std::string_view s) {
+  // The console's last, unfinished line: the prompt of the next read.
+  if (const size_t nl = s.rfind('\n'); nl != std::string_view::npos)
+    currentLine_.assign(s.substr(nl + 1));
+  else if (currentLine_.size() < kLongestPrompt)
+    currentLine_.append(s);
   if (!editor_) {
     console_->write(s.data(), static_cast<std::streamsize>(s.size()));
     return;
@@ -68,18 +84,18 @@ void Dialogue::openListing(const std::filesystem::path& path) {
   listing_.reset();
   listingName_ = path.filename().string();
   const OpenedFile f = openFile(path, O_WRONLY | O_CREAT, FileKind::Own);
-  if (f.fd < 0) fatal("cannot open the listing file (" + f.why + ")", LISTING, listingName_);
+  if (f.fd < 0) fatal("cannot open it (" + f.why + ")", LISTING, listingName_);
   if (!lockExclusively(f.fd)) {
     const std::string other = otherRunHolding(f.fd);
     ::close(f.fd);
-    fatal(other + " is using the listing and scratch files of this directory: run kaldo in another directory", LISTING,
+    fatal(other + " is using it and the scratch files of this directory: run kaldo in another directory", LISTING,
           listingName_);
   }
   // Only the run that owns it empties it.
   if (::ftruncate(f.fd, 0) != 0) {
-    const int err = errno;
+    const std::string why = systemReason();
     ::close(f.fd);
-    fatal(std::string("cannot open the listing file (") + std::strerror(err) + ")", LISTING, listingName_);
+    fatal("cannot empty it" + why, LISTING, listingName_);
   }
   listing_ = outputStreamOf(f.fd, static_cast<size_t>(kTextFileBuffer));
 }
@@ -109,19 +125,20 @@ void Dialogue::putOn(int unit, const CompiledLayout& layout, std::span<const Fmt
 void Dialogue::openCommandFile(const std::string& name, const std::filesystem::path& path) {
   // A pipe is a fair command file (a FIFO fed by a script): its open may wait.
   const OpenedFile f = openFile(path, O_RDONLY, FileKind::Readable);
-  if (f.fd < 0) fatal("cannot open the command file (" + f.why + ")", COMMAND_FILE, name);
+  if (f.fd < 0) fatal("cannot open it (" + f.why + ")", COMMAND_FILE, name);
   commandFile_ = std::make_unique<TextInput>(COMMAND_FILE, name, inputStreamOf(f.fd));
 }
 
 void Dialogue::writeListing(std::string_view s) {
-  if (!listing_) fatal("the listing file is not open", LISTING, listingName_);
+  if (!listing_) throw FatalError("the listing file is not open");
+  errno = 0;
   listing_->write(s.data(), static_cast<std::streamsize>(s.size()));
-  if (!*listing_) fatal("cannot write the listing file", LISTING, listingName_);
+  if (!*listing_) fatal("cannot write it" + systemReason(), LISTING, listingName_);
 }
 
 TextInput& Dialogue::input(int unit) {
   if (unit == COMMAND_FILE) {
-    if (!commandFile_) fatal("the command file is not open", COMMAND_FILE, "");
+    if (!commandFile_) throw FatalError("the command file is not open");
     return *commandFile_;
   }
   return keyboard_;
@@ -135,8 +152,9 @@ void Dialogue::flush() {
 
 void Dialogue::flushListing() {
   if (!listing_) return;
+  errno = 0;
   listing_->flush();
-  if (!*listing_) fatal("cannot write the listing file", LISTING, listingName_);
+  if (!*listing_) fatal("cannot write it" + systemReason(), LISTING, listingName_);
 }
 
 namespace {
@@ -192,15 +210,38 @@ void Dialogue::readFromPerson(TextInput& in, const std::vector<ListItem>& items)
   }
 }
 
+void Dialogue::startRead(int unit) {
+  last_.unit = unit;
+  last_.prompt = trimmed(currentLine_);
+  currentLine_.clear();  // what follows belongs to the next prompt
+  last_.replay = !(unit == KEYBOARD && atTerminal());
+}
+
+void Dialogue::placeInReplay(FatalError& e, bool atRead) const {
+  if (!last_.replay || e.placed() || last_.unit == 0) return;
+  std::string where = ", " + std::string(atRead ? "at" : "after") + " the prompt \"" + last_.prompt + "\"";
+  if (!atRead || e.unit() != last_.unit) {
+    const TextInput& in = last_.unit == COMMAND_FILE && commandFile_ ? *commandFile_ : keyboard_;
+    where += " (" + fileDescription(in.unit(), in.name()) + ", line " + std::to_string(in.lines()) + ")";
+  }
+  e.placeInReplay(where);
+}
+
 void Dialogue::readItems(int unit, Echo echo, std::string_view layout, const std::vector<ListItem>& items) {
   if (beforeRead_) beforeRead_();
   if (unit == KEYBOARD) console_->flush();
   TextInput& in = input(unit);
   lineKind_ = LineKind::Answer;
-  if (unit == KEYBOARD && atTerminal())
-    readFromPerson(in, items);
-  else
-    readList(in, items);
+  startRead(unit);
+  try {
+    if (unit == KEYBOARD && atTerminal())
+      readFromPerson(in, items);
+    else
+      readList(in, items);
+  } catch (FatalError& e) {
+    placeInReplay(e, true);
+    throw;
+  }
   if (unit != COMMAND_FILE || echo == NoEcho) return;
   if (echo == EchoFree) {
     line(echoText(items));
@@ -232,17 +273,24 @@ std::string Dialogue::readLine(int unit, LineKind kind) {
   if (unit == KEYBOARD) console_->flush();
   TextInput& in = input(unit);
   lineKind_ = kind;
+  startRead(unit);
   std::string s;
   const std::string prompt = pending_;  // shown again with each try at a terminal
   while (true) {
     try {
-      if (!in.getLine(s)) fatal("end of file", in.unit(), in.name());
+      if (!in.getLine(s)) inputEnded(in.unit(), in.name(), in.lines());
       return s;
-    } catch (const BadAnswer&) {
+    } catch (BadAnswer& e) {
       // A line past the longest one read: a replay stops, a person types again.
-      if (unit != KEYBOARD || !atTerminal()) throw;
+      if (unit != KEYBOARD || !atTerminal()) {
+        placeInReplay(e, true);
+        throw;
+      }
       line(" That line is too long: type it again");
       text(prompt);
+    } catch (FatalError& e) {
+      placeInReplay(e, true);
+      throw;
     }
   }
 }

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "input/fatal.hpp"
 #include "input/freeformat.hpp"
 #include "input/layout.hpp"
 #include "input/line_editor.hpp"
@@ -129,6 +130,11 @@ class Dialogue {
 
   TextInput& input(int unit);
 
+  // Adds to a failure where the replay stood: the prompt being answered and,
+  // unless the failure is in the input being read, that input and its line.
+  // atRead: the failure came while the answer was read.  Nothing for a person.
+  void placeInReplay(FatalError& e, bool atRead = false) const;
+
   // Output is buffered; it is flushed before every keyboard read and at the end.
   void flush();
   // Hands what the listing file holds to the system (at every read, so that a
@@ -143,6 +149,8 @@ class Dialogue {
   enum Echo { NoEcho, EchoFree, EchoLayout };
   void writeListing(std::string_view s);
   void writePending();
+  // Notes the prompt and the input of a read that starts.
+  void startRead(int unit);
   void readItems(int unit, Echo echo, std::string_view layout, const std::vector<ListItem>& items);
   // Reads the items from a person at the terminal, asking again after an
   // answer that is not what was asked for.
@@ -162,6 +170,13 @@ class Dialogue {
   std::string lineBuffer_;  // one formatted line of a compiled layout, reused line after line
   std::function<void()> beforeRead_;
   LineKind lineKind_ = LineKind::Answer;  // what the line being read is for
+  std::string currentLine_;  // the console's last, unfinished line
+  // The last read: its input, its prompt, and whether it was a replay's.
+  struct ReadPlace {
+    int unit = 0;
+    std::string prompt;
+    bool replay = false;
+  } last_;
 };
 
 // Removes trailing blanks.

@@ -68,15 +68,17 @@ bool TextInput::getLine(std::string& line) {
     }
   }
   endRunIfStopped();
+  ++lines_;
   if (!line.empty() && line.back() == '\r') line.pop_back();
   if (tooLong || line.size() > MAX_LINE_BYTES)
-    badAnswer("line longer than " + std::to_string(MAX_LINE_BYTES) + " characters", unit_, name_);
+    badAnswer("line longer than " + std::to_string(MAX_LINE_BYTES) + " characters", unit_, name_, lines_);
   return true;
 }
 
 void TextInput::rewind() {
   in_->clear();
   in_->seekg(0);
+  lines_ = 0;
 }
 
 namespace {
@@ -266,9 +268,8 @@ void store(TextInput& in, const ListItem& item, const std::string& text, size_t 
       break;
   }
   if (!ok) {
-    badAnswer("bad " + std::string(typeName(item.type)) + " \"" + text + "\" for item " + std::to_string(index + 1) +
-              " of a free-format read",
-          in.unit(), in.name());
+    badAnswer("bad " + std::string(typeName(item.type)) + " \"" + text + "\" for value " + std::to_string(index + 1),
+              in.unit(), in.name(), in.lines());
   }
 }
 
@@ -279,7 +280,7 @@ bool readItems(TextInput& in, const std::vector<ListItem>& items, bool endAllowe
     Token t = sc.next();
     if (t.kind == Token::End) {
       if (endAllowed && !sc.started()) return false;
-      fatal("end of file during a free-format read", in.unit(), in.name());
+      inputEnded(in.unit(), in.name(), in.lines());
     }
     sc.markStarted();
     if (t.kind == Token::Slash) break;
@@ -294,7 +295,7 @@ bool readItems(TextInput& in, const std::vector<ListItem>& items, bool endAllowe
     if (star != std::string::npos && text.front() != '(') {
       auto r = parseInteger(text.substr(0, star));
       if (!r || *r < 1 || text.substr(0, star).find_first_of("+-") != std::string::npos) {
-        badAnswer("bad repeat count in \"" + text + "\" of a free-format read", in.unit(), in.name());
+        badAnswer("bad repeat count in \"" + text + "\"", in.unit(), in.name(), in.lines());
       }
       repeat = *r;
       text = text.substr(star + 1);
@@ -334,14 +335,6 @@ std::string echoText(const std::vector<ListItem>& items) {
     }
   }
   return s;
-}
-
-void fatal(const std::string& what, int unit, const std::string& file) {
-  throw FatalError(what + " on stream " + std::to_string(unit) + ", file \"" + file + "\"");
-}
-
-void badAnswer(const std::string& what, int unit, const std::string& file) {
-  throw BadAnswer(what + " on stream " + std::to_string(unit) + ", file \"" + file + "\"");
 }
 
 }  // namespace kaldo

@@ -39,6 +39,8 @@ class TextInput {
 
   int unit() const { return unit_; }
   const std::string& name() const { return name_; }
+  // The number of lines read so far (since the last rewind).
+  long lines() const { return lines_; }
   std::istream& stream() { return *in_; }
 
  private:
@@ -47,6 +49,7 @@ class TextInput {
   std::unique_ptr<std::istream> owned_;
   std::istream* in_;
   std::function<bool(std::string&)> source_;
+  long lines_ = 0;
 };
 
 // One variable to be read.

@@ -484,7 +484,7 @@ void createElementFile(Ctx& c, const std::string& name) {
     if (!c.io.personAnswers()) {  // a fatal stop in a replay, as in the file dialogue
       std::string reason(why + 1);  // without its leading blank, in lower case
       reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
-      fatal("cannot create the element file at " + shownFrequency(s.freq) + " GHz: " + reason, ELEMENT_FILE, name);
+      throw FatalError("cannot create the element file \"" + name + "\" at " + shownFrequency(s.freq) + " GHz: " + reason);
     }
     c.io.line(why);
   }
@@ -510,7 +510,7 @@ bool openElementFile(Ctx& c, const std::string& name) {
   if (problem.empty()) problem = elementsProblem(f, nel);
   if (!problem.empty()) {
     c.files.close(ELEMENT_FILE, true);
-    if (!c.io.personAnswers()) fatal("cannot use the element file: " + problem, ELEMENT_FILE, name);
+    if (!c.io.personAnswers()) throw FatalError("cannot use the element file \"" + name + "\": " + problem);
     c.io.line(" " + name + " cannot be used: " + problem);
     return false;
   }
@@ -527,13 +527,6 @@ bool openElementFile(Ctx& c, const std::string& name) {
   s.k = wavenumber(s.freq);
   c.io.put("(' Number of Elements: ',I6)", {s.elementCount});
   return true;
-}
-
-// A failure's message without its stream number, for a person.
-std::string plainReason(const FatalError& e) {
-  std::string m = e.what();
-  const size_t at = m.find(" on stream ");
-  return at == std::string::npos ? m : m.substr(0, at);
 }
 
 // Why the answer to " New File? " cannot be carried out for a person at the
@@ -563,19 +556,16 @@ void fileDialogue(Ctx& c) {
       s.fileName = c.io.readFileName(51);
       if (!usedByKaldo(c, trimRight(s.fileName))) break;
       if (!person)
-        fatal("cannot use the element file: the name belongs to a file kaldo is using", ELEMENT_FILE,
-              trimRight(s.fileName));
+        throw FatalError("cannot use \"" + trimRight(s.fileName) +
+                         "\" as the element file: the name belongs to a file kaldo is using");
       c.io.line(" That name belongs to a file kaldo is using; choose another");
     }
     while (true) {
       c.io.prompt(" Enter units: 1 in., 2 ft, 3 cm, 4 m ");
       c.io.read(s.lengthUnit);
       if (validLengthUnit(s.lengthUnit)) break;
-      if (!person) {
-        const TextInput& in = c.io.input(c.io.inputUnit);
-        fatal("bad length unit " + std::to_string(s.lengthUnit) + ": the units must be 1, 2, 3 or 4", in.unit(),
-              in.name());
-      }
+      if (!person)
+        throw FatalError("bad length unit " + std::to_string(s.lengthUnit) + ": the units must be 1, 2, 3 or 4");
       c.io.line(" The units must be 1, 2, 3 or 4");
     }
     // The listing's title line: in a replay before " New File? ", for a person
@@ -607,7 +597,7 @@ void fileDialogue(Ctx& c) {
         continue;
       }
     } catch (const FatalError& e) {
-      c.io.line(" " + name + ": " + plainReason(e) + "; give another name");
+      c.io.line(" " + name + ": " + e.reason() + "; give another name");
       continue;
     }
     titleLine();
@@ -656,10 +646,15 @@ namespace {
 
 // Ends a run before its " Another file? ": keeps what the user added (the
 // header on disk matches the records, every record is on disk) and removes the
-// scratch files.  Failures are passed over: the run is ending anyway.
-void endRunEarly(Ctx& c) {
+// scratch files.  Failures are passed over: the run is ending anyway.  True
+// when an element file was open and its header is written.
+bool endRunEarly(Ctx& c) {
+  bool saved = false;
   try {
-    if (c.run.fileOpen) writeHeader(c);
+    if (c.run.fileOpen) {
+      writeHeader(c);
+      saved = true;
+    }
   } catch (const FatalError&) {
   }
   c.files.flushAllQuietly();
@@ -680,6 +675,7 @@ void endRunEarly(Ctx& c) {
   }
   c.io.line("");
   c.io.flush();
+  return saved;
 }
 
 }  // namespace
@@ -732,9 +728,14 @@ int runKaldo(std::istream& keyboard, std::ostream& console, std::ostream& errors
     errors << "kaldo: stopped by signal " << e.signal() << "; the element file is saved\n";
     errors.flush();
     return 128 + e.signal();
-  } catch (const FatalError& e) {
-    endRunEarly(c);
-    errors << "kaldo: " << e.what() << '\n';
+  } catch (FatalError& e) {
+    c.io.placeInReplay(e);
+    const std::string file = trimRight(c.run.fileName);
+    const bool saved = endRunEarly(c);
+    std::string message = e.what();
+    // A replay that runs out of answers keeps all it did: the user is told so.
+    if (saved && dynamic_cast<const InputEnded*>(&e)) message += "; the element file \"" + file + "\" is saved";
+    errors << "kaldo: " << message << '\n';
     errors.flush();
     return 2;
   }

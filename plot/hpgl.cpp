@@ -36,7 +36,7 @@ int thousandths(float x) {
 void plotRecord(PlotState& p, std::string_view text) {
   if (p.stream != PLOT_FILE || !p.file.is_open()) return;
   p.file.write(text.data(), static_cast<std::streamsize>(text.size()));
-  if (!p.file) fatal("cannot write the plot file", PLOT_FILE, p.fileName);
+  if (!p.file) fatal("cannot write it" + systemReason(), PLOT_FILE, p.fileName);
 }
 
 void plotFree(PlotState& p, std::string_view text) {
@@ -62,14 +62,14 @@ void openPlotFile(Ctx& c, int /*device*/, std::string_view fileName) {
   p.page.plotStream = PLOT_FILE;
   if (p.file.is_open()) {
     p.file.close();  // the earlier plot file stays on disk
-    if (!p.file) fatal("cannot close the plot file", PLOT_FILE, p.fileName);
+    if (!p.file) fatal("cannot close it" + systemReason(), PLOT_FILE, p.fileName);
   }
   p.fileName = trimRight(fileName);
   p.file.clear();
   p.file.open(c.files.resolve(p.fileName), std::ios::out | std::ios::trunc);
   if (!p.file) {
     p.stream = 0;
-    fatal("cannot open the plot file", PLOT_FILE, p.fileName);
+    fatal("cannot open it" + systemReason(), PLOT_FILE, p.fileName);
   }
   plotInstruction(p, -3, 0, 0, 10160, 10160);
 }

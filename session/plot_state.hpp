@@ -75,7 +75,7 @@ struct PlotState {
   void flushFile() {
     if (!file.is_open()) return;
     file.flush();
-    if (!file) fatal("cannot write the plot file", PLOT_FILE, fileName);
+    if (!file) fatal("cannot write it" + systemReason(), PLOT_FILE, fileName);
   }
 
   // Plotter window P1, P2 (plotter units) and the thousandths of an inch per

@@ -52,10 +52,13 @@ mode_t newFileMode() {
   return 0666 & ~mask;
 }
 
-// A failed write of a fresh file names that file; the message adds that the
-// file it was to replace is as it was (a removal, a wrong number keep their kind).
-[[noreturn]] void rethrowNamingTheOld(const FatalError& e, const std::string& old) {
-  if (typeid(e) == typeid(FatalError)) throw FatalError(std::string(e.what()) + "; the new file is removed and " + old + " is as it was");
+// A failure while a fresh file is written (it names the fresh file) says
+// that the file it was to replace, on stream unit, is as it was.  Failures of
+// other kinds (a value that cannot be stored) travel on as they are.
+[[noreturn]] void rethrowNamingTheOld(const FatalError& e, int unit, const std::string& old) {
+  if (typeid(e) == typeid(FatalError))
+    throw FatalError(std::string(e.what()) + "; this new file is removed, and " + fileDescription(unit, old) +
+                     " is as it was");
   throw;
 }
 
@@ -137,7 +140,7 @@ void RecordFile::open(int unit, const std::string& name, const std::filesystem::
   if (mode == OpenMode::Unknown) flags |= O_CREAT;
   const OpenedFile f = lock ? openLocked(path, flags, kind) : openFile(path, flags, kind);
   if (f.fd < 0) {
-    if (f.busy) fatal("cannot open: " + f.why, unit, name);
+    if (f.busy) fatal(f.why, unit, name);
     std::string why = mode == OpenMode::New && f.error == EEXIST ? "the file already exists"
                       : mode == OpenMode::Old && f.error == ENOENT ? "the file does not exist"
                       : f.error == 0 && kind != FileKind::Own     ? "not a regular file"
@@ -498,7 +501,7 @@ void Store::checkScratchNames() const {
       what = "it has another name (a hard link)";
     else
       continue;
-    fatal("cannot use the scratch file (" + what + "): kaldo writes its batches only into files of its own", units[i],
+    fatal("cannot use it (" + what + "): kaldo writes its batches only into files of its own", units[i],
           SCRATCH_NAMES[i]);
   }
 }
@@ -542,19 +545,18 @@ void Store::replace(int u, const std::function<void(const RecordFile& old, Recor
   if (fd < 0) fatal("cannot create a new file beside it to rewrite it" + why(errno), u, f.name());
   struct stat st {};
   if (::fstat(f.fd_, &st) == 0) keepOwnerAndMode(fd, st);
-  RecordFile fresh;
+  RecordFile fresh;  // named in messages as a file of no stream: "the file ".NAME.kaldo-XXXXXX""
   fresh.fd_ = fd;
-  fresh.unit_ = u;
   fresh.name_ = std::filesystem::path(freshPath).filename().string();
   fresh.path_ = freshPath;
   try {
     fill(f, fresh);
     fresh.sync();
     if (::rename(fresh.path_.c_str(), target.c_str()) != 0)
-      fatal("cannot put the rewritten file in place" + why(errno), u, fresh.name_);
+      fatal("cannot put it in place of the old file" + why(errno), 0, fresh.name_);
   } catch (const FatalError& e) {
     fresh.close(false);  // the old file stays as it was
-    rethrowNamingTheOld(e, f.name());
+    rethrowNamingTheOld(e, u, f.name());
   } catch (...) {
     fresh.close(false);
     throw;
@@ -586,20 +588,19 @@ std::string Store::writeWhole(int u, const std::string& name, const std::functio
     keepOwnerAndMode(fd, st);
   else
     (void)::fchmod(fd, newFileMode());
-  RecordFile fresh;
+  RecordFile fresh;  // named in messages as a file of no stream: "the file ".NAME.kaldo-XXXXXX""
   fresh.fd_ = fd;
-  fresh.unit_ = u;
   fresh.name_ = std::filesystem::path(freshPath).filename().string();
   fresh.path_ = freshPath;
   try {
     fill(fresh);
     fresh.sync();
     if (::rename(fresh.path_.c_str(), target.c_str()) != 0)
-      fatal("cannot put the new file in place" + why(errno), u, fresh.name_);
+      fatal("cannot put it in place of the old file" + why(errno), 0, fresh.name_);
   } catch (const FatalError& e) {
     fresh.close(false);
     if (old.fd >= 0) ::close(old.fd);
-    rethrowNamingTheOld(e, name);
+    rethrowNamingTheOld(e, u, name);
   } catch (...) {
     fresh.close(false);
     if (old.fd >= 0) ::close(old.fd);

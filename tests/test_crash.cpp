@@ -222,7 +222,7 @@ TEST(WriteFailure, APartRecordIsCutOffAndTheErrorNamed) {
   ASSERT_TRUE(WIFEXITED(status)) << "stopped by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
   EXPECT_EQ(WEXITSTATUS(status), 2);
   const std::string errors = readFile(dir / "errors.txt");
-  EXPECT_NE(errors.find("cannot write record 31 (File too large) on stream 55, file \"n.kel\""), std::string::npos)
+  EXPECT_NE(errors.find("the element file \"n.kel\": cannot write record 31 (File too large)"), std::string::npos)
       << errors;
   const std::string bytes = readFile(dir / "n.kel");
   EXPECT_EQ(bytes.size(), 30u * 68u);
@@ -248,8 +248,11 @@ TEST(WriteFailure, AFailedRewriteLeavesTheOldFile) {
     // The message names the new file it could not write, and says the element
     // file is as it was.
     const std::string errors = readFile(dir / "errors.txt");
-    EXPECT_NE(errors.find("(File too large) on stream 55, file \".e.kel.kaldo-"), std::string::npos) << change << errors;
-    EXPECT_NE(errors.find("e.kel is as it was"), std::string::npos) << change << errors;
+    EXPECT_NE(errors.find("the file \".e.kel.kaldo-"), std::string::npos) << change << errors;
+    EXPECT_NE(errors.find("cannot write record 31 (File too large); this new file is removed, and the element file "
+                          "\"e.kel\" is as it was"),
+              std::string::npos)
+        << change << errors;
     EXPECT_EQ(readFile(dir / "e.kel"), before) << change;
     int files = 0;
     for (const auto& e : fs::directory_iterator(dir)) files += e.path().filename().string().find(".e.kel") == 0;
@@ -275,8 +278,10 @@ TEST(WriteFailure, AFailedSingleFeedCopyLeavesTheOldFile) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 2);
   const std::string errors = readFile(dir / "errors.txt");
-  EXPECT_NE(errors.find("(File too large) on stream 58, file \".copy.kel.kaldo-"), std::string::npos) << errors;
-  EXPECT_NE(errors.find("copy.kel is as it was"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("the file \".copy.kel.kaldo-"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("(File too large); this new file is removed, and the single-feed copy \"copy.kel\" is as it was"),
+            std::string::npos)
+      << errors;
   EXPECT_EQ(readFile(dir / "copy.kel"), before);
   for (const auto& e : fs::directory_iterator(dir)) EXPECT_NE(e.path().filename().string().rfind(".copy.kel", 0), 0u);
 }

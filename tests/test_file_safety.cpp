@@ -201,14 +201,15 @@ TEST(OwnFiles, ALinkOrOtherFileUnderAnOwnNameIsRefused) {
     const char* says;
   };
   const Case cases[] = {
-      {"kaldo.out", "symlink", "cannot open the listing file (it is a symbolic link)"},
-      {"kaldo.out", "hardlink", "cannot open the listing file (it has another name (a hard link))"},
-      {"kaldo.out", "dir", "cannot open the listing file (Is a directory)"},
-      {"kaldo.out", "fifo", "cannot open the listing file (it is a FIFO or a device with nothing at its other end)"},
-      {"kaldo.ttp", "symlink", "cannot use the scratch file (it is a symbolic link)"},
-      {"kaldo.tmp", "hardlink", "cannot use the scratch file (it has another name (a hard link))"},
-      {"KALDOT", "dir", "cannot use the scratch file (it is a directory)"},
-      {"KALDOT", "fifo", "cannot use the scratch file (it is a FIFO)"},
+      {"kaldo.out", "symlink", "the listing file \"kaldo.out\": cannot open it (it is a symbolic link)"},
+      {"kaldo.out", "hardlink", "the listing file \"kaldo.out\": cannot open it (it has another name (a hard link))"},
+      {"kaldo.out", "dir", "the listing file \"kaldo.out\": cannot open it (Is a directory)"},
+      {"kaldo.out", "fifo",
+       "the listing file \"kaldo.out\": cannot open it (it is a FIFO or a device with nothing at its other end)"},
+      {"kaldo.ttp", "symlink", "the scratch file \"kaldo.ttp\": cannot use it (it is a symbolic link)"},
+      {"kaldo.tmp", "hardlink", "the scratch file \"kaldo.tmp\": cannot use it (it has another name (a hard link))"},
+      {"KALDOT", "dir", "the scratch file \"KALDOT\": cannot use it (it is a directory)"},
+      {"KALDOT", "fifo", "the scratch file \"KALDOT\": cannot use it (it is a FIFO)"},
   };
   for (const Case& k : cases) {
     const fs::path dir = freshDirectory("own-files");
@@ -226,7 +227,6 @@ TEST(OwnFiles, ALinkOrOtherFileUnderAnOwnNameIsRefused) {
     const auto run = runProgram("timeout", dir, {"20", KALDO_BINARY}, dir / "keyboard.txt");
     EXPECT_EQ(run.status, 2) << k.own << " " << what;
     EXPECT_NE(run.err.find(k.says), std::string::npos) << k.own << " " << what << ": " << run.err;
-    EXPECT_NE(run.err.find(std::string("file \"") + k.own + "\""), std::string::npos) << run.err;
     EXPECT_EQ(readFile(dir / "victim.kel"), before) << k.own << " " << what;
     EXPECT_FALSE(fs::exists(dir / "other.kel")) << k.own << " " << what;
   }
@@ -302,7 +302,7 @@ TEST(ElementRecords, ANonFiniteRecordIsRefusedAtOpen) {
   writeFile(dir / "e.kel", bytes);
   std::string console;
   EXPECT_EQ(runHere(dir, "0\ne.kel\n1\nn\nch,fr\n2\nex\nn\n", &console), 2);
-  EXPECT_NE(console.find("cannot use the element file: element 2 (record 3) holds a NaN or an infinity"),
+  EXPECT_NE(console.find("cannot use the element file \"e.kel\": element 2 (record 3) holds a NaN or an infinity"),
             std::string::npos)
       << console;
   EXPECT_EQ(readFile(dir / "e.kel"), bytes);

@@ -222,7 +222,7 @@ TEST(FreeFormat, Complex) {
   EXPECT_EQ(b, std::complex<double>(2.0, 30.0));
 }
 
-TEST(FreeFormat, UnreadableAnswersAreFatalAndNameTheStream) {
+TEST(FreeFormat, UnreadableAnswersAreFatalAndNameTheFile) {
   const char* bad[] = {"abc", "2.5", "1e", "--3", "0*4", "1 2"};
   for (const char* text : bad) {
     std::istringstream in(text);
@@ -232,7 +232,8 @@ TEST(FreeFormat, UnreadableAnswersAreFatalAndNameTheStream) {
       readList(t, {listItem(a), listItem(b), listItem(c)});
       ADD_FAILURE() << "no failure for " << text;
     } catch (const FatalError& e) {
-      EXPECT_NE(std::string(e.what()).find("stream 50, file \"cmds.txt\""), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("the command file \"cmds.txt\""), std::string::npos) << e.what();
+      EXPECT_EQ(std::string(e.what()).find("stream"), std::string::npos) << e.what();
     }
   }
 }
@@ -282,7 +283,7 @@ TEST(FreeFormat, LinesAreBounded) {
     t.getLine(line);
     ADD_FAILURE() << "a line of " << line.size() << " characters was read";
   } catch (const FatalError& e) {
-    EXPECT_NE(std::string(e.what()).find("line longer than 65536 characters on stream 50"), std::string::npos)
+    EXPECT_NE(std::string(e.what()).find("the command file \"cmds.txt\", line 1: line longer than 65536 characters"), std::string::npos)
         << e.what();
   }
   EXPECT_LE(static_cast<size_t>(in.tellg()), MAX_LINE_BYTES + 2);

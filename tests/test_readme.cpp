@@ -230,8 +230,8 @@ TEST(Readme, FrequencyChangeToZeroIsRefusedNotAskedAgain) {
   std::ostringstream con, err;
   EXPECT_EQ(kaldo::runKaldo(kb, con, err, dir), 2);  // stopped at 0, not asked again
   EXPECT_EQ(err.str(),
-            "kaldo: cannot create the element file at 0 GHz: the frequency must be above 0 GHz on stream 55, file "
-            "\"f.kel\"\n");
+            "kaldo: cannot create the element file \"f.kel\" at 0 GHz: the frequency must be above 0 GHz, after the "
+            "prompt \"Enter Frequency (GHz)\" (the keyboard input, line 5)\n");
   EXPECT_FALSE(fs::exists(dir / "f.kel"));
   fs::remove_all(dir);
 }

@@ -305,7 +305,7 @@ TEST(LinearAxis, ExternalCoefficientFile) {
     runAxis(3, "1\n8\nbad.cof\n0\n", dir);
     ADD_FAILURE() << "an unreadable line must stop the run";
   } catch (const FatalError& e) {
-    EXPECT_NE(std::string(e.what()).find("stream 42"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("the coefficient file \"bad.cof\", line 3"), std::string::npos) << e.what();
   }
   fs::remove_all(dir);
 }

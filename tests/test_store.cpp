@@ -127,7 +127,7 @@ TEST(ElementFile, ReadingBeyondTheEndIsFatal) {
   } catch (const FatalError& e) {
     std::string m = e.what();
     EXPECT_NE(m.find("cannot read record 2"), std::string::npos) << m;
-    EXPECT_NE(m.find("stream 55, file \"short.kel\""), std::string::npos) << m;
+    EXPECT_NE(m.find("the element file \"short.kel\""), std::string::npos) << m;
   }
 }
 
@@ -176,9 +176,9 @@ TEST(ElementFile, BadHeadersAreRefusedAndLeftUntouched) {
                                "0\ne.kel\n1\nn\nch,fr\n2\nex\nn\n", "0\ne.kel\n1\nn\nad,ci,3\n0 0\n2\n0\nex\n0\nex\nn\n"}) {
       std::string console;
       EXPECT_EQ(run(dir, script, &console), 2) << k.what;
-      EXPECT_NE(console.find(std::string("kaldo: cannot use the element file: ") + k.message), std::string::npos)
+      EXPECT_NE(console.find(std::string("kaldo: cannot use the element file \"e.kel\": ") + k.message),
+                std::string::npos)
           << k.what << "\n" << console;
-      EXPECT_NE(console.find("on stream 55, file \"e.kel\""), std::string::npos) << k.what;
       EXPECT_EQ(console.find("Number of Elements"), std::string::npos) << k.what;
       EXPECT_EQ(readFile(dir / "e.kel"), k.bytes) << k.what << ": the file was changed";
     }

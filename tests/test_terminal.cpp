@@ -433,7 +433,8 @@ TEST(Terminal, ACommandFileIsAReplayEvenAtATerminal) {
   ASSERT_TRUE(t.waitFor("EXIT=2")) << t.screen();
   const std::string s = t.screen();
   EXPECT_NE(s.find(" There is no command file missing: type its name again\n"), std::string::npos) << s;
-  EXPECT_NE(s.find("kaldo: bad real number \"one\" for item 1 of a free-format read on stream 50, file \"answers\""),
+  EXPECT_NE(s.find("kaldo: the command file \"answers\", line 4: bad real number \"one\" for value 1, at the prompt "
+                   "\"Enter Frequency (GHz)\""),
             std::string::npos)
       << s;
   fs::remove_all(dir);
