@@ -38,6 +38,7 @@ int runImport(const Options& o, std::ostream& out);
 int runSteer(const Options& o, std::ostream& out);
 int runMap(const Options& o, std::ostream& out);
 int runPlot(const Options& o, std::ostream& out);
+int runReport(const Options& o, std::ostream& out);
 
 // The length unit named by --unit (inches when absent).
 interchange::Unit unitOption(const Options& o);

@@ -114,6 +114,27 @@ const char* const PATTERN_HELP =
     "  over the sphere, found by integrating over the sphere.  The table shows dB\n"
     "  relative to the peak of the pattern.\n";
 
+const char* const REPORT_HELP =
+    "kaldo-view report FILE -o REPORT.html [--unit in|ft|cm|m|wl] [--phi 0,90,...]\n"
+    "                  [--conical T1,T2,...] [--steer THETA,PHI] [--element cos:Q]\n"
+    "                  [--step DEG] [--range FROM,TO] [--floor DB] [--no-directivity]\n"
+    "                  [--range-db DB] [--size N] [--threads N]\n"
+    "  One HTML file that any browser opens offline, every script inside it: the\n"
+    "  elements in 3-D (turn, zoom, pan; coloured by amplitude or phase; pointing\n"
+    "  arrows and x axes; hover for an element's values as the listing shows them,\n"
+    "  lengths in the unit), the cuts (zoomable, with their marks and the table of\n"
+    "  their figures), u-v maps of the front and the rear hemisphere and a map of\n"
+    "  azimuth and elevation (hover for the level; grating lobes marked), the\n"
+    "  radiation pattern as a 3-D surface above the floor, and a summary: element\n"
+    "  count, frequency, extent, directivity, taper efficiency, peak sidelobe,\n"
+    "  beamwidths and grating lobes.\n"
+    "  The cut options are those of pattern (--step is the step the figures are\n"
+    "  worked at; the plots carry every sample the figures are found from, and\n"
+    "  --range is the part of the cuts shown at first); --floor is also the floor\n"
+    "  of the surface.  --range-db is the span of the maps' colours (default 40),\n"
+    "  --size the pixels across each u-v map (default 256, 16 to 1024; the\n"
+    "  azimuth/elevation map has twice as many across).\n";
+
 }  // namespace
 
 std::string generalHelp() {
@@ -124,7 +145,7 @@ std::string generalHelp() {
              "       kaldo-view --help | --version\n"
              "\n") +
          INFO_HELP + "\n" + EXPORT_HELP + "\n" + IMPORT_HELP + "\n" + LAYOUT_HELP + "\n" + PATTERN_HELP + "\n" +
-         STEER_HELP + "\n" + MAP_HELP + "\n" + PLOT_HELP +
+         STEER_HELP + "\n" + MAP_HELP + "\n" + PLOT_HELP + "\n" + REPORT_HELP +
          "\n"
          "Lengths are shown in inches unless --unit says otherwise (wl: wavelengths,\n"
          "which need no frequency).  Exit status: 0 done, 1 the file cannot be used,\n"
@@ -140,6 +161,7 @@ std::string commandHelp(const std::string& command) {
   if (command == "steer") return STEER_HELP;
   if (command == "map") return MAP_HELP;
   if (command == "plot") return PLOT_HELP;
+  if (command == "report") return REPORT_HELP;
   return generalHelp();
 }
 

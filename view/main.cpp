@@ -29,6 +29,9 @@ const std::map<std::string, CommandOptions>& optionTable(std::map<std::string, C
   m["steer"] = {{"-o", "--to", "--sector"}, {"--replace-phase", "--force"}};
   m["map"] = {{"-o", "--steer", "--element", "--range-db", "--size", "--threads"}, {}};
   m["plot"] = {{"-o"}, {}};
+  m["report"] = {{"-o", "--unit", "--phi", "--conical", "--steer", "--element", "--step", "--range", "--floor",
+                  "--range-db", "--size", "--threads"},
+                 {"--no-directivity"}};
   return m;
 }
 
@@ -111,6 +114,7 @@ int main(int argc, char** argv) {
     if (o.command == "steer") return kv::runSteer(o, std::cout);
     if (o.command == "map") return kv::runMap(o, std::cout);
     if (o.command == "plot") return kv::runPlot(o, std::cout);
+    if (o.command == "report") return kv::runReport(o, std::cout);
     return kv::runPattern(o, std::cout);
   } catch (const kv::UsageError& e) {
     return usage(e.message);
