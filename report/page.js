@@ -86,13 +86,16 @@
       amplitude: { values: e.amp.map(numberOrNaN), title: 'Ampl (dB)', scale: 'Viridis' },
       phase: { values: e.phase.map(numberOrNaN), title: 'Phase (deg)', scale: 'HSV', cmin: -180, cmax: 180 },
     };
+    // Elements with no excitation (-Inf dB) have no colour of their own: they
+    // are drawn grey, and with none excited there is no colour bar.
+    const excited = colourBy.amplitude.values.some(isFinite);
     const size = n <= 100 ? 6 : n <= 2000 ? 4 : 2.5;
     const points = {
       type: 'scatter3d', mode: 'markers', name: 'elements', x: e.x, y: e.y, z: e.z,
-      marker: {
+      marker: excited ? {
         size: size, color: colourBy.amplitude.values, colorscale: colourBy.amplitude.scale,
         colorbar: { title: { text: colourBy.amplitude.title } }, line: { width: 0 },
-      },
+      } : { size: size, color: '#888888', line: { width: 0 } },
       hovertext: hover, hoverinfo: 'text', showlegend: false,
     };
     const pointing = arrows(e, e.pointing, e.arrow, '#d62728', 'pointing', true);
@@ -124,6 +127,7 @@
       '<label><input type="checkbox" id="show-pointing" checked> pointing</label> ' +
       '<label><input type="checkbox" id="show-xaxes"> x axes</label>';
     controls.querySelectorAll('input[name=colour]').forEach(function (input) {
+      input.disabled = !excited;
       input.addEventListener('change', function () {
         const c = colourBy[input.value];
         Plotly.restyle(div, {
