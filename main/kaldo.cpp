@@ -2,9 +2,11 @@
 #include "main/kaldo.hpp"
 
 #include <cctype>
+#include <csignal>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <system_error>
 
@@ -153,6 +155,8 @@ void oneElement(Ctx& c, bool edit) {
       Record scratch = c.run.buf;
       float are = 0, aim = 0;
       readEdit(c, scratch, 0.0f, 0.0f, are, aim);
+    } else {
+      c.io.takeBack(c.io.commandMark());  // refused before any answer: a replay of the run never sees it
     }
     c.io.line(" ??");
     return;
@@ -222,6 +226,7 @@ void addElements(Ctx& c) {
     // storing none, so that the answers after them stay with their own prompts.
     const bool full = count > MAX_ELEMENTS - c.run.elementCount;
     if (full && c.io.personAnswers()) {
+      c.io.takeBack(c.io.commandMark());  // refused before any answer: a replay of the run never sees it
       refuseFull(c);
       return;
     }
@@ -447,7 +452,26 @@ bool exitFile(Ctx& c) {
   c.run.fileOpen = false;
   c.io.prompt(" Another file? ");
   int ans = 0;
-  return readYesNo(c.io, ans) == 1;
+  try {
+    return readYesNo(c.io, ans) == 1;
+  } catch (const Interrupted&) {
+    throw RunEnds(SIGINT);  // the file is closed already: CTRL C ends the run, as "no" would
+  }
+}
+
+// What a directive abandoned with CTRL C puts back: the element count (an
+// ad,el stopped part-way), the record buffer, the batch's scratch file.
+struct DirectiveStart {
+  int elementCount;
+  Record buf;
+};
+
+void abandonDirective(Ctx& c, const DirectiveStart& start) {
+  if (c.run.elementCount != start.elementCount) setElementCount(c, start.elementCount);
+  c.run.buf = start.buf;
+  if (c.files.isOpen(KALDO_TTP)) c.files.close(KALDO_TTP, false);
+  c.io.takeBack(c.io.commandMark());  // a replay of the run never sees it
+  c.io.line(" Abandoned: nothing changed");
 }
 
 }  // namespace
@@ -469,18 +493,13 @@ void createElementFile(Ctx& c, const std::string& name) {
   c.files.open(ELEMENT_FILE, name, OpenMode::New);
   s.elementCount = 0;
   try {
-    while (true) {
-      c.io.prompt(" Enter Frequency (GHz) ");
-      c.io.read(s.freq);
-      const char* why = frequencyProblem(s.freq);
-      if (!why) break;
-      if (!c.io.personAnswers()) {  // a fatal stop in a replay, as in the file dialogue
-        std::string reason(why + 1);  // without its leading blank, in lower case
-        reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
-        throw FatalError("cannot create the element file \"" + name + "\" at " + shownFrequency(s.freq) +
-                         " GHz: " + reason);
-      }
-      c.io.line(why);
+    c.io.prompt(" Enter Frequency (GHz) ");
+    c.io.readChecked([&] { return std::string(frequencyProblem(s.freq) ? frequencyProblem(s.freq) : ""); }, s.freq);
+    if (const char* why = frequencyProblem(s.freq)) {  // a fatal stop in a replay, as in the file dialogue
+      std::string reason(why + 1);  // without its leading blank, in lower case
+      reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
+      throw FatalError("cannot create the element file \"" + name + "\" at " + shownFrequency(s.freq) +
+                       " GHz: " + reason);
     }
   } catch (...) {
     c.files.close(ELEMENT_FILE, false);
@@ -541,6 +560,9 @@ void fileDialogue(Ctx& c) {
   RunState& s = c.run;
   while (true) {
     const bool person = c.io.personAnswers();
+    // The answers of a try a person is asked to redo are no part of the
+    // run's recording.
+    const size_t mark = c.io.recordMark();
     while (true) {
       c.io.prompt(" Enter File Name ");
       s.fileName = c.io.readFileName(51);
@@ -548,16 +570,14 @@ void fileDialogue(Ctx& c) {
       if (!person)
         throw FatalError("cannot use \"" + trimRight(s.fileName) +
                          "\" as the element file: the name belongs to a file kaldo is using");
+      c.io.forgetLastAnswer();
       c.io.line(" That name belongs to a file kaldo is using; choose another");
     }
-    while (true) {
-      c.io.prompt(" Enter units: 1 in., 2 ft, 3 cm, 4 m ");
-      c.io.read(s.lengthUnit);
-      if (validLengthUnit(s.lengthUnit)) break;
-      if (!person)
-        throw FatalError("bad length unit " + std::to_string(s.lengthUnit) + ": the units must be 1, 2, 3 or 4");
-      c.io.line(" The units must be 1, 2, 3 or 4");
-    }
+    c.io.prompt(" Enter units: 1 in., 2 ft, 3 cm, 4 m ");
+    c.io.readChecked([&] { return validLengthUnit(s.lengthUnit) ? "" : " The units must be 1, 2, 3 or 4"; },
+                     s.lengthUnit);
+    if (!validLengthUnit(s.lengthUnit))
+      throw FatalError("bad length unit " + std::to_string(s.lengthUnit) + ": the units must be 1, 2, 3 or 4");
     // The listing's title line: in a replay before " New File? ", for a person
     // (who may be asked for the name again) once the file is open.
     auto titleLine = [&] {
@@ -577,6 +597,7 @@ void fileDialogue(Ctx& c) {
       continue;
     }
     if (const std::string problem = newFileProblem(c, name, create); !problem.empty()) {
+      c.io.takeBack(mark);
       c.io.line(problem);
       continue;
     }
@@ -584,9 +605,11 @@ void fileDialogue(Ctx& c) {
       if (create) {
         createElementFile(c, name);
       } else if (!openElementFile(c, name)) {
+        c.io.takeBack(mark);
         continue;
       }
     } catch (const FatalError& e) {
+      c.io.takeBack(mark);
       c.io.line(" " + name + ": " + e.reason() + "; give another name");
       continue;
     }
@@ -596,41 +619,64 @@ void fileDialogue(Ctx& c) {
   c.files.open(KALDOT, "KALDOT", OpenMode::Unknown);
 }
 
+namespace {
+
+// Carries out the directive in the run's tokens; true for ex.
+bool carryOut(Ctx& c) {
+  RunState& s = c.run;
+  const Tokens& t = s.tokens;
+  if (t[1][0] == '?') {
+    help(c, t.is(2, "pr") ? LISTING : CONSOLE);
+  } else if ((t.is(1, "li") || t.is(1, "ed")) && (t[2][0] == 'f' || t[2][1] == 'i')) {
+    if (t.is(3, "ri"))
+      exportBSC(c, false);
+    else if (t.is(3, "si"))
+      exportBSC(c, true);
+    else
+      listFile(c, t.is(3, "pr") ? LISTING : CONSOLE);
+  } else if (t.is(1, "li")) {
+    oneElement(c, false);
+  } else if (t.is(1, "ed")) {
+    oneElement(c, true);
+  } else if (t.is(1, "ad") && t.is(2, "el")) {
+    addElements(c);
+  } else if (t.is(1, "ad")) {
+    arrayDirective(c);
+  } else if (t.is(1, "ch") && t.is(2, "fr")) {
+    changeFrequency(c);
+  } else if (t.is(1, "si") && t.is(2, "fe")) {
+    singleFeed(c);
+  } else if (t.is(1, "ex")) {
+    return true;
+  } else {
+    c.io.line(" ??");
+    c.io.hint(" Type ?? for the list of directives");
+  }
+  return false;
+}
+
+}  // namespace
+
 bool directiveLoop(Ctx& c) {
   RunState& s = c.run;
   Tokens& t = s.tokens;
   while (true) {
+    c.io.keepRecorded();  // the directives carried out so far stay in the recording
     c.io.prompt(" kaldo: ");
-    readDirectiveTokens(c.io, t, s.ntokens);
-    if (t[1][0] == '?') {
-      help(c, t.is(2, "pr") ? LISTING : CONSOLE);
-    } else if ((t.is(1, "li") || t.is(1, "ed")) && (t[2][0] == 'f' || t[2][1] == 'i')) {
-      if (t.is(3, "ri"))
-        exportBSC(c, false);
-      else if (t.is(3, "si"))
-        exportBSC(c, true);
-      else
-        listFile(c, t.is(3, "pr") ? LISTING : CONSOLE);
-    } else if (t.is(1, "li")) {
-      oneElement(c, false);
-    } else if (t.is(1, "ed")) {
-      oneElement(c, true);
-    } else if (t.is(1, "ad") && t.is(2, "el")) {
-      addElements(c);
-    } else if (t.is(1, "ad")) {
-      arrayDirective(c);
-    } else if (t.is(1, "ch") && t.is(2, "fr")) {
-      changeFrequency(c);
-    } else if (t.is(1, "si") && t.is(2, "fe")) {
-      singleFeed(c);
-    } else if (t.is(1, "ex")) {
-      return exitFile(c);
-    } else {
-      c.io.line(" ??");
-      c.io.hint(" Type ?? for the list of directives");
+    try {
+      readDirectiveTokens(c.io, t, s.ntokens);
+    } catch (const Interrupted&) {
+      throw RunEnds(SIGINT);  // CTRL C at " kaldo: " ends the run
+    }
+    const DirectiveStart start{s.elementCount, s.buf};
+    try {
+      if (carryOut(c)) return exitFile(c);
+    } catch (const Interrupted&) {
+      abandonDirective(c, start);  // CTRL C at a question of the directive
     }
   }
 }
+
 
 namespace {
 
@@ -663,9 +709,22 @@ bool endRunEarly(Ctx& c) {
     c.plot.flushFile();
   } catch (const FatalError&) {
   }
+  try {
+    c.io.keepRecorded();
+  } catch (const FatalError&) {
+  }
   c.io.line("");
   c.io.flush();
   return saved;
+}
+
+// The end of a run at CTRL D (signal 0) or a stop signal; its exit status.
+int endedBySignal(Ctx& c, int signal, std::ostream& errors) {
+  endRunEarly(c);
+  if (signal == 0) return 0;
+  errors << "kaldo: stopped by signal " << signal << "; the element file is saved\n";
+  errors.flush();
+  return 128 + signal;
 }
 
 }  // namespace
@@ -686,6 +745,12 @@ int runKaldo(std::istream& keyboard, std::ostream& console, std::ostream& errors
     int seed = -1;
     uniformDeviate(c.ran, seed);  // the generator's start state; the value is not used
     c.io.openListing(c.files.resolve("kaldo.out"));
+    if (!options.recordFile.empty()) {
+      auto out = std::make_unique<std::ofstream>(c.files.resolve(options.recordFile.string()),
+                                                 std::ios::out | std::ios::trunc);
+      if (!*out) fatal("cannot open it" + systemReason(), RECORDING, options.recordFile.string());
+      c.io.recordTo(std::move(out), options.recordFile.string());
+    }
     c.io.prompt(" Enter input 0 keyboard, 1 file ");
     int choice = 0;
     c.io.readKeyboard(choice);
@@ -696,6 +761,7 @@ int runKaldo(std::istream& keyboard, std::ostream& console, std::ostream& errors
         std::string name = trimRight(c.io.readFileNameKeyboard(40));
         std::error_code ec;
         if (c.io.atTerminal() && !std::filesystem::is_regular_file(c.files.resolve(name), ec)) {
+          c.io.forgetLastAnswer();
           c.io.line(" There is no command file " + name + ": type its name again");
           continue;
         }
@@ -707,16 +773,16 @@ int runKaldo(std::istream& keyboard, std::ostream& console, std::ostream& errors
       fileDialogue(c);
     } while (directiveLoop(c));
     c.files.close(KALDO_TTP, false);  // left open by an (ar) batch or a generator that did not finish
+    c.io.keepRecorded();
     c.io.flush();
     return 0;
   } catch (const RunEnds& e) {
     // CTRL D at a terminal, or a stop signal: the run ends where it stands,
     // the batch being built is dropped.
-    endRunEarly(c);
-    if (e.signal() == 0) return 0;
-    errors << "kaldo: stopped by signal " << e.signal() << "; the element file is saved\n";
-    errors.flush();
-    return 128 + e.signal();
+    return endedBySignal(c, e.signal(), errors);
+  } catch (const Interrupted&) {
+    // CTRL C where no directive is being answered (the file dialogue).
+    return endedBySignal(c, SIGINT, errors);
   } catch (FatalError& e) {
     c.io.placeInReplay(e);
     const std::string file = trimRight(c.run.fileName);

@@ -226,8 +226,9 @@ TEST(Terminal, AWrongAnswerIsAskedAgain) {
 
 // CTRL D on an empty line at " kaldo: " or " move: " ends the run as the end
 // of its input does: the header counts what was added, the scratch files are
-// gone, and the exit status is 0.  A batch still at " move: " is dropped.
-// CTRL C at a question ends it the same way, with the status 128 + SIGINT.
+// gone, and the exit status is 0.  A batch still at " move: " is dropped once
+// the second CTRL D confirms it.  CTRL C at " kaldo: " ends it the same way,
+// with the status 128 + SIGINT.
 TEST(Terminal, CtrlDOnAnEmptyLineEndsTheRun) {
   if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
   const std::vector<Step> oneElement = kNewFile + std::vector<Step>{{" kaldo:", "ad,el,1"},
@@ -248,9 +249,8 @@ TEST(Terminal, CtrlDOnAnEmptyLineEndsTheRun) {
   const std::vector<Case> cases = {
       // CTRL D on a line that is not empty ends nothing.
       {"CTRL D at kaldo", oneElement, " kaldo:", "x C-d BSpace C-d", "EXIT=0"},
-      {"CTRL D at move", oneElement + batch, " move:", "C-d", "EXIT=0"},
-      {"CTRL C at a question", oneElement + std::vector<Step>{{" kaldo:", "ad,el,1"}}, "2 Enter Position X, Y, Z",
-       "1 C-c", "EXIT=130"},
+      {"CTRL D at move", oneElement + batch, " move:", "C-d C-d", "EXIT=0"},
+      {"CTRL C at kaldo", oneElement, " kaldo:", "C-c", "EXIT=130"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
