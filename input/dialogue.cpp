@@ -25,11 +25,21 @@ Dialogue::Dialogue(std::istream& keyboard, std::ostream& console)
     : keyboard_(KEYBOARD, "keyboard", keyboard), console_(&console) {}
 
 void Dialogue::text(std::string_view s) {
-  // The console's last, unfinished line: the prompt of the next read.
-  if (const size_t nl = s.rfind('\n'); nl != std::string_view::npos)
+  // The console's last, unfinished line: the prompt of the next read; and the
+  // line finished before it, the prompt of a read whose question stands on a
+  // line of its own (a title).
+  if (const size_t nl = s.rfind('\n'); nl != std::string_view::npos) {
+    const size_t before = nl == 0 ? std::string_view::npos : s.rfind('\n', nl - 1);
+    if (before == std::string_view::npos) {
+      if (currentLine_.size() < kLongestPrompt) currentLine_.append(s.substr(0, nl));
+      lineBefore_ = std::move(currentLine_);
+    } else {
+      lineBefore_.assign(s.substr(before + 1, nl - before - 1));
+    }
     currentLine_.assign(s.substr(nl + 1));
-  else if (currentLine_.size() < kLongestPrompt)
+  } else if (currentLine_.size() < kLongestPrompt) {
     currentLine_.append(s);
+  }
   if (!editor_) {
     console_->write(s.data(), static_cast<std::streamsize>(s.size()));
     return;
@@ -233,7 +243,9 @@ void Dialogue::startRead(int unit) {
   lastReadMark_ = recordMark();
   last_.unit = unit;
   last_.prompt = trimmed(currentLine_);
+  if (last_.prompt.empty()) last_.prompt = trimmed(lineBefore_);
   currentLine_.clear();  // what follows belongs to the next prompt
+  lineBefore_.clear();
   last_.replay = !(unit == KEYBOARD && atTerminal());
 }
 

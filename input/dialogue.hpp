@@ -221,6 +221,7 @@ class Dialogue {
   std::function<void()> beforeRead_;
   LineKind lineKind_ = LineKind::Answer;  // what the line being read is for
   std::string currentLine_;  // the console's last, unfinished line
+  std::string lineBefore_;   // the line finished before it, since the last read
   // The last read: its input, its prompt, and whether it was a replay's.
   struct ReadPlace {
     int unit = 0;
