@@ -1,5 +1,6 @@
 #include "input/dialogue.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -405,6 +406,16 @@ void Dialogue::explainPrompt() {
     rest.remove_prefix(cut);
     while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
   }
+}
+
+Dialogue::Check oneOf(const int& v, std::vector<int> codes, std::string why) {
+  return [&v, codes = std::move(codes), why = std::move(why)] {
+    return std::find(codes.begin(), codes.end(), v) != codes.end() ? std::string() : why;
+  };
+}
+
+Dialogue::Check inRange(const int& v, long long lo, long long hi, std::string why) {
+  return [&v, lo, hi, why = std::move(why)] { return v >= lo && v <= hi ? std::string() : why; };
 }
 
 std::string trimRight(std::string_view s) {

@@ -117,6 +117,10 @@ class Dialogue {
     readItems(inputUnit, EchoFree, {}, {listItem(v)...}, &why);
   }
   template <class... T>
+  void readEchoChecked(std::string_view layout, const Check& why, T&... v) {
+    readItems(inputUnit, EchoLayout, layout, {listItem(v)...}, &why);
+  }
+  template <class... T>
   void readQuietChecked(const Check& why, T&... v) {
     readItems(inputUnit, NoEcho, {}, {listItem(v)...}, &why);
   }
@@ -234,6 +238,11 @@ class Dialogue {
   size_t commandMark_ = 0;
   size_t lastReadMark_ = 0;
 };
+
+// Checks for readChecked: v must be one of the codes, or lie in lo .. hi;
+// otherwise a person is told why.  v is looked at when the check runs.
+Dialogue::Check oneOf(const int& v, std::vector<int> codes, std::string why);
+Dialogue::Check inRange(const int& v, long long lo, long long hi, std::string why);
 
 // Removes trailing blanks.
 std::string trimRight(std::string_view s);

@@ -348,7 +348,7 @@ constexpr PromptHelp TABLE[] = {
     {"Enter 1 uniform (dB), 2 Distr. from file",
      "The levels the amplitudes are snapped to: 1 equally spaced levels between a minimum and a maximum, 2 the "
      "levels of a file; the batch's range is shown above. Always typed at the keyboard. Example: 1."},
-    {"Enter number of levels", "How many equally spaced levels, 2 to 999. Example: 8."},
+    {"Enter number of levels", "How many equally spaced levels, 1 to 999. Example: 8."},
     {"Enter minimum, maximum", "The lowest and the highest level in dB. Example: -30 0."},
     {"Enter mode number (positive RHC)",
      "The spiral mode m: the phase falls by m times each element's azimuth; positive for right-hand circular. "

@@ -210,6 +210,12 @@ const char* frequencyProblem(float f) {
   return nullptr;
 }
 
+// The elements a person may name, said when another number is typed.
+std::string elementRange(const Ctx& c) {
+  if (c.run.elementCount < 1) return " The file holds no elements";
+  return " The elements are numbered 1 to " + std::to_string(c.run.elementCount);
+}
+
 void refuseFull(Ctx& c) {
   c.io.put("(' The element file can hold at most ',I5,' elements: nothing added')", {MAX_ELEMENTS});
 }
@@ -267,7 +273,7 @@ void addElements(Ctx& c) {
   int remove = -count;  // count is at least -INT_MAX, so this is an int
   c.io.prompt(" Enter Element Number to Start Removal ");
   int s = 0;
-  c.io.read(s);
+  c.io.readChecked(inRange(s, 1, c.run.elementCount, elementRange(c)), s);
   if (s < 1 || s > c.run.elementCount) {
     c.io.line(" ??");
     return;
@@ -753,7 +759,9 @@ int runKaldo(std::istream& keyboard, std::ostream& console, std::ostream& errors
     }
     c.io.prompt(" Enter input 0 keyboard, 1 file ");
     int choice = 0;
-    c.io.readKeyboard(choice);
+    c.io.readKeyboardChecked(
+        oneOf(choice, {0, 1}, " Type 0 to answer the questions at the keyboard, or 1 to read them from a command file"),
+        choice);
     if (choice == 1) {
       c.io.inputUnit = COMMAND_FILE;
       while (true) {

@@ -217,7 +217,13 @@ void merge(Ctx& c) {
   bool subArray = s.workUnit == KALDOT;
   if (subArray) {
     c.io.prompt(" Enter Start element, number of elements in subarray ");
-    c.io.read(start, m);
+    c.io.readChecked(
+        [&] {
+          if (start >= 1 && m >= 1 && static_cast<long long>(start) + m - 1 <= s.elementCount) return std::string();
+          return " The sub-array must lie in the element file, elements 1 to " + std::to_string(s.elementCount) +
+                 ": type its first element and its number of elements";
+        },
+        start, m);
     // A sub-array that does not lie inside the element file: the batch is dropped.
     if (start < 1 || m < 1 || static_cast<long long>(start) + m - 1 > s.elementCount) return;
   }
