@@ -198,6 +198,7 @@ void quantiseAmplitudes(Ctx& c, int base, int& count, int unit) {
     c.files.write(unit, base + i + 1, r);
   }
 
+  c.io.noteListing();
   c.io.list("(' Quantized Amplitudes:',I3,' Levels',/,' Level dB   Number')", {static_cast<int>(q.levels.size())});
   for (size_t j = 0; j < q.levels.size(); ++j) c.io.list("(F8.2,I9)", {q.levels[j], q.counts[j]});
   if (!any && count > 0) c.io.line(" Every excitation is zero: no amplitude quantized");

@@ -70,6 +70,13 @@ class Dialogue {
 
   // ---- listing file (stream 66, "kaldo.out")
   void openListing(const std::filesystem::path& path);
+  // Tells a person, once in a run, where a directive's listing goes; nothing
+  // in a replay.
+  void noteListing() {
+    if (!atTerminal() || listingNoted_) return;
+    listingNoted_ = true;
+    line(" This goes into the listing file " + listingName_ + ", in the current directory");
+  }
   void list(std::string_view layout, const std::vector<FmtArg>& args = {});
   void list(std::string_view layout, std::initializer_list<FmtArg> args) { list(layout, std::vector<FmtArg>(args)); }
   // Formatted output on stream 6 or 66.
@@ -219,6 +226,7 @@ class Dialogue {
   std::unique_ptr<char[]> listingBuffer_;
   std::ofstream listing_;
   std::string listingName_;
+  bool listingNoted_ = false;
   LineEditor* editor_ = nullptr;
   std::string pending_;  // with a line editor: the console text after the last line end
   std::string lineBuffer_;  // one formatted line of a compiled layout, reused line after line

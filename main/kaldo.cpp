@@ -57,6 +57,7 @@ constexpr const char* ELEMENT_DISPLAY =
     "' Ampl(dB) = ',F7.2,1X,' Phase = ',F7.2,/,' Euler Angles = ',3(3X,F7.2))";
 
 void help(Ctx& c, int unit) {
+  if (unit == LISTING) c.io.noteListing();
   auto out = [&](const char* s) {
     if (unit == LISTING)
       c.io.list("(A)", {s});
@@ -93,6 +94,7 @@ void readEulerAngles(Ctx& c, Record& r) {
 }
 
 void listFile(Ctx& c, int unit) {
+  if (unit == LISTING) c.io.noteListing();
   c.io.putOn(unit,
              "(/,' File:',A51,/,/,19X,' Location',19X,' Element',/,' No',7X,' X',8X,' Y',8X,' Z',5X,' Ampl(dB)',2X,"
              "' Phase',5X,' Euler Angles')",
@@ -111,6 +113,12 @@ void showElement(Ctx& c, int n) {
   const Record& r = c.run.buf;
   c.io.put(ELEMENT_DISPLAY, {n, shown(c, r.X), shown(c, r.Y), shown(c, r.Z), ampDbOf(r.Are, r.Aim),
                              phaseDegOf(r.Are, r.Aim), r.e1 / DEG, r.e2 / DEG, r.e3 / DEG});
+}
+
+// The elements a person may name, said when another number is typed.
+std::string elementRange(const Ctx& c) {
+  if (c.run.elementCount < 1) return " The file holds no elements";
+  return " The elements are numbered 1 to " + std::to_string(c.run.elementCount);
 }
 
 // Reads the answers of the edit named by t2 into r and the excitation (are,
@@ -159,11 +167,13 @@ void oneElement(Ctx& c, bool edit) {
       c.io.takeBack(c.io.commandMark());  // refused before any answer: a replay of the run never sees it
     }
     c.io.line(" ??");
+    c.io.hint(elementRange(c));
     return;
   }
   if (n > c.run.elementCount) n = c.run.elementCount;  // li past the end shows the last element
   if (n < 1) {  // 0 after clamping, or a negative number
     c.io.line(" ??");
+    c.io.hint(elementRange(c));
     return;
   }
   if (last > c.run.elementCount) last = c.run.elementCount;
@@ -208,12 +218,6 @@ const char* frequencyProblem(float f) {
   if (!(f > 0.0f)) return " The frequency must be above 0 GHz";
   if (f < std::numeric_limits<float>::min()) return " The frequency is too small to hold positions";
   return nullptr;
-}
-
-// The elements a person may name, said when another number is typed.
-std::string elementRange(const Ctx& c) {
-  if (c.run.elementCount < 1) return " The file holds no elements";
-  return " The elements are numbered 1 to " + std::to_string(c.run.elementCount);
 }
 
 void refuseFull(Ctx& c) {
@@ -344,7 +348,10 @@ void arrayDirective(Ctx& c) {
   RunState& s = c.run;
   const Tokens& t = s.tokens;
   s.count = tokenCount(t[3]);
-  if (s.count == 0) return;
+  if (s.count == 0) {
+    c.io.hint(" An array directive needs its number of elements, as in ad,re,64: nothing done");
+    return;
+  }
   if (s.count < 0) {
     c.io.line(" ??");
     return;
@@ -363,6 +370,7 @@ void arrayDirective(Ctx& c) {
   s.base = 0;
   if (t.is(4, "ar")) s.workUnit = KALDOT;
   s.done = 0;
+  const int requested = s.count;
   const bool known = callGenerator(c, t[2]);
   if (tooLarge && s.done != 0) {
     c.io.line(" The amplitude is too large to store: no elements added");
@@ -373,6 +381,9 @@ void arrayDirective(Ctx& c) {
     if (!known) c.io.hint(" Type ?? for the list of directives");
     return;
   }
+  if (s.count != requested)
+    c.io.hint(" " + std::to_string(s.count) + (s.count == 1 ? " element" : " elements") + " made, of " +
+              std::to_string(requested) + " asked for");
   s.projection = 0;
   moveLoop(c);
 }

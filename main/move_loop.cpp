@@ -127,6 +127,7 @@ bool flatOnly(const Tokens& t) {
 }
 
 void moveHelp(Ctx& c, int unit) {
+  if (unit == LISTING) c.io.noteListing();
   for (const char* s : MOVE_HELP) {
     if (unit == LISTING)
       c.io.list("(A)", {s});

@@ -271,8 +271,8 @@ TEST(Terminal, APersonIsAskedARefusedAnswerAgain) {
     ASSERT_TRUE(t.answer("Enter Position X, Y, Z", "1 2 3"));
     ASSERT_TRUE(t.answer("Enter Ampl(dB), Phase", "0 0"));
     ASSERT_TRUE(t.answer("Enter Euler Angles", "0 0 0"));
-    ASSERT_TRUE(t.answer(" kaldo:", "ed,am,5"));  // no element 5: refused at once
-    ASSERT_TRUE(t.waitFor(" kaldo: ed,am,5\n ??\n kaldo:")) << t.screen();
+    ASSERT_TRUE(t.answer(" kaldo:", "ed,am,5"));  // no element 5: refused at once, with the numbers there are
+    ASSERT_TRUE(t.waitFor(" kaldo: ed,am,5\n ??\n The elements are numbered 1 to 1\n kaldo:")) << t.screen();
     t.type("ad,ri,1");
     ASSERT_TRUE(t.answer("Enter Ampl (dB), Phase", "0 0"));
     ASSERT_TRUE(t.answer("Enter Initial, Final Radius", "0 1"));
