@@ -33,6 +33,9 @@ constexpr int COMMAND_FILE = 50;
 constexpr int LISTING = 66;
 constexpr int RECORDING = 67;  // the recording of the run (kaldo --record FILE)
 
+// The listing file's name, in the run's directory.
+constexpr const char* LISTING_NAME = "kaldo.out";
+
 class Dialogue {
  public:
   Dialogue(std::istream& keyboard, std::ostream& console);
@@ -69,6 +72,10 @@ class Dialogue {
   void attachLineEditor(LineEditor* editor);
 
   // ---- listing file (stream 66, "kaldo.out")
+  // Opens the listing as a file of kaldo's own (no link, no other name) and
+  // locks it: the run owns the listing and the scratch files of its directory
+  // until it ends.  Only then is the listing emptied.  Fatal when another run
+  // holds it.
   void openListing(const std::filesystem::path& path);
   // Tells a person, once in a run, where a directive's listing goes; nothing
   // in a replay.
@@ -204,6 +211,7 @@ class Dialogue {
 
  private:
   enum Echo { NoEcho, EchoFree, EchoLayout };
+  void writeListing(std::string_view s);
   void writePending();
   // Notes the prompt and the input of a read that starts.
   void startRead(int unit);
@@ -220,11 +228,9 @@ class Dialogue {
   TextInput keyboard_;
   std::ostream* console_;
   std::unique_ptr<TextInput> commandFile_;
-  // The listing's stream buffer: large, so that a listing of many thousand
-  // lines goes to the file in a few transfers.  Declared first, it outlives the
-  // stream.
-  std::unique_ptr<char[]> listingBuffer_;
-  std::ofstream listing_;
+  // The listing, with a large buffer, so that a listing of many thousand lines
+  // goes to the file in a few transfers.
+  std::unique_ptr<std::ostream> listing_;
   std::string listingName_;
   bool listingNoted_ = false;
   LineEditor* editor_ = nullptr;

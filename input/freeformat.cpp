@@ -1,6 +1,9 @@
 #include "input/freeformat.hpp"
 
+#include <cerrno>
 #include <charconv>
+#include <cstring>
+#include <ios>
 #include <cmath>
 #include <limits>
 #include <cstdlib>
@@ -52,7 +55,16 @@ bool TextInput::getLine(std::string& line) {
     tooLong = line.size() > MAX_LINE_BYTES + 1;
   } else {
     endRunIfStopped();
-    if (!getBoundedLine(*in_, line, tooLong)) {
+    bool got = false;
+    errno = 0;
+    try {
+      got = getBoundedLine(*in_, line, tooLong);
+    } catch (const std::ios_base::failure&) {
+      // The system refused a read (an I/O error, a name that is a directory).
+      const int err = errno;
+      fatal(std::string("cannot read the file (") + (err ? std::strerror(err) : "read error") + ")", unit_, name_);
+    }
+    if (!got) {
       endRunIfStopped();  // the wait was given up for a stop signal
       return false;
     }
