@@ -1,7 +1,8 @@
 # cpack -G DEB on the build tree BUILD_DIR makes kaldo_VERSION_ARCH.deb, which
-# holds the two programs, the man pages and the README under /usr and depends
-# on libedit.
+# holds the two programs, the man pages and the documentation under /usr and
+# depends on libedit.
 cmake_minimum_required(VERSION 3.20)
+include(${CMAKE_CURRENT_LIST_DIR}/installed_files.cmake)
 if(NOT DPKG_DEB OR NOT DPKG)
   message("dpkg-deb is not installed: the package is not checked")
   return()
@@ -23,24 +24,18 @@ execute_process(COMMAND ${DPKG_DEB} -c ${deb} RESULT_VARIABLE status OUTPUT_VARI
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "dpkg-deb -c ${deb} failed")
 endif()
-# The regular files of the listing ("-rwxr-xr-x root/root 123 date time ./usr/bin/kaldo").
-string(REGEX MATCHALL "(^|\n)-[^\n]* \\./[^\n]*" lines "${listing}")
-set(files "")
-foreach(line ${lines})
-  string(REGEX REPLACE ".* \\./" "/" path "${line}")
-  list(APPEND files ${path})
-endforeach()
-list(SORT files)
-file(GLOB pictures RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/view/examples/*.svg)
-set(expected /usr/bin/kaldo /usr/bin/kaldo-view /usr/share/man/man1/kaldo.1 /usr/share/man/man1/kaldo-view.1
-             /usr/share/doc/kaldo/README.md)
-foreach(p ${pictures})
-  list(APPEND expected /usr/share/doc/kaldo/${p})
-endforeach()
-list(SORT expected)
-if(NOT files STREQUAL expected)
-  message(FATAL_ERROR "the package's files differ.\nexpected: ${expected}\nin the package: ${files}\n${listing}")
+set(root ${OUT_DIR}/root)
+execute_process(COMMAND ${DPKG_DEB} -x ${deb} ${root} RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "dpkg-deb -x ${deb} failed")
 endif()
+kaldo_installed_files(${SOURCE_DIR} expected)
+file(GLOB_RECURSE files RELATIVE ${root}/usr ${root}/*)
+list(SORT files)
+if(NOT files STREQUAL expected)
+  message(FATAL_ERROR "the package's files differ.\nexpected under /usr: ${expected}\nin the package: ${files}\n${listing}")
+endif()
+kaldo_check_documentation(${SOURCE_DIR} ${root}/usr/share/doc/kaldo ${VERSION})
 string(REGEX MATCH "-rwxr-xr-x[^\n]* \\./usr/bin/kaldo\n" executable "${listing}\n")
 if(NOT executable)
   message(FATAL_ERROR "/usr/bin/kaldo is not an executable file in the package:\n${listing}")
