@@ -22,7 +22,7 @@ namespace kaldo::confine {
 // ends: accepted, ended on an unusable file, or stopped by a fatal failure.
 class ScratchFile {
  public:
-  explicit ScratchFile(Ctx& c) : c_(c) { c_.files.open(CONFINE_SCRATCH, "kaldo.tmp", OpenMode::Unknown); }
+  explicit ScratchFile(Ctx& c) : c_(c) { c_.files.open(CONFINE_SCRATCH, CONFINE_SCRATCH_NAME, OpenMode::Unknown); }
   ~ScratchFile() { c_.files.close(CONFINE_SCRATCH, false); }
   ScratchFile(const ScratchFile&) = delete;
   ScratchFile& operator=(const ScratchFile&) = delete;

@@ -1,10 +1,14 @@
 #include "input/dialogue.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <array>
 #include <cerrno>
 #include <cstring>
 
 #include "input/fatal.hpp"
+#include "input/file_access.hpp"
 #include "input/interrupt.hpp"
 
 namespace kaldo {
@@ -77,20 +81,28 @@ constexpr std::streamsize kTextFileBuffer = 256 * 1024;
 }  // namespace
 
 void Dialogue::openListing(const std::filesystem::path& path) {
-  if (!listing_.is_open()) {
-    if (!listingBuffer_) listingBuffer_ = std::make_unique<char[]>(static_cast<size_t>(kTextFileBuffer));
-    listing_.rdbuf()->pubsetbuf(listingBuffer_.get(), kTextFileBuffer);
-  }
-  errno = 0;
-  listing_.open(path, std::ios::out | std::ios::trunc);
+  listing_.reset();
   listingName_ = path.filename().string();
-  if (!listing_) fatal("cannot open it" + systemReason(), LISTING, listingName_);
+  const OpenedFile f = openFile(path, O_WRONLY | O_CREAT, FileKind::Own);
+  if (f.fd < 0) fatal("cannot open it (" + f.why + ")", LISTING, listingName_);
+  if (!lockExclusively(f.fd)) {
+    const std::string other = otherRunHolding(f.fd);
+    ::close(f.fd);
+    fatal(other + " is using it and the scratch files of this directory: run kaldo in another directory", LISTING,
+          listingName_);
+  }
+  // Only the run that owns it empties it.
+  if (::ftruncate(f.fd, 0) != 0) {
+    const std::string why = systemReason();
+    ::close(f.fd);
+    fatal("cannot empty it" + why, LISTING, listingName_);
+  }
+  listing_ = outputStreamOf(f.fd, static_cast<size_t>(kTextFileBuffer));
 }
 
 void Dialogue::list(std::string_view layout, const std::vector<FmtArg>& args) {
   std::string s = formatLayout(layout, args);
-  listing_.write(s.data(), static_cast<std::streamsize>(s.size()));
-  if (!listing_) fatal("cannot write it" + systemReason(), LISTING, listingName_);
+  writeListing(s);
 }
 
 void Dialogue::putOn(int unit, std::string_view layout, const std::vector<FmtArg>& args) {
@@ -104,18 +116,24 @@ void Dialogue::putOn(int unit, const CompiledLayout& layout, std::span<const Fmt
   lineBuffer_.clear();
   layout.appendTo(lineBuffer_, args);
   if (unit == LISTING) {
-    listing_.write(lineBuffer_.data(), static_cast<std::streamsize>(lineBuffer_.size()));
-    if (!listing_) fatal("cannot write it" + systemReason(), LISTING, listingName_);
+    writeListing(lineBuffer_);
   } else {
     text(lineBuffer_);
   }
 }
 
 void Dialogue::openCommandFile(const std::string& name, const std::filesystem::path& path) {
+  // A pipe is a fair command file (a FIFO fed by a script): its open may wait.
+  const OpenedFile f = openFile(path, O_RDONLY, FileKind::Readable);
+  if (f.fd < 0) fatal("cannot open it (" + f.why + ")", COMMAND_FILE, name);
+  commandFile_ = std::make_unique<TextInput>(COMMAND_FILE, name, inputStreamOf(f.fd));
+}
+
+void Dialogue::writeListing(std::string_view s) {
+  if (!listing_) throw FatalError("the listing file is not open");
   errno = 0;
-  auto in = std::make_unique<std::ifstream>(path);
-  if (!*in) fatal("cannot open it" + systemReason(), COMMAND_FILE, name);
-  commandFile_ = std::make_unique<TextInput>(COMMAND_FILE, name, std::move(in));
+  listing_->write(s.data(), static_cast<std::streamsize>(s.size()));
+  if (!*listing_) fatal("cannot write it" + systemReason(), LISTING, listingName_);
 }
 
 TextInput& Dialogue::input(int unit) {
@@ -129,13 +147,14 @@ TextInput& Dialogue::input(int unit) {
 void Dialogue::flush() {
   writePending();
   console_->flush();
-  if (listing_.is_open()) listing_.flush();
+  if (listing_) listing_->flush();
 }
 
 void Dialogue::flushListing() {
-  if (!listing_.is_open()) return;
-  listing_.flush();
-  if (!listing_) fatal("cannot write it" + systemReason(), LISTING, listingName_);
+  if (!listing_) return;
+  errno = 0;
+  listing_->flush();
+  if (!*listing_) fatal("cannot write it" + systemReason(), LISTING, listingName_);
 }
 
 namespace {

@@ -32,6 +32,9 @@ constexpr int CONSOLE = 6;
 constexpr int COMMAND_FILE = 50;
 constexpr int LISTING = 66;
 
+// The listing file's name, in the run's directory.
+constexpr const char* LISTING_NAME = "kaldo.out";
+
 class Dialogue {
  public:
   Dialogue(std::istream& keyboard, std::ostream& console);
@@ -68,6 +71,10 @@ class Dialogue {
   void attachLineEditor(LineEditor* editor);
 
   // ---- listing file (stream 66, "kaldo.out")
+  // Opens the listing as a file of kaldo's own (no link, no other name) and
+  // locks it: the run owns the listing and the scratch files of its directory
+  // until it ends.  Only then is the listing emptied.  Fatal when another run
+  // holds it.
   void openListing(const std::filesystem::path& path);
   void list(std::string_view layout, const std::vector<FmtArg>& args = {});
   void list(std::string_view layout, std::initializer_list<FmtArg> args) { list(layout, std::vector<FmtArg>(args)); }
@@ -140,6 +147,7 @@ class Dialogue {
 
  private:
   enum Echo { NoEcho, EchoFree, EchoLayout };
+  void writeListing(std::string_view s);
   void writePending();
   // Notes the prompt and the input of a read that starts.
   void startRead(int unit);
@@ -153,11 +161,9 @@ class Dialogue {
   TextInput keyboard_;
   std::ostream* console_;
   std::unique_ptr<TextInput> commandFile_;
-  // The listing's stream buffer: large, so that a listing of many thousand
-  // lines goes to the file in a few transfers.  Declared first, it outlives the
-  // stream.
-  std::unique_ptr<char[]> listingBuffer_;
-  std::ofstream listing_;
+  // The listing, with a large buffer, so that a listing of many thousand lines
+  // goes to the file in a few transfers.
+  std::unique_ptr<std::ostream> listing_;
   std::string listingName_;
   LineEditor* editor_ = nullptr;
   std::string pending_;  // with a line editor: the console text after the last line end

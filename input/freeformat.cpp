@@ -1,6 +1,9 @@
 #include "input/freeformat.hpp"
 
+#include <cerrno>
 #include <charconv>
+#include <cstring>
+#include <ios>
 #include <cmath>
 #include <limits>
 #include <cstdlib>
@@ -49,9 +52,20 @@ bool TextInput::getLine(std::string& line) {
   if (source_) {
     if (!source_(line)) return false;
     tooLong = line.size() > MAX_LINE_BYTES + 1;
-  } else if (!getBoundedLine(*in_, line, tooLong)) {
-    endRunIfStopped();  // the wait was given up for a stop signal
-    return false;
+  } else {
+    bool got = false;
+    errno = 0;
+    try {
+      got = getBoundedLine(*in_, line, tooLong);
+    } catch (const std::ios_base::failure&) {
+      // The system refused a read (an I/O error, a name that is a directory).
+      const int err = errno;
+      fatal(std::string("cannot read the file (") + (err ? std::strerror(err) : "read error") + ")", unit_, name_);
+    }
+    if (!got) {
+      endRunIfStopped();  // the wait was given up for a stop signal
+      return false;
+    }
   }
   endRunIfStopped();
   ++lines_;

@@ -346,7 +346,7 @@ void arrayDirective(Ctx& c) {
   excitationOf(s.ampDb, s.phaseDeg, are, aim);
   const bool tooLarge = !std::isfinite(are) || !std::isfinite(aim);
   if (tooLarge) s.ampDb = 0.0f;
-  c.files.open(KALDO_TTP, "kaldo.ttp", OpenMode::Unknown);
+  c.files.open(KALDO_TTP, KALDO_TTP_NAME, OpenMode::Unknown);
   s.buf.M = identity3();
   s.workUnit = KALDO_TTP;
   s.base = 0;
@@ -424,19 +424,25 @@ void singleFeed(Ctx& c) {
     return;
   }
   int n = tokenCount(c.run.tokens[3]);
-  if (n < 1 || n > c.run.elementCount) return;  // no such element: no copy is made
-  RecordFile& copy = c.files.open(FEED_COPY, name, OpenMode::Unknown);
-  Record& r = c.run.buf;
-  for (int i = 1; i <= c.run.elementCount; ++i) {
-    c.files.read(ELEMENT_FILE, i + 1, r);
-    if (i != n) {
-      r.Are = 0;
-      r.Aim = 0;
-    }
-    copy.write(i + 1, r);
+  if (n < 1 || n > c.run.elementCount) {  // no such element: no copy is made
+    c.io.line(" ??");
+    return;
   }
-  copy.writeThrough(1, encodeHeader(c.run.elementCount, c.run.freq));  // after the records it counts
-  c.files.close(FEED_COPY, true);
+  // The copy is written whole beside its name and renamed over it: a stop
+  // part-way leaves the old file or the new copy, never a mix.
+  Record& r = c.run.buf;
+  const std::string refused = c.files.writeWhole(FEED_COPY, name, [&](RecordFile& copy) {
+    copy.write(1, encodeHeader(c.run.elementCount, c.run.freq));
+    for (int i = 1; i <= c.run.elementCount; ++i) {
+      c.files.read(ELEMENT_FILE, i + 1, r);
+      if (i != n) {
+        r.Are = 0;
+        r.Aim = 0;
+      }
+      copy.write(i + 1, r);
+    }
+  });
+  if (!refused.empty()) c.io.line(" " + name + ": " + refused + ": nothing written");
 }
 
 // ex: returns true when the user wants another file.
@@ -461,34 +467,30 @@ std::string shownFrequency(float f) {
   return shown;
 }
 
-// Creates the element file and asks its frequency.  A stop before a frequency
-// is given (the end of the input, an answer that cannot be read or used)
-// removes the file again: no file is left whose header holds no frequency.
+// Asks a new element file's frequency, then creates the file with its
+// header: a run stopped before a frequency is given (a kill, the end of the
+// input, an answer that cannot be read or used) leaves no file, and the file
+// never exists without its header.  A name that could not be created is a
+// stop before the frequency is asked, as it always was.
 void createElementFile(Ctx& c, const std::string& name) {
   RunState& s = c.run;
-  c.files.open(ELEMENT_FILE, name, OpenMode::New);
+  c.files.checkCreatable(ELEMENT_FILE, name);
   s.elementCount = 0;
-  try {
-    while (true) {
-      c.io.prompt(" Enter Frequency (GHz) ");
-      c.io.read(s.freq);
-      const char* why = frequencyProblem(s.freq);
-      if (!why) break;
-      if (!c.io.personAnswers()) {  // a fatal stop in a replay, as in the file dialogue
-        std::string reason(why + 1);  // without its leading blank, in lower case
-        reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
-        throw FatalError("cannot create the element file \"" + name + "\" at " + shownFrequency(s.freq) +
-                         " GHz: " + reason);
-      }
-      c.io.line(why);
+  while (true) {
+    c.io.prompt(" Enter Frequency (GHz) ");
+    c.io.read(s.freq);
+    const char* why = frequencyProblem(s.freq);
+    if (!why) break;
+    if (!c.io.personAnswers()) {  // a fatal stop in a replay, as in the file dialogue
+      std::string reason(why + 1);  // without its leading blank, in lower case
+      reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
+      throw FatalError("cannot create the element file \"" + name + "\" at " + shownFrequency(s.freq) + " GHz: " + reason);
     }
-  } catch (...) {
-    c.files.close(ELEMENT_FILE, false);
-    throw;
+    c.io.line(why);
   }
+  c.files.create(ELEMENT_FILE, name, encodeHeader(0, s.freq));
   s.fileOpen = true;
   s.k = wavenumber(s.freq);
-  writeHeader(c);  // a new file is a valid empty file from the start
 }
 
 // Opens an existing element file after checking its header; false (the file
@@ -504,13 +506,21 @@ bool openElementFile(Ctx& c, const std::string& name) {
     f.read(1, s.buf);
     decodeHeader(s.buf, nel, freq);
   }
-  const std::string problem = headerProblem(nel, freq, records);
+  std::string problem = headerProblem(nel, freq, records);
+  if (problem.empty()) problem = elementsProblem(f, nel);
   if (!problem.empty()) {
     c.files.close(ELEMENT_FILE, true);
     if (!c.io.personAnswers()) throw FatalError("cannot use the element file \"" + name + "\": " + problem);
     c.io.line(" " + name + " cannot be used: " + problem);
     return false;
   }
+  // What runs that were stopped left behind: the part of a record a kill cut
+  // short at the end (past the counted elements), and unfinished rewrites.
+  if (const long part = f.cutPartRecord(); part > 0)
+    c.io.line(" " + name + " ended in " + std::to_string(part) +
+              " bytes of a record that a stopped run left unfinished: they are cut off");
+  for (const std::string& stale : c.files.removeStaleRewrites(ELEMENT_FILE))
+    c.io.line(" Removed " + stale + ", an unfinished rewrite of " + name + " that a stopped run left");
   s.elementCount = nel;
   s.freq = freq;
   s.fileOpen = true;
@@ -593,7 +603,7 @@ void fileDialogue(Ctx& c) {
     titleLine();
     break;
   }
-  c.files.open(KALDOT, "KALDOT", OpenMode::Unknown);
+  c.files.open(KALDOT, KALDOT_NAME, OpenMode::Unknown);
 }
 
 bool directiveLoop(Ctx& c) {
@@ -685,7 +695,8 @@ int runKaldo(std::istream& keyboard, std::ostream& console, std::ostream& errors
   try {
     int seed = -1;
     uniformDeviate(c.ran, seed);  // the generator's start state; the value is not used
-    c.io.openListing(c.files.resolve("kaldo.out"));
+    c.files.checkScratchNames();
+    c.io.openListing(c.files.resolve(LISTING_NAME));
     c.io.prompt(" Enter input 0 keyboard, 1 file ");
     int choice = 0;
     c.io.readKeyboard(choice);

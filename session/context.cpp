@@ -28,7 +28,8 @@ bool usedByKaldo(const Ctx& c, const std::string& name) {
     if (exists && ::stat(q.c_str(), &other) == 0) return other.st_dev == target.st_dev && other.st_ino == target.st_ino;
     return canon(p) == canon(q);
   };
-  for (const char* own : {"kaldo.out", "KALDOT", "kaldo.ttp", "kaldo.tmp"})
+  if (sameAs(c.files.resolve(LISTING_NAME))) return true;
+  for (const char* own : SCRATCH_NAMES)
     if (sameAs(c.files.resolve(own))) return true;
   if (c.files.isOpen(ELEMENT_FILE)) {
     // The open file itself, even when its name now leads elsewhere.

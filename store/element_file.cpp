@@ -10,9 +10,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <typeinfo>
 #include <utility>
 
 #include "input/fatal.hpp"
+#include "input/file_access.hpp"
 
 namespace kaldo {
 
@@ -20,6 +22,45 @@ namespace {
 constexpr int WINDOW_RECORDS = 1024;
 
 std::string why(int err) { return std::string(" (") + std::strerror(err) + ")"; }
+
+// The prefix of the names of the fresh files beside target: .NAME.kaldo-
+std::string freshPrefix(const std::filesystem::path& target) { return "." + target.filename().string() + ".kaldo-"; }
+
+// A fresh file beside target (.NAME.kaldo-XXXXXX), locked by this run: a run
+// that finds one unlocked knows that the run that made it has gone.
+int freshFileBeside(const std::filesystem::path& target, std::string& freshPath) {
+  freshPath = (target.parent_path() / (freshPrefix(target) + "XXXXXX")).string();
+  const int fd = ::mkostemp(freshPath.data(), O_CLOEXEC);
+  if (fd >= 0) (void)lockExclusively(fd);
+  return fd;
+}
+
+// The file a rewrite replaces: the one a symbolic link names, so that the
+// link stays.
+std::filesystem::path rewriteTarget(const std::filesystem::path& p) {
+  std::error_code ec;
+  std::filesystem::path t = std::filesystem::canonical(p, ec);
+  if (!ec) return t;
+  t = std::filesystem::weakly_canonical(p, ec);
+  return ec ? p : t;
+}
+
+// The mode a file created now gets: 0666 less the process's umask.
+mode_t newFileMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+// A failure while a fresh file is written (it names the fresh file) says
+// that the file it was to replace, on stream unit, is as it was.  Failures of
+// other kinds (a value that cannot be stored) travel on as they are.
+[[noreturn]] void rethrowNamingTheOld(const FatalError& e, int unit, const std::string& old) {
+  if (typeid(e) == typeid(FatalError))
+    throw FatalError(std::string(e.what()) + "; this new file is removed, and " + fileDescription(unit, old) +
+                     " is as it was");
+  throw;
+}
 
 // Makes a rename in dir durable; a failure only loses durability, not order.
 void syncDirectory(const std::filesystem::path& dir) {
@@ -81,7 +122,8 @@ void RecordFile::forget() {
   pendingCount_ = 0;
 }
 
-void RecordFile::open(int unit, const std::string& name, const std::filesystem::path& path, OpenMode mode) {
+void RecordFile::open(int unit, const std::string& name, const std::filesystem::path& path, OpenMode mode,
+                      FileKind kind, bool lock) {
   if (fd_ >= 0) {
     flush();
     ::close(fd_);
@@ -93,23 +135,19 @@ void RecordFile::open(int unit, const std::string& name, const std::filesystem::
   unit_ = unit;
   name_ = name;
   path_ = path;
-  int flags = O_RDWR | O_CLOEXEC;
+  int flags = O_RDWR;
   if (mode == OpenMode::New) flags |= O_CREAT | O_EXCL;
   if (mode == OpenMode::Unknown) flags |= O_CREAT;
-  int fd = ::open(path.c_str(), flags, 0666);
-  if (fd < 0) {
-    int err = errno;
-    std::string why = mode == OpenMode::New && err == EEXIST ? "the file already exists"
-                      : mode == OpenMode::Old && err == ENOENT ? "the file does not exist"
-                                                               : std::strerror(err);
+  const OpenedFile f = lock ? openLocked(path, flags, kind) : openFile(path, flags, kind);
+  if (f.fd < 0) {
+    if (f.busy) fatal(f.why, unit, name);
+    std::string why = mode == OpenMode::New && f.error == EEXIST ? "the file already exists"
+                      : mode == OpenMode::Old && f.error == ENOENT ? "the file does not exist"
+                      : f.error == 0 && kind != FileKind::Own     ? "not a regular file"
+                                                                  : f.why;
     fatal("cannot open (" + why + ")", unit, name);
   }
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    fatal("cannot open (not a regular file)", unit, name);
-  }
-  fd_ = fd;
+  fd_ = f.fd;
 }
 
 bool RecordFile::fill(int r) const {
@@ -239,6 +277,18 @@ void RecordFile::cutTo(long n) {
     fatal("cannot cut the file back" + why(errno), unit_, name_);
 }
 
+long RecordFile::cutPartRecord() {
+  if (fd_ < 0) return 0;
+  flush();
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) return 0;
+  const long part = static_cast<long>(st.st_size % RECORD_BYTES);
+  if (part == 0) return 0;
+  forget();
+  if (::ftruncate(fd_, st.st_size - part) != 0) fatal("cannot cut off the part record at its end" + why(errno), unit_, name_);
+  return part;
+}
+
 void RecordFile::keepOldContents() const {
   // The records that the collected ones are about to overwrite, each saved
   // the first time only: the contents it had when the journal started.
@@ -320,6 +370,16 @@ std::string headerProblem(int nel, float freq, long records) {
   return "";
 }
 
+std::string elementsProblem(const RecordFile& f, int nel) {
+  Record r;
+  for (int n = 1; n <= nel; ++n) {
+    f.read(n + 1, r);
+    if (!isFiniteRecord(r))
+      return "element " + std::to_string(n) + " (record " + std::to_string(n + 1) + ") holds a NaN or an infinity";
+  }
+  return "";
+}
+
 std::filesystem::path Store::resolve(const std::string& name) const {
   if (inside_) {
     std::string flat = name;
@@ -336,8 +396,114 @@ std::filesystem::path Store::resolve(const std::string& name) const {
 RecordFile& Store::open(int u, const std::string& name, OpenMode mode) {
   RecordFile& f = files_[u];
   if (u >= 0 && u < DIRECT_UNITS) direct_[static_cast<size_t>(u)] = &f;
-  f.open(u, name, resolve(name), mode);
+  const bool scratch = u == KALDOT || u == KALDO_TTP || u == CONFINE_SCRATCH;
+  f.open(u, name, resolve(name), mode, scratch ? FileKind::Own : FileKind::Regular, u == ELEMENT_FILE);
   return f;
+}
+
+void Store::checkCreatable(int u, const std::string& name) const {
+  const std::filesystem::path p = resolve(name);
+  if (!p.has_filename()) fatal("cannot open" + why(EISDIR), u, name);  // a name that ends in a slash
+  struct stat st {};
+  if (::lstat(p.c_str(), &st) == 0) fatal("cannot open (the file already exists)", u, name);
+  const std::filesystem::path dir = p.parent_path().empty() ? std::filesystem::path(".") : p.parent_path();
+  if (::access(dir.c_str(), W_OK | X_OK) != 0) fatal("cannot open" + why(errno), u, name);
+}
+
+RecordFile& Store::create(int u, const std::string& name, const Record& first) {
+  RecordFile& f = files_[u];
+  if (u >= 0 && u < DIRECT_UNITS) direct_[static_cast<size_t>(u)] = &f;
+  f.close(true);
+  checkCreatable(u, name);
+  const std::filesystem::path p = resolve(name);
+  // The record goes into a fresh file beside the name, which is then linked
+  // to it: the name never holds a file without its first record.
+  std::string freshPath;
+  int fd = freshFileBeside(p, freshPath);
+  if (fd < 0) fatal("cannot open" + why(errno), u, name);
+  auto giveUp = [&](const std::string& what, int err) {
+    ::unlink(freshPath.c_str());
+    ::close(fd);
+    fatal(what + why(err), u, name);
+  };
+  (void)::fchmod(fd, newFileMode());
+  if (::pwrite(fd, &first, RECORD_BYTES, 0) != RECORD_BYTES) giveUp("cannot write record 1", errno ? errno : ENOSPC);
+  if (::fsync(fd) != 0) giveUp("cannot make the file durable", errno);
+  if (::link(freshPath.c_str(), p.c_str()) != 0) {
+    const int err = errno;
+    if (err == EEXIST) {
+      ::unlink(freshPath.c_str());
+      ::close(fd);
+      fatal("cannot open (the file already exists)", u, name);
+    }
+    if (err != EPERM && err != EOPNOTSUPP && err != ENOSYS) giveUp("cannot open", err);
+    // A file system without hard links: the file is created under its name
+    // and its record written at once.
+    ::unlink(freshPath.c_str());
+    ::close(fd);
+    fd = ::open(p.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) fatal(errno == EEXIST ? "cannot open (the file already exists)" : "cannot open" + why(errno), u, name);
+    (void)lockExclusively(fd);
+    if (::pwrite(fd, &first, RECORD_BYTES, 0) != RECORD_BYTES) {
+      const int werr = errno ? errno : ENOSPC;
+      ::unlink(p.c_str());
+      ::close(fd);
+      fatal("cannot write record 1" + why(werr), u, name);
+    }
+  } else {
+    ::unlink(freshPath.c_str());
+  }
+  syncDirectory(p.parent_path());
+  f.fd_ = fd;
+  f.unit_ = u;
+  f.name_ = name;
+  f.path_ = p;
+  f.maxRecord_ = 0;
+  f.journal_ = RecordFile::Journal{};
+  return f;
+}
+
+std::vector<std::string> Store::removeStaleRewrites(int u) {
+  std::vector<std::string> removed;
+  const RecordFile& f = unit(u);
+  const std::filesystem::path target = rewriteTarget(f.path());
+  const std::string prefix = freshPrefix(target);
+  struct stat own {};
+  if (::fstat(f.fd_, &own) != 0) return removed;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(target.parent_path(), ec)) {
+    const std::string leaf = entry.path().filename().string();
+    if (leaf.size() != prefix.size() + 6 || leaf.compare(0, prefix.size(), prefix) != 0) continue;
+    struct stat st {};
+    if (::lstat(entry.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    bool stale = st.st_dev == own.st_dev && st.st_ino == own.st_ino;  // a second name of the file itself
+    if (!stale) {
+      // A fresh file is locked for as long as the run writing it lives.
+      const OpenedFile fresh = openFile(entry.path(), O_RDONLY, FileKind::Own);
+      if (fresh.fd < 0) continue;
+      stale = lockExclusively(fresh.fd) && stillNames(entry.path(), fresh.fd);
+      ::close(fresh.fd);
+    }
+    if (stale && ::unlink(entry.path().c_str()) == 0) removed.push_back(leaf);
+  }
+  return removed;
+}
+
+void Store::checkScratchNames() const {
+  const int units[] = {KALDOT, KALDO_TTP, CONFINE_SCRATCH};
+  for (size_t i = 0; i < std::size(SCRATCH_NAMES); ++i) {
+    struct stat st {};
+    if (::lstat(resolve(SCRATCH_NAMES[i]).c_str(), &st) != 0) continue;
+    std::string what;
+    if (!S_ISREG(st.st_mode))
+      what = "it is " + kindOfFile(st.st_mode);
+    else if (st.st_nlink > 1)
+      what = "it has another name (a hard link)";
+    else
+      continue;
+    fatal("cannot use it (" + what + "): kaldo writes its batches only into files of its own", units[i],
+          SCRATCH_NAMES[i]);
+  }
 }
 
 RecordFile& Store::unit(int u) { return const_cast<RecordFile&>(std::as_const(*this).unit(u)); }
@@ -373,34 +539,77 @@ void Store::flushAllQuietly() noexcept {
 void Store::replace(int u, const std::function<void(const RecordFile& old, RecordFile& fresh)>& fill) {
   RecordFile& f = unit(u);
   f.flush();
-  // Through a symbolic link the file it names is replaced, and the link stays.
-  std::error_code ec;
-  std::filesystem::path target = std::filesystem::canonical(f.path(), ec);
-  if (ec) target = f.path();
-  std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".kaldo-XXXXXX")).string();
-  int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+  const std::filesystem::path target = rewriteTarget(f.path());
+  std::string freshPath;
+  int fd = freshFileBeside(target, freshPath);
   if (fd < 0) fatal("cannot create a new file beside it to rewrite it" + why(errno), u, f.name());
   struct stat st {};
-  if (::fstat(f.fd_, &st) == 0) (void)::fchmod(fd, st.st_mode & 07777);
-  RecordFile fresh;
+  if (::fstat(f.fd_, &st) == 0) keepOwnerAndMode(fd, st);
+  RecordFile fresh;  // named in messages as a file of no stream: "the file ".NAME.kaldo-XXXXXX""
   fresh.fd_ = fd;
-  fresh.unit_ = u;
-  fresh.name_ = f.name();
-  fresh.path_ = pattern;
+  fresh.name_ = std::filesystem::path(freshPath).filename().string();
+  fresh.path_ = freshPath;
   try {
     fill(f, fresh);
     fresh.sync();
     if (::rename(fresh.path_.c_str(), target.c_str()) != 0)
-      fatal("cannot put the rewritten file in place" + why(errno), u, f.name());
-  } catch (...) {
+      fatal("cannot put it in place of the old file" + why(errno), 0, fresh.name_);
+  } catch (const FatalError& e) {
     fresh.close(false);  // the old file stays as it was
+    rethrowNamingTheOld(e, u, f.name());
+  } catch (...) {
+    fresh.close(false);
     throw;
   }
   syncDirectory(target.parent_path());
+  // The new file is locked already: a run that opens the name from now on
+  // finds it held, and the old one goes with its lock.
   ::close(f.fd_);
   f.forget();
   f.fd_ = fresh.fd_;
   fresh.fd_ = -1;
+}
+
+std::string Store::writeWhole(int u, const std::string& name, const std::function<void(RecordFile& fresh)>& fill) {
+  const std::filesystem::path target = rewriteTarget(resolve(name));
+  // An existing file is held while it is replaced, and one that another run
+  // has open is left to it.
+  const OpenedFile old = openLocked(target, O_RDONLY, FileKind::Regular);
+  if (old.fd < 0 && old.error != ENOENT) return old.busy ? old.why : "cannot open it (" + old.why + ")";
+  std::string freshPath;
+  const int fd = freshFileBeside(target, freshPath);
+  if (fd < 0) {
+    const int err = errno;
+    if (old.fd >= 0) ::close(old.fd);
+    return "cannot create a new file beside it" + why(err);
+  }
+  struct stat st {};
+  if (old.fd >= 0 && ::fstat(old.fd, &st) == 0)
+    keepOwnerAndMode(fd, st);
+  else
+    (void)::fchmod(fd, newFileMode());
+  RecordFile fresh;  // named in messages as a file of no stream: "the file ".NAME.kaldo-XXXXXX""
+  fresh.fd_ = fd;
+  fresh.name_ = std::filesystem::path(freshPath).filename().string();
+  fresh.path_ = freshPath;
+  try {
+    fill(fresh);
+    fresh.sync();
+    if (::rename(fresh.path_.c_str(), target.c_str()) != 0)
+      fatal("cannot put it in place of the old file" + why(errno), 0, fresh.name_);
+  } catch (const FatalError& e) {
+    fresh.close(false);
+    if (old.fd >= 0) ::close(old.fd);
+    rethrowNamingTheOld(e, u, name);
+  } catch (...) {
+    fresh.close(false);
+    if (old.fd >= 0) ::close(old.fd);
+    throw;
+  }
+  syncDirectory(target.parent_path());
+  fresh.close(true);
+  if (old.fd >= 0) ::close(old.fd);
+  return "";
 }
 
 }  // namespace kaldo

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "input/fatal.hpp"
+#include "input/file_access.hpp"
 #include "store/record.hpp"
 
 namespace kaldo {
@@ -28,6 +29,12 @@ constexpr int FEED_COPY = 58;
 constexpr int KALDOT = 60;
 constexpr int CONFINE_SCRATCH = 61;
 constexpr int KALDO_TTP = 62;
+
+// The scratch files' names, in the run's directory.
+constexpr const char* KALDOT_NAME = "KALDOT";
+constexpr const char* KALDO_TTP_NAME = "kaldo.ttp";
+constexpr const char* CONFINE_SCRATCH_NAME = "kaldo.tmp";
+constexpr const char* SCRATCH_NAMES[] = {KALDOT_NAME, KALDO_TTP_NAME, CONFINE_SCRATCH_NAME};
 
 // Records collected before they go to the file in one transfer (about 256 KiB).
 constexpr int WRITE_BEHIND_RECORDS = 3855;
@@ -64,8 +71,12 @@ class RecordFile {
   // Writes what is still collected (a failure can no longer be reported here).
   ~RecordFile();
 
-  // A failed open is fatal, naming the stream and the file.
-  void open(int unit, const std::string& name, const std::filesystem::path& path, OpenMode mode);
+  // A failed open is fatal, naming the stream and the file.  Only a regular
+  // file of that kind is opened, without waiting for a FIFO or a device; with
+  // lock, the file is this run's for as long as it is open, and a file another
+  // run holds is not opened.
+  void open(int unit, const std::string& name, const std::filesystem::path& path, OpenMode mode,
+            FileKind kind = FileKind::Regular, bool lock = false);
   bool isOpen() const { return fd_ >= 0; }
 
   // Reads record r (1-based); a record beyond the end of the file is fatal.
@@ -91,6 +102,9 @@ class RecordFile {
   // Cuts the file back to its first `records` records (those collected too);
   // a file no longer than that is left as it is.  Fatal on failure.
   void cutTo(long records);
+  // Cuts off a part of a record at the end of the file (a write cut short by a
+  // kill); returns the bytes cut off, 0 when the file ends on a whole record.
+  long cutPartRecord();
 
   // From startJournal on, the file can be put back as it was then: rollBack
   // drops what is still collected, writes back the old contents of the
@@ -151,6 +165,10 @@ class RecordFile {
 // finite, normal number.
 std::string headerProblem(int nel, float freq, long records);
 
+// Why the elements of a file whose header counts nel cannot be used, or ""
+// when they can: the first element whose record holds a NaN or an infinity.
+std::string elementsProblem(const RecordFile& f, int nel);
+
 // The record files of a run, by stream number.  Names are opened relative to
 // the run's directory.
 class Store {
@@ -165,7 +183,23 @@ class Store {
   // arbitrary bytes, as in fuzzing, touches nothing outside it.
   void keepFilesInside() { inside_ = true; }
 
+  // Opens stream u.  The element file is locked for the run; the scratch
+  // files are opened only as files of kaldo's own (no link, no other name).
   RecordFile& open(int unit, const std::string& name, OpenMode mode);
+  // Creates stream u's file with its first record in one step: the file
+  // appears under its name only with that record in it, and locked by this
+  // run.  Fatal when the name is taken.
+  RecordFile& create(int unit, const std::string& name, const Record& first);
+  // Fatal, as create would be, when a file of that name could not be created
+  // now (the name is taken, or its directory is missing or not writable).
+  void checkCreatable(int unit, const std::string& name) const;
+  // The unfinished rewrites of stream u's file that stopped runs left beside
+  // it (.NAME.kaldo-XXXXXX, whose run is gone) are removed; returns their names.
+  std::vector<std::string> removeStaleRewrites(int u);
+  // Fatal when a scratch file's name in the run's directory is a symbolic
+  // link, has another name or is not a regular file: kaldo writes its batches
+  // only into files of its own.
+  void checkScratchNames() const;
   RecordFile& unit(int u);  // fatal if the stream is not open
   const RecordFile& unit(int u) const;
   bool isOpen(int u) const;
@@ -186,7 +220,17 @@ class Store {
   // and the stream goes on with it.  A stop at any moment leaves the old file
   // or the new one, never a mix; a failure removes the fresh file and leaves
   // the old one as it was.
+  // The new file keeps the owner, group and mode of the old one (as cp -p
+  // would, where the process may).  A failure names the new file and says
+  // that the old one is as it was.
   void replace(int u, const std::function<void(const RecordFile& old, RecordFile& fresh)>& fill);
+
+  // Writes the file `name` whole in the same way, as stream u: fill writes
+  // its records into a fresh file beside it, which is synced and renamed over
+  // it.  An existing file keeps its owner, group and mode; one that is not a
+  // regular file, or that another run holds, is left alone.  Returns why
+  // nothing was written, or "" once the file is in place.
+  std::string writeWhole(int u, const std::string& name, const std::function<void(RecordFile& fresh)>& fill);
 
   const std::filesystem::path& dir() const { return dir_; }
 

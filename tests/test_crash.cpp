@@ -133,7 +133,15 @@ void killAtRandomMoments(const std::string& tag, const std::string& start, const
     EXPECT_TRUE(valid(decode(bytes))) << tag << ": killed after " << at.count() << " us";
     std::string console;
     EXPECT_EQ(runHere(dir, "0\ne.kel\n1\nn\nex\nn\n", &console), 0) << tag << ": does not reopen\n" << console;
-    EXPECT_EQ(readFile(dir / "e.kel"), bytes) << tag << ": reopening changed the file";
+    // Reopening changes nothing but what the kill left unfinished: the part of
+    // a record cut short at the end, and a rewrite's new file beside it.
+    const size_t records = bytes.size() - bytes.size() % 68;
+    EXPECT_EQ(readFile(dir / "e.kel"), bytes.substr(0, records)) << tag << ": reopening changed the file";
+    if (records != bytes.size()) {
+      EXPECT_NE(console.find("are cut off"), std::string::npos) << console;
+    }
+    for (const auto& e : fs::directory_iterator(dir))
+      EXPECT_NE(e.path().filename().string().rfind(".e.kel.kaldo-", 0), 0u) << tag << ": left " << e.path();
   }
 }
 
@@ -237,13 +245,45 @@ TEST(WriteFailure, AFailedRewriteLeavesTheOldFile) {
     int status = waitFor(startKaldo(dir, dir / "keyboard.txt", 2048));
     ASSERT_TRUE(WIFEXITED(status)) << change;
     EXPECT_EQ(WEXITSTATUS(status), 2) << change;
-    EXPECT_NE(readFile(dir / "errors.txt").find("the element file \"e.kel\": cannot write record 31 (File too large)"), std::string::npos)
-        << change << readFile(dir / "errors.txt");
+    // The message names the new file it could not write, and says the element
+    // file is as it was.
+    const std::string errors = readFile(dir / "errors.txt");
+    EXPECT_NE(errors.find("the file \".e.kel.kaldo-"), std::string::npos) << change << errors;
+    EXPECT_NE(errors.find("cannot write record 31 (File too large); this new file is removed, and the element file "
+                          "\"e.kel\" is as it was"),
+              std::string::npos)
+        << change << errors;
     EXPECT_EQ(readFile(dir / "e.kel"), before) << change;
     int files = 0;
     for (const auto& e : fs::directory_iterator(dir)) files += e.path().filename().string().find(".e.kel") == 0;
     EXPECT_EQ(files, 0) << change << ": a new file was left beside the element file";
   }
+}
+
+// A single-feed copy that cannot be written whole (here the file-size limit
+// stops it part-way) leaves the file it was to replace as it was, and no new
+// file beside it.
+TEST(WriteFailure, AFailedSingleFeedCopyLeavesTheOldFile) {
+  fs::path dir = freshDirectory("fsize_sife");
+  std::string kb = "0\ne.kel\n1\ny\n1\nad,el,40\n";
+  for (int i = 0; i < 40; ++i) kb += std::to_string(i) + " 2 3\n0 0\n0 0 0\n";
+  kb += "ex\nn\n";
+  ASSERT_EQ(runHere(dir, kb), 0);
+  kb = "0\ncopy.kel\n1\ny\n2\nad,el,40\n";
+  for (int i = 0; i < 40; ++i) kb += "5 5 5\n-3 10\n0 0 0\n";
+  ASSERT_EQ(runHere(dir, kb + "ex\nn\n"), 0);
+  const std::string before = readFile(dir / "copy.kel");  // 41 records: past the limit below
+  writeFile(dir / "keyboard.txt", "0\ne.kel\n1\nn\nsi,fe,3\ncopy.kel\nex\nn\n");
+  int status = waitFor(startKaldo(dir, dir / "keyboard.txt", 2048));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  const std::string errors = readFile(dir / "errors.txt");
+  EXPECT_NE(errors.find("the file \".copy.kel.kaldo-"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("(File too large); this new file is removed, and the single-feed copy \"copy.kel\" is as it was"),
+            std::string::npos)
+      << errors;
+  EXPECT_EQ(readFile(dir / "copy.kel"), before);
+  for (const auto& e : fs::directory_iterator(dir)) EXPECT_NE(e.path().filename().string().rfind(".copy.kel", 0), 0u);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "view/elements.hpp"
+#include "interchange/interchange.hpp"
 
 namespace kaldo::view {
 
@@ -28,7 +28,8 @@ struct UsageError {
 };
 
 // Each command writes its results to out and returns the exit status; a file
-// that cannot be used throws InputError and a wrong option UsageError.
+// that cannot be used throws interchange::InputError, an output that must not
+// be written interchange::OutputRefused, and a wrong option UsageError.
 int runInfo(const Options& o, std::ostream& out);
 int runExport(const Options& o, std::ostream& out);
 int runLayout(const Options& o, std::ostream& out);
@@ -39,7 +40,7 @@ int runMap(const Options& o, std::ostream& out);
 int runPlot(const Options& o, std::ostream& out);
 
 // The length unit named by --unit (inches when absent).
-Unit unitOption(const Options& o);
+interchange::Unit unitOption(const Options& o);
 
 // Help texts.
 std::string generalHelp();

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "interchange/interchange.hpp"
 #include "kaldo_version.hpp"
 #include "view/commands.hpp"
-#include "view/elements.hpp"
 
 namespace kv = kaldo::view;
 
@@ -98,6 +98,10 @@ int main(int argc, char** argv) {
       std::cout << kv::commandHelp(args[0]);
       return 0;
     }
+  auto usage = [&](const std::string& message) {
+    std::cerr << "kaldo-view " << args[0] << ": " << message << " (see kaldo-view " << args[0] << " --help)\n";
+    return 2;
+  };
   try {
     const kv::Options o = parse(args, it->second);
     if (o.command == "info") return kv::runInfo(o, std::cout);
@@ -109,9 +113,10 @@ int main(int argc, char** argv) {
     if (o.command == "plot") return kv::runPlot(o, std::cout);
     return kv::runPattern(o, std::cout);
   } catch (const kv::UsageError& e) {
-    std::cerr << "kaldo-view " << args[0] << ": " << e.message << " (see kaldo-view " << args[0] << " --help)\n";
-    return 2;
-  } catch (const kv::InputError& e) {
+    return usage(e.message);
+  } catch (const kaldo::interchange::OutputRefused& e) {
+    return usage(e.message);
+  } catch (const kaldo::interchange::InputError& e) {
     std::cerr << "kaldo-view: " << e.message << "\n";
     return 1;
   } catch (const std::exception& e) {

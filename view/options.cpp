@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "view/cuts.hpp"
+#include "render/render.hpp"
 
 namespace kaldo::view {
 
@@ -31,8 +31,8 @@ std::vector<double> numbers(const std::string& text, const std::string& what) {
   return v;
 }
 
-ElementPattern elementOption(const Options& o) {
-  ElementPattern pattern;
+pattern::ElementPattern elementOption(const Options& o) {
+  pattern::ElementPattern pattern;
   const std::string el = o.get("--element", "isotropic");
   if (el.rfind("cos:", 0) == 0) {
     pattern.isotropic = false;
@@ -45,7 +45,7 @@ ElementPattern elementOption(const Options& o) {
 }
 
 int threadsOption(const Options& o) {
-  if (!o.has("--threads")) return defaultThreads();
+  if (!o.has("--threads")) return pattern::defaultThreads();
   const double t = number(o.get("--threads", ""), "--threads");
   if (t < 1 || t > 1024 || t != std::floor(t)) throw UsageError{"--threads takes a whole number from 1 to 1024"};
   return static_cast<int>(t);
@@ -59,8 +59,17 @@ SteerDirection directionOption(const Options& o, const std::string& name) {
   d.given = true;
   d.thetaDeg = s[0];
   d.phiDeg = s[1];
-  d.u = cutDirection(s[0], s[1]);
+  d.u = pattern::cutDirection(s[0], s[1]);
   return d;
+}
+
+std::string elementText(const pattern::ElementPattern& elements) {
+  return elements.isotropic ? "isotropic elements" : "cos^" + render::num(elements.q, 4) + " elements";
+}
+
+std::string steerText(const SteerDirection& steer) {
+  return steer.given ? "steered to theta " + render::num(steer.thetaDeg, 3) + ", phi " + render::num(steer.phiDeg, 3)
+                     : std::string("not steered");
 }
 
 }  // namespace kaldo::view

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "view/array_sum.hpp"
+#include "pattern/pattern.hpp"
 #include "view/commands.hpp"
 
 namespace kaldo::view {
@@ -15,7 +15,7 @@ double number(const std::string& text, const std::string& what);
 std::vector<double> numbers(const std::string& text, const std::string& what);
 
 // --element isotropic|cos:Q.
-ElementPattern elementOption(const Options& o);
+pattern::ElementPattern elementOption(const Options& o);
 
 // --threads N (default: all hardware threads).
 int threadsOption(const Options& o);
@@ -24,8 +24,14 @@ int threadsOption(const Options& o);
 struct SteerDirection {
   bool given = false;
   double thetaDeg = 0, phiDeg = 0;
-  Vec3d u;
+  pattern::Vec3d u;
 };
 SteerDirection directionOption(const Options& o, const std::string& name);
+
+// "isotropic elements" or "cos^Q elements", as the pictures' subtitles say it.
+std::string elementText(const pattern::ElementPattern& elements);
+
+// "steered to theta T, phi P" or "not steered".
+std::string steerText(const SteerDirection& steer);
 
 }  // namespace kaldo::view

@@ -1,14 +1,14 @@
-#include "view/elements.hpp"
+#include "interchange/elements.hpp"
 
 #include <cmath>
 #include <cstring>
-#include <limits>
+#include <numbers>
+#include <utility>
 
 #include "store/units.hpp"
-#include "view/files.hpp"
-#include "view/numbers.hpp"
+#include "store/whole_file.hpp"
 
-namespace kaldo::view {
+namespace kaldo::interchange {
 
 namespace {
 
@@ -21,23 +21,20 @@ std::string fail(const std::string& file, const std::string& why) { return file 
 }  // namespace
 
 ElementSet readElementFile(const std::string& path) {
-  // The largest element file: the header and the most elements the count can hold.
-  const std::string bytes = readInputFile(path, static_cast<std::uintmax_t>(MAX_ELEMENTS + 1) * RECORD_BYTES,
-                                          "an element file");
+  ElementFileContents file = readElementFileWhole(path);
+  if (!file.readProblem.empty()) throw InputError{file.readProblem};
 
   ElementSet set;
   set.name = path;
-  const std::size_t size = bytes.size();
+  const std::size_t size = file.size;
   if (size == 0)
     throw InputError{fail(path, "the file is empty; an element file holds at least its 68-byte header record")};
   if (size % RECORD_BYTES != 0)
     throw InputError{fail(path, "not an element file: its size (" + std::to_string(size) +
                                     " bytes) is not a multiple of the 68-byte record")};
-  set.records = static_cast<long>(size / RECORD_BYTES);
-
-  Record header;
-  std::memcpy(&header, bytes.data(), RECORD_BYTES);
-  decodeHeader(header, set.count, set.freq);
+  set.records = file.records;
+  set.count = file.count;
+  set.freq = file.freq;
   if (!std::isfinite(set.freq))
     throw InputError{fail(path, "the frequency word of the header record is not a finite number")};
   if (set.count < 0)
@@ -47,10 +44,9 @@ ElementSet readElementFile(const std::string& path) {
                                     " elements but the file holds only " + std::to_string(set.records - 1) +
                                     " element records")};
 
-  set.elements.resize(static_cast<std::size_t>(set.count));
+  set.elements = std::move(file.elements);
   for (int n = 1; n <= set.count; ++n) {
-    Record& r = set.elements[static_cast<std::size_t>(n - 1)];
-    std::memcpy(&r, bytes.data() + static_cast<std::size_t>(n) * RECORD_BYTES, RECORD_BYTES);
+    const Record& r = set.elements[static_cast<std::size_t>(n - 1)];
     float words[17];
     std::memcpy(words, &r, sizeof words);
     for (int w = 0; w < 17; ++w)
@@ -89,6 +85,7 @@ double wavenumberOf(const ElementSet& set) {
 }
 
 LengthConversion lengthConversion(const ElementSet& set, Unit unit) {
+  constexpr double TWO_PI = 2 * std::numbers::pi;
   if (unit == Unit::Wavelength) return {static_cast<float>(TWO_PI), 1.0f, 1.0 / TWO_PI};
   const double k = wavenumberOf(set);
   if (!(k > 0))
@@ -108,18 +105,4 @@ LengthConversion lengthConversion(const ElementSet& set, Unit unit) {
 
 double coordinateScale(const ElementSet& set, Unit unit) { return lengthConversion(set, unit).scale; }
 
-Direction pointingOf(const Record& r) {
-  return {r.M[mix(3, 1)], r.M[mix(3, 2)], r.M[mix(3, 3)]};
-}
-
-double amplitudeDb(const Record& r) {
-  const double a = std::hypot(static_cast<double>(r.Are), static_cast<double>(r.Aim));
-  if (a == 0) return -std::numeric_limits<double>::infinity();
-  return 20.0 * std::log10(a);
-}
-
-double phaseDeg(const Record& r) {
-  return std::atan2(static_cast<double>(r.Aim), static_cast<double>(r.Are)) / static_cast<double>(DEG);
-}
-
-}  // namespace kaldo::view
+}  // namespace kaldo::interchange

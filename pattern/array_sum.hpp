@@ -10,10 +10,13 @@
 #include <cstddef>
 #include <vector>
 
+#include "pattern/parallel.hpp"
 #include "store/record.hpp"
-#include "view/parallel.hpp"
 
-namespace kaldo::view {
+namespace kaldo::pattern {
+
+inline constexpr double PI = 3.141592653589793;
+inline constexpr double TWO_PI = 6.283185307179586;
 
 struct Vec3d {
   double x = 0, y = 0, z = 0;
@@ -80,4 +83,4 @@ int defaultThreads();
 // sphere for isotropic elements.
 double pairSum(const PreparedArray& array, int threads);
 
-}  // namespace kaldo::view
+}  // namespace kaldo::pattern

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "view/array_sum.hpp"
+#include "pattern/array_sum.hpp"
 
-namespace kaldo::view {
+namespace kaldo::pattern {
 
 // Gauss-Legendre nodes and weights on [-1, 1], nodes ascending.
 void gaussLegendre(int n, std::vector<double>& nodes, std::vector<double>& weights, int threads);
@@ -21,6 +21,9 @@ struct DirectivityResult {
   bool pairs = false;          // mean from the closed-form pair sum (isotropic elements)
   bool approximate = false;    // the sphere was sampled more coarsely than the array needs
 };
+
+// The budget of elements x directions the pattern command gives the directivity.
+constexpr double DIRECTIVITY_BUDGET = 3e10;
 
 // The integration uses a product rule (Gauss-Legendre in the cosine of the polar
 // angle, equal steps in azimuth) about whichever axis needs the fewest samples,
@@ -37,4 +40,4 @@ DirectivityResult directivity(const PreparedArray& array, const std::vector<Vec3
 void refinePeaks(const PreparedArray& array, std::vector<Vec3d>& dirs, std::vector<double>& power,
                  double step, int threads);
 
-}  // namespace kaldo::view
+}  // namespace kaldo::pattern

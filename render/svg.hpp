@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-namespace kaldo::view {
+namespace kaldo::render {
 
 // Text with the XML special characters escaped.
 std::string xmlEscape(const std::string& s);
@@ -38,4 +38,4 @@ std::string svgClose();
 std::string svgText(double x, double y, const std::string& text, double size, const std::string& anchor = "start",
                     const std::string& colour = "#000", const std::string& extra = "");
 
-}  // namespace kaldo::view
+}  // namespace kaldo::render

@@ -12,9 +12,9 @@
 // of 90 degrees): `export | import` gives back every word exactly.
 #include <string>
 
-#include "view/elements.hpp"
+#include "interchange/elements.hpp"
 
-namespace kaldo::view {
+namespace kaldo::interchange {
 
 // The shortest decimal that reads back as exactly this float.
 std::string shortestFloat(float v);
@@ -30,4 +30,4 @@ std::string angleText(float word);
 // amp_db and phase_deg of a non-zero excitation.
 void excitationText(float re, float im, std::string& ampDb, std::string& phaseDeg);
 
-}  // namespace kaldo::view
+}  // namespace kaldo::interchange

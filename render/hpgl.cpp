@@ -1,24 +1,23 @@
-// The plot command: an HP-GL plot, as kaldo writes it, drawn as SVG the way a
-// pen plotter draws it.
+#include "render/hpgl.hpp"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
-#include <ostream>
+#include <numbers>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "view/commands.hpp"
-#include "view/elements.hpp"
-#include "view/files.hpp"
-#include "view/numbers.hpp"
-#include "view/svg.hpp"
+#include "render/svg.hpp"
 
-namespace kaldo::view {
+namespace kaldo::render {
+
+using Drawing = HpglDrawing;
+using Point = HpglDrawing::Point;
+using Label = HpglDrawing::Label;
 
 namespace {
 
@@ -26,36 +25,10 @@ namespace {
 constexpr double UNITS_PER_CM = 400;
 // The pen's line, about 0.3 mm.
 constexpr double PEN_WIDTH = 12;
-// A plot file far larger than any kaldo writes is refused unread.
-constexpr std::uintmax_t MAX_PLOT_BYTES = 256u << 20;
 
 // Pen colours, as on a plotter's carousel of the usual eight pens.
 const char* const PEN_COLOURS[9] = {"#000000", "#000000", "#d00000", "#008a00", "#0000d0",
                                     "#008a8a", "#b000b0", "#b08a00", "#707070"};
-
-struct Point {
-  double x = 0, y = 0;
-};
-
-// What the plotter has drawn.
-struct Stroke {
-  int pen = 1;
-  std::vector<Point> points;  // one point: a dot
-};
-struct Label {
-  int pen = 1;
-  Point at;             // the lower left corner of the first character cell
-  double run = 1, rise = 0;  // direction of the text
-  double width = 0, height = 0;  // character size, plotter units
-  std::string text;     // printable characters; spaces kept
-};
-
-struct Drawing {
-  std::vector<Stroke> strokes;
-  std::vector<Label> labels;
-  std::map<std::string, int> ignored;  // instructions not drawn, with their counts
-  long instructions = 0;
-};
 
 // The plotter's state while it reads the instructions.
 struct Plotter {
@@ -160,6 +133,8 @@ void label(Drawing& d, Plotter& p, const std::string& raw) {
   flush();
 }
 
+}  // namespace
+
 Drawing readHpgl(const std::string& s) {
   Drawing d;
   Plotter p;
@@ -250,6 +225,8 @@ Drawing readHpgl(const std::string& s) {
   return d;
 }
 
+namespace {
+
 // The corners of a label's characters, for the extent of the picture.
 void labelCorners(const Label& l, std::vector<Point>& out) {
   const double len = static_cast<double>(l.text.size()) * 1.5 * l.width;
@@ -258,6 +235,8 @@ void labelCorners(const Label& l, std::vector<Point>& out) {
   out.push_back({l.at.x - l.rise * l.height, l.at.y + l.run * l.height});
   out.push_back({l.at.x + l.run * len - l.rise * l.height, l.at.y + l.rise * len + l.run * l.height});
 }
+
+}  // namespace
 
 std::string drawingSvg(const Drawing& d, const std::string& title) {
   std::vector<Point> all;
@@ -309,7 +288,7 @@ std::string drawingSvg(const Drawing& d, const std::string& title) {
     // Each character in its cell of 1.5 widths, its cap height the character
     // height, the line of cells turned to the label's direction.
     const double size = l.height / 0.73;
-    const double angle = -std::atan2(l.rise, l.run) * 180 / PI;
+    const double angle = -std::atan2(l.rise, l.run) * 180 / std::numbers::pi;
     s << "<g class=\"label\" fill=\"" << PEN_COLOURS[l.pen] << "\" font-size=\"" << num(size, 1)
       << "\" text-anchor=\"middle\" transform=\"translate(" << X(l.at.x) << " " << Y(l.at.y) << ")";
     if (std::fabs(angle) > 1e-9) s << " rotate(" << num(angle, 4) << ")";
@@ -325,25 +304,10 @@ std::string drawingSvg(const Drawing& d, const std::string& title) {
   return s.str();
 }
 
-}  // namespace
-
-int runPlot(const Options& o, std::ostream& out) {
-  const std::string file = o.get("-o", "");
-  if (file.empty()) throw UsageError{"plot needs -o FILE.svg"};
-  refuseOutputOverInput(file, {o.file});
-  const std::string text = readInputFile(o.file, MAX_PLOT_BYTES, "an HP-GL plot");
-  const Drawing d = readHpgl(text);
-  if (d.instructions == 0) throw InputError{o.file + ": no HP-GL instructions in the file"};
-  writeOutputFile(file, drawingSvg(d, o.file), "picture");
+std::size_t penStrokes(const Drawing& d) {
   std::size_t segments = 0;
   for (const auto& s : d.strokes) segments += s.points.size() > 1 ? s.points.size() - 1 : 1;
-  out << "Wrote " << file << ": " << segments << " pen strokes, " << d.labels.size() << " labels";
-  if (!d.ignored.empty()) {
-    out << "; not drawn:";
-    for (const auto& [op, count] : d.ignored) out << " " << op << " (" << count << ")";
-  }
-  out << "\n";
-  return 0;
+  return segments;
 }
 
-}  // namespace kaldo::view
+}  // namespace kaldo::render

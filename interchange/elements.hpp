@@ -4,14 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "interchange/files.hpp"
 #include "store/record.hpp"
 
-namespace kaldo::view {
-
-// A file that cannot be used: the message says why.
-struct InputError {
-  std::string message;
-};
+namespace kaldo::interchange {
 
 struct ElementSet {
   std::string name;              // the file name as given
@@ -21,10 +17,11 @@ struct ElementSet {
   std::vector<Record> elements;  // element n is elements[n - 1]
 };
 
-// Reads and checks an element file.  Throws InputError when the file cannot be
-// read, its size is not a whole number of 68-byte records, the header count is
-// negative or beyond the records present, or a word of the header frequency or of
-// an element record is not a finite number.
+// Reads and checks an element file (read whole through the store).  Throws
+// InputError when the file cannot be read, its size is not a whole number of
+// 68-byte records, the header count is negative or beyond the records present,
+// or a word of the header frequency or of an element record is not a finite
+// number.
 ElementSet readElementFile(const std::string& path);
 
 // Length units of the viewer: kaldo's four and wavelengths.
@@ -53,14 +50,4 @@ LengthConversion lengthConversion(const ElementSet& set, Unit unit);
 // scale of lengthConversion).
 double coordinateScale(const ElementSet& set, Unit unit);
 
-// Pointing direction of an element: row 3 of its orientation matrix.
-struct Direction {
-  double x, y, z;
-};
-Direction pointingOf(const Record& r);
-
-// Amplitude in dB (minus infinity for a zero excitation) and phase in degrees.
-double amplitudeDb(const Record& r);
-double phaseDeg(const Record& r);
-
-}  // namespace kaldo::view
+}  // namespace kaldo::interchange

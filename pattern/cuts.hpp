@@ -3,9 +3,9 @@
 // (conical cuts), and the figures of merit of a cut.
 #include <vector>
 
-#include "view/array_sum.hpp"
+#include "pattern/array_sum.hpp"
 
-namespace kaldo::view {
+namespace kaldo::pattern {
 
 // The direction of theta (degrees, -180..180) in the cut phi (degrees): negative
 // theta lies in the half-plane phi + 180.  Multiples of 90 degrees are exact.
@@ -54,4 +54,4 @@ CutFigures analyseCut(const PreparedArray& array, const CutPath& path, double st
 // The analysis step that analyseCut uses for a requested step.
 double analysisStep(const PreparedArray& array, const CutPath& path, double stepDeg);
 
-}  // namespace kaldo::view
+}  // namespace kaldo::pattern

@@ -1,4 +1,4 @@
-#include "view/svg.hpp"
+#include "render/svg.hpp"
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <sstream>
 
-namespace kaldo::view {
+namespace kaldo::render {
 
 std::string xmlEscape(const std::string& s) {
   std::string o;
@@ -116,4 +116,4 @@ std::string svgText(double x, double y, const std::string& text, double size, co
          "</text>\n";
 }
 
-}  // namespace kaldo::view
+}  // namespace kaldo::render

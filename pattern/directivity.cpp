@@ -1,12 +1,10 @@
-#include "view/sphere.hpp"
+#include "pattern/directivity.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <numeric>
 
-#include "view/numbers.hpp"
-
-namespace kaldo::view {
+namespace kaldo::pattern {
 
 namespace {
 
@@ -342,4 +340,4 @@ DirectivityResult directivity(const PreparedArray& a, const std::vector<Vec3d>& 
   return res;
 }
 
-}  // namespace kaldo::view
+}  // namespace kaldo::pattern

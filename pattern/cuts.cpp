@@ -1,12 +1,10 @@
-#include "view/cuts.hpp"
+#include "pattern/cuts.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "view/numbers.hpp"
-
-namespace kaldo::view {
+namespace kaldo::pattern {
 
 namespace {
 
@@ -341,4 +339,4 @@ CutFigures analyseCut(const PreparedArray& array, const CutPath& path, double st
   return f;
 }
 
-}  // namespace kaldo::view
+}  // namespace kaldo::pattern

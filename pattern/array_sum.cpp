@@ -1,4 +1,4 @@
-#include "view/array_sum.hpp"
+#include "pattern/array_sum.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -7,7 +7,7 @@
 #include <map>
 #include <tuple>
 
-namespace kaldo::view {
+namespace kaldo::pattern {
 
 namespace {
 
@@ -294,4 +294,4 @@ double pairSum(const PreparedArray& a, int threads) {
   return sum;
 }
 
-}  // namespace kaldo::view
+}  // namespace kaldo::pattern

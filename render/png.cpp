@@ -1,9 +1,9 @@
-#include "view/png.hpp"
+#include "render/png.hpp"
 
 #include <algorithm>
 #include <array>
 
-namespace kaldo::view {
+namespace kaldo::render {
 
 namespace {
 
@@ -172,4 +172,4 @@ std::string base64(const std::string& bytes) {
   return out;
 }
 
-}  // namespace kaldo::view
+}  // namespace kaldo::render

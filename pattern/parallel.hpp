@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-namespace kaldo::view {
+namespace kaldo::pattern {
 
 template <class Work>
 void parallelFor(std::size_t count, int threads, const Work& work) {
@@ -26,4 +26,4 @@ void parallelFor(std::size_t count, int threads, const Work& work) {
   for (auto& t : pool) t.join();
 }
 
-}  // namespace kaldo::view
+}  // namespace kaldo::pattern

@@ -1,4 +1,4 @@
-#include "view/decimal.hpp"
+#include "interchange/decimal.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -11,7 +11,7 @@
 
 #include "store/units.hpp"
 
-namespace kaldo::view {
+namespace kaldo::interchange {
 
 namespace {
 
@@ -331,4 +331,4 @@ void excitationText(float re, float im, std::string& ampDb, std::string& phaseDe
   }
 }
 
-}  // namespace kaldo::view
+}  // namespace kaldo::interchange

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace kaldo::view {
+namespace kaldo::render {
 
 // An 8-bit RGB image, rows from the top, 3 bytes a pixel, as a PNG file.
 std::string encodePng(int width, int height, const std::vector<std::uint8_t>& rgb);
@@ -20,4 +20,4 @@ std::string base64(const std::string& bytes);
 std::uint32_t crc32Of(const std::string& bytes, std::size_t from = 0);
 std::uint32_t adler32Of(const std::string& bytes);
 
-}  // namespace kaldo::view
+}  // namespace kaldo::render

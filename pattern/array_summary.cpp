@@ -1,0 +1,74 @@
+#include "pattern/array_summary.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace kaldo::pattern {
+
+Vec3d pointingOf(const Record& r) { return {r.M[mix(3, 1)], r.M[mix(3, 2)], r.M[mix(3, 3)]}; }
+
+double amplitudeDb(const Record& r) {
+  const double a = std::hypot(static_cast<double>(r.Are), static_cast<double>(r.Aim));
+  if (a == 0) return -std::numeric_limits<double>::infinity();
+  return 20.0 * std::log10(a);
+}
+
+double largestDistance(const std::vector<Record>& el) {
+  const std::size_t n = el.size();
+  std::vector<double> best(n, 0.0);
+  parallelFor(n, n > 2000 ? defaultThreads() : 1, [&](std::size_t i) {
+    const std::size_t m = (i % 2 == 0) ? i / 2 : n - 1 - i / 2;
+    double b = 0;
+    for (std::size_t j = m + 1; j < n; ++j) {
+      const double dx = el[j].X - el[m].X, dy = el[j].Y - el[m].Y, dz = el[j].Z - el[m].Z;
+      b = std::max(b, dx * dx + dy * dy + dz * dz);
+    }
+    best[m] = b;
+  });
+  double b = 0;
+  for (double v : best) b = std::max(b, v);
+  return std::sqrt(b);
+}
+
+ArraySummary summariseArray(const std::vector<Record>& el) {
+  ArraySummary s;
+  for (int a = 0; a < 3; ++a) {
+    double lo = 1e300, hi = -1e300;
+    for (const auto& r : el) {
+      const double c = a == 0 ? r.X : a == 1 ? r.Y : r.Z;
+      lo = std::min(lo, c);
+      hi = std::max(hi, c);
+    }
+    s.lo[a] = lo;
+    s.hi[a] = hi;
+  }
+  s.largestDistance = largestDistance(el);
+  double lo = 1e300, hi = -1e300;
+  for (const auto& r : el) {
+    const double db = amplitudeDb(r);
+    if (std::isinf(db)) {
+      ++s.zeroExcitations;
+      continue;
+    }
+    lo = std::min(lo, db);
+    hi = std::max(hi, db);
+  }
+  s.lowestDb = lo;
+  s.highestDb = hi;
+  // The pointing spread: the widest angle between element 1's direction and another's.
+  const Vec3d p0 = pointingOf(el[0]);
+  double worst = 1;
+  for (const auto& r : el) {
+    const Vec3d p = pointingOf(r);
+    const double n0 = std::sqrt(p0.x * p0.x + p0.y * p0.y + p0.z * p0.z), n1 = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
+    worst = std::min(worst, (p.x * p0.x + p.y * p0.y + p.z * p0.z) / (n0 * n1));
+  }
+  s.pointing = p0;
+  s.pointingSpreadDeg = std::acos(std::clamp(worst, -1.0, 1.0)) * 180 / (TWO_PI / 2);
+  s.pointingThetaDeg = std::acos(std::clamp(p0.z, -1.0, 1.0)) * 360 / TWO_PI;
+  s.pointingPhiDeg = std::atan2(p0.y, p0.x) * 360 / TWO_PI;
+  return s;
+}
+
+}  // namespace kaldo::pattern
