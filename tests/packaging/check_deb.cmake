@@ -2,21 +2,15 @@
 # holds the two programs, the man pages and the documentation under /usr and
 # depends on libedit.
 cmake_minimum_required(VERSION 3.20)
-include(${CMAKE_CURRENT_LIST_DIR}/installed_files.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/package_checks.cmake)
 if(NOT DPKG_DEB OR NOT DPKG)
   message("dpkg-deb is not installed: the package is not checked")
   return()
 endif()
-file(REMOVE_RECURSE ${OUT_DIR})
-execute_process(COMMAND ${CPACK} -G DEB -B ${OUT_DIR} WORKING_DIRECTORY ${BUILD_DIR}
-                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "cpack -G DEB failed (status ${status}):\n${out}${err}")
-endif()
+kaldo_make_deb(${CPACK} ${BUILD_DIR} ${OUT_DIR} made)
 execute_process(COMMAND ${DPKG} --print-architecture OUTPUT_VARIABLE arch OUTPUT_STRIP_TRAILING_WHITESPACE)
 set(deb ${OUT_DIR}/kaldo_${VERSION}_${arch}.deb)
 if(NOT EXISTS ${deb})
-  file(GLOB made ${OUT_DIR}/*.deb)
   message(FATAL_ERROR "no ${deb}; cpack made: ${made}")
 endif()
 

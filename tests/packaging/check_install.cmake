@@ -2,7 +2,7 @@
 # the man pages and the documentation where they belong, and nothing else;
 # the installed programs run.
 cmake_minimum_required(VERSION 3.20)
-include(${CMAKE_CURRENT_LIST_DIR}/installed_files.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/package_checks.cmake)
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
                 RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)

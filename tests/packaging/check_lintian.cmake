@@ -2,6 +2,7 @@
 # of the build tree BUILD_DIR; its warnings are shown.  Without lintian the
 # check is skipped, unless REQUIRED is set (CI sets it).
 cmake_minimum_required(VERSION 3.20)
+include(${CMAKE_CURRENT_LIST_DIR}/package_checks.cmake)
 if(NOT LINTIAN)
   if(REQUIRED)
     message(FATAL_ERROR "lintian is not installed, and KALDO_REQUIRE_LINTIAN is on (./install-deps --test installs it)")
@@ -9,13 +10,10 @@ if(NOT LINTIAN)
   message("lintian is not installed: the package is not checked (./install-deps --test installs it)")
   return()
 endif()
-file(REMOVE_RECURSE ${OUT_DIR})
-execute_process(COMMAND ${CPACK} -G DEB -B ${OUT_DIR} WORKING_DIRECTORY ${BUILD_DIR}
-                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-file(GLOB deb ${OUT_DIR}/*.deb)
+kaldo_make_deb(${CPACK} ${BUILD_DIR} ${OUT_DIR} deb)
 list(LENGTH deb made)
-if(NOT status EQUAL 0 OR NOT made EQUAL 1)
-  message(FATAL_ERROR "cpack -G DEB failed (status ${status}, ${made} packages):\n${out}${err}")
+if(NOT made EQUAL 1)
+  message(FATAL_ERROR "cpack -G DEB made ${made} packages: ${deb}")
 endif()
 execute_process(COMMAND ${LINTIAN} --info --no-tag-display-limit ${deb}
                 RESULT_VARIABLE status OUTPUT_VARIABLE report ERROR_VARIABLE err)

@@ -1,3 +1,5 @@
+# What the install and package checks share.
+
 # The files an install of the source tree SOURCE_DIR holds, relative to its
 # prefix: the two programs, their gzipped man pages, lintian's overrides, and
 # under share/doc/kaldo the README, docs/ and view/examples/ as they lie in the
@@ -47,4 +49,17 @@ function(kaldo_check_documentation SOURCE_DIR DOC VERSION)
   if(NOT licence MATCHES "Apache License[ \n]+Version 2\\.0" OR NOT copyright MATCHES "\nFiles: \\*\n[^\n]*\nLicense: Apache-2\\.0\n")
     message(FATAL_ERROR "LICENSE and the package's copyright do not name the same licence")
   endif()
+endfunction()
+
+# Runs cpack -G DEB on the build tree BUILD_DIR into OUT_DIR (made anew) and
+# sets out to the packages it made, or fails with cpack's output.
+function(kaldo_make_deb CPACK BUILD_DIR OUT_DIR out)
+  file(REMOVE_RECURSE ${OUT_DIR})
+  execute_process(COMMAND ${CPACK} -G DEB -B ${OUT_DIR} WORKING_DIRECTORY ${BUILD_DIR}
+                  RESULT_VARIABLE status OUTPUT_VARIABLE made ERROR_VARIABLE err)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "cpack -G DEB failed (status ${status}):\n${made}${err}")
+  endif()
+  file(GLOB debs ${OUT_DIR}/*.deb)
+  set(${out} ${debs} PARENT_SCOPE)
 endfunction()
