@@ -6,7 +6,6 @@
 #include <cmath>
 #include <complex>
 #include <cstddef>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -331,10 +330,12 @@ void chebyshev(int n, float sll, Coefficients& cf) {
   }
 }
 
-bool externalFile(Ctx& c, const std::string& name, int n, Coefficients& cf, Refusal& no) {
-  auto in = std::make_unique<std::ifstream>(c.files.resolve(name));
-  if (!*in) fatal("cannot open it" + systemReason(), COEFFICIENT_FILE, name);
-  TextInput file(COEFFICIENT_FILE, name, std::move(in));
+// The coefficients of an external file, opened when its name was given: a
+// file that could not be opened stops the run (a person was asked again).
+bool externalFile(NamedFile& named, int n, Coefficients& cf, Refusal& no) {
+  const std::string& name = named.name;
+  if (!named.stream) fatal("cannot open it (" + named.why + ")", COEFFICIENT_FILE, name);
+  TextInput file(COEFFICIENT_FILE, name, std::move(named.stream));
   int count = 0;
   float unused = 0;
   readList(file, {listItem(count), listItem(unused)});
@@ -389,7 +390,7 @@ bool askAndDesignAxis(Ctx& c, int n, Refusal& no, std::span<float> a, std::span<
   c.io.read(code);
   float sll = 0;
   int nbar = 0;
-  std::string fileName;
+  NamedFile coefficients;
   if (code >= kTaylorArea && code <= kChebyshev) {
     c.io.prompt(" Enter Sidelobe Level (dB) ");
     c.io.read(sll);
@@ -397,7 +398,8 @@ bool askAndDesignAxis(Ctx& c, int n, Refusal& no, std::span<float> a, std::span<
     if (code <= kBaylissZeros) readNbar(c, nbar, no);
   } else if (code == kExternalFile) {
     c.io.prompt(" Enter array coefficient file ");
-    fileName = trimRight(c.io.readFileName(40));
+    coefficients = askForTextFile(c, "coefficient file", " Enter array coefficient file ", c.io.personAnswers(),
+                                  [&] { return c.io.readFileName(40); });
   }
   float quad = 0;
   c.io.prompt(" Enter Quadratic Phase Factor, S ");
@@ -443,7 +445,7 @@ bool askAndDesignAxis(Ctx& c, int n, Refusal& no, std::span<float> a, std::span<
       break;
     case kExternalFile:
       cf.resize(usize(n));
-      if (!externalFile(c, fileName, n, cf, no)) return false;
+      if (!externalFile(coefficients, n, cf, no)) return false;
       break;
     default:  // uniform, also for a code outside the menu
       break;

@@ -716,9 +716,15 @@ int runKaldo(std::istream& keyboard, std::ostream& console, std::ostream& errors
       while (true) {
         c.io.prompt(" Enter file ");
         std::string name = trimRight(c.io.readFileNameKeyboard(40));
+        // A pipe is a fair command file (a FIFO fed by a script); a directory is not.
         std::error_code ec;
-        if (c.io.atTerminal() && !std::filesystem::is_regular_file(c.files.resolve(name), ec)) {
+        const auto status = std::filesystem::status(c.files.resolve(name), ec);
+        if (c.io.atTerminal() && !std::filesystem::exists(status)) {
           c.io.line(" There is no command file " + name + ": type its name again");
+          continue;
+        }
+        if (c.io.atTerminal() && std::filesystem::is_directory(status)) {
+          c.io.line(" " + name + " is a directory: type the command file's name again");
           continue;
         }
         c.io.openCommandFile(name, c.files.resolve(name));

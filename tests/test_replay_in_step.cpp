@@ -75,6 +75,8 @@ const Refusal CASES[] = {
      "Cannot open table file"},
     {"table of one row", RING "co,sp\nex\n", RING_ANSWERS "one.txt\n1 2\n0 0\n0 0\n1\ny\n0\n", "at least 2 are needed"},
     {"space feed of beamwidth 360", RING "sp\nex\n", RING_ANSWERS "360 10\n30 10\n0 0 -10\n0 0\n0\n0\n", "too wide"},
+    {"space feed of beamwidth 1200", RING "sp\nex\n", RING_ANSWERS "60 10\n1200 10\n0 0 -10\n0 0\n0\n0\n",
+     "The receive beamwidth is too wide to give a pattern: nothing changed"},
     {"linear sampling of half-length 0", RING "li\nex\n", RING_ANSWERS "1\n30\n4\n0\n0 0\n0\n", "half-length of 0"},
     {"bullet of radius 0", RING "pr,bu\nex\n", RING_ANSWERS "0 1\n0.5\n1\n4\n1\n0\n", "must be above 0"},
     {"sub-array outside the file", "ad,ci,4,ar\nex\n", "0 0\n2\n0\n0\n5 9\n", "does not lie in the file: nothing merged"},
