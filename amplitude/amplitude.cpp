@@ -131,10 +131,13 @@ void quantiseAmplitudes(Ctx& c, int base, int& count, int unit) {
     if (a > hi) hi = a;
     if (a < lo) lo = a;
   }
-  // With no element on, the range shows its starting values; the levels are
-  // still asked for, so that the answers after them stay in step, and the
-  // table reports that no element fell on any level.
-  c.io.put("(' Range of amplitudes (dB): ',2F7.2,/,' Enter 1 uniform (dB), 2 Distr. from file ',$)", {lo, hi});
+  // With no element on there is no range; the levels are still asked for, so
+  // that the answers after them stay in step, and the table reports that no
+  // element fell on any level.
+  if (any)
+    c.io.put("(' Range of amplitudes (dB): ',2F7.2,/,' Enter 1 uniform (dB), 2 Distr. from file ',$)", {lo, hi});
+  else
+    c.io.put("(' Range of amplitudes (dB): none, no element is on',/,' Enter 1 uniform (dB), 2 Distr. from file ',$)");
   int choice = 0;
   c.io.readKeyboard(choice);
   std::vector<float> levels;
