@@ -139,12 +139,13 @@ void quantiseAmplitudes(Ctx& c, int base, int& count, int unit) {
   else
     c.io.put("(' Range of amplitudes (dB): none, no element is on',/,' Enter 1 uniform (dB), 2 Distr. from file ',$)");
   int choice = 0;
-  c.io.readKeyboard(choice);
+  c.io.readKeyboardChecked(oneOf(choice, {1, 2}, " Type 1 for equally spaced levels or 2 for a file of levels"),
+                           choice);
   std::vector<float> levels;
   if (choice == 1) {
     c.io.prompt(" Enter number of levels ");
     int n = 0;
-    c.io.readKeyboard(n);
+    c.io.readKeyboardChecked(inRange(n, 1, MAX_LEVELS, " The number of levels must be 1 to 999"), n);
     c.io.prompt(" Enter minimum, maximum ");
     float mn = 0.0f, mx = 0.0f;
     c.io.readKeyboard(mn, mx);
@@ -199,6 +200,7 @@ void quantiseAmplitudes(Ctx& c, int base, int& count, int unit) {
     c.files.write(unit, base + i + 1, r);
   }
 
+  c.io.noteListing();
   c.io.list("(' Quantized Amplitudes:',I3,' Levels',/,' Level dB   Number')", {static_cast<int>(q.levels.size())});
   for (size_t j = 0; j < q.levels.size(); ++j) c.io.list("(F8.2,I9)", {q.levels[j], q.counts[j]});
   if (!any && count > 0) c.io.line(" Every excitation is zero: no amplitude quantized");

@@ -115,7 +115,12 @@ void confineBySpline(Ctx& c, int base, int& count, int unit, int lengthUnit) {
     float xmint = 5000.0f, xmaxt = -5000.0f, ymint = 5000.0f, ymaxt = -5000.0f;
     {
       c.io.prompt(" Enter columns with X, Y data ");
-      c.io.read(st.columnX, st.columnY);
+      c.io.readChecked(
+          [&] {
+            const bool ok = st.columnX >= 1 && st.columnX <= MAX_COLUMNS && st.columnY >= 1 && st.columnY <= MAX_COLUMNS;
+            return ok ? std::string() : std::string(" The columns must be 1 to 20");
+          },
+          st.columnX, st.columnY);
       const int cx = st.columnX, cy = st.columnY;
       if (failed.empty() && (cx < 1 || cx > MAX_COLUMNS || cy < 1 || cy > MAX_COLUMNS) &&
           fail("The columns must be 1 to 20"))
@@ -187,7 +192,8 @@ void confineBySpline(Ctx& c, int base, int& count, int unit, int lengthUnit) {
     const float dx = st.sizeX / F;
     const float dy = st.sizeY / F;
     c.io.prompt(" Remove elements: +1 above, -1 below spline curve ");
-    c.io.read(st.side);
+    c.io.readChecked(oneOf(st.side, {1, -1}, " Type +1 to remove the elements above the curve, -1 those below"),
+                     st.side);
     const int side = st.side;
     if (!failed.empty()) {
       // The batch, unchanged, is offered; another trial may name a table that can be used.

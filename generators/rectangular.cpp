@@ -65,7 +65,7 @@ struct Refusal {
 // n-bar of the line distributions: its coefficients must fit the parameter block.
 bool readNbar(Ctx& c, int& nbar, Refusal& no) {
   c.io.prompt(" Enter # of First Unchanged Zero of Uniform Distr. ");
-  c.io.read(nbar);
+  c.io.readChecked(inRange(nbar, 1, kBlockMaxNbar, " The first unchanged zero must be 1 to 34"), nbar);
   if (nbar >= 1 && nbar <= kBlockMaxNbar) return true;
   return no.note(formatLayout("(' # of First Unchanged Zero must be 1 to ',I2)", {kBlockMaxNbar}));
 }
@@ -89,7 +89,7 @@ bool bratkovic(Ctx& c, int n, Spacing& sp, Refusal& no) {
       "10<Rf<27: 1.33, Rf>27: 1.28',/,' Rf*Rs>4 Enter Spacing Ratio ',$)");
   c.io.read(rs);
   c.io.prompt(" Enter Constant K of Cos(Theta)**K/2 Element Pattern (0 - 2) ");
-  c.io.read(k);
+  c.io.readChecked(inRange(k, 0, 2, " Constant K must be 0, 1 or 2"), k);
   if (k < 0 || k > 2) no.note(" Constant K must be 0, 1 or 2");
   if (k > 0 && rf < 2.0f) no.note(" Frequency Ratio must be at least 2 for K = 1 or 2");
   int sym = -1;  // an odd axis is never symmetrical
@@ -362,7 +362,7 @@ bool askAndDesignAxis(Ctx& c, int n, Refusal& no, std::span<float> a, std::span<
 
   Spacing sp;
   c.io.put("(' Enter Axis Spacing: 1 Uniform, 2 Bratkovic ',' 3 Geometric, 4 Uneven Taylor ',$)");
-  c.io.read(sp.law);
+  c.io.readChecked(inRange(sp.law, 1, 4, " Axis Spacing must be 1, 2, 3 or 4"), sp.law);
   switch (sp.law) {
     case kUniform:
       sp.h = n;
@@ -387,7 +387,7 @@ bool askAndDesignAxis(Ctx& c, int n, Refusal& no, std::span<float> a, std::span<
       "'       3) Point Sampling of Taylor Distribution',/,'       4) Zero Sampled Taylor Distribution',/,"
       "'       5) Point Sampled Bayliss Distribution',/,'       6) Zero Sampled Bayliss Distribution ',/,"
       "'       7) Chebyshev array ',/,'       8) External coefficent input file ',$)");
-  c.io.read(code);
+  c.io.readChecked(inRange(code, 1, 8, " The amplitude distribution must be 1 to 8"), code);
   float sll = 0;
   int nbar = 0;
   NamedFile coefficients;
@@ -480,7 +480,17 @@ void rectangularArray(Ctx& c, int base, int& count, Record& tmpl, float ampDb, f
   Refusal no;
   int nx = 0;
   c.io.prompt(" Enter Number of Elements along X-axis ");
-  c.io.read(nx);
+  c.io.readChecked(
+      [&] {
+        const int rows = nx > 0 ? count / nx : 0;
+        if (nx >= 1 && rows >= 1 && nx <= kMaxAxisElements && rows <= kMaxAxisElements) return std::string();
+        // A count no split can serve is refused below, whatever is typed.
+        if (static_cast<long long>(count) > static_cast<long long>(kMaxAxisElements) * kMaxAxisElements)
+          return std::string();
+        return " The elements along X must be 1 to " + std::to_string(std::min(count, kMaxAxisElements)) +
+               ", with 1 to 16384 rows of them along Y";
+      },
+      nx);
   const int ny = nx != 0 ? count / nx : 0;
   if (nx > kMaxAxisElements || ny > kMaxAxisElements)
     no.note(" Limit of 16384 Elements on X or Y axis");

@@ -55,13 +55,11 @@ bool buildLaw(float* Q, RingLaw& law) {
 // whether the values kept are usable.
 template <class Ok, class... T>
 bool askChecked(Ctx& c, const char* layout, std::initializer_list<FmtArg> args, Ok ok, const char* why, T&... v) {
-  while (true) {
-    c.io.put(layout, args);
-    c.io.read(v...);
-    if (ok(v...)) return true;
-    c.io.line(why);
-    if (!c.io.personAnswers()) return false;
-  }
+  c.io.put(layout, args);
+  c.io.readChecked([&] { return ok(v...) ? std::string() : std::string(why); }, v...);
+  if (ok(v...)) return true;
+  c.io.line(why);
+  return false;
 }
 
 constexpr const char* NO_RINGS = " The ring law cannot be computed for these values: no rings made";
@@ -136,7 +134,7 @@ void ringFilledArray(Ctx& c, int base, int& count, Record& tmpl, float ampDb, fl
   d = d / F;
   int sym = 0;
   c.io.put("(' Enter phi symmetry 1 none, 2 way, 4 way ',$)");
-  c.io.read(sym);
+  c.io.readChecked(oneOf(sym, {1, 2, 4}, " The symmetry must be 1 (none), 2 or 4"), sym);
   int law = 0;
   if (!askChecked(c, "(' Enter spacing: 1 uniform, 2 Uneven Taylor ',$)", {}, [](int v) { return v == 1 || v == 2; },
                   " The spacing must be 1 (uniform) or 2 (Uneven Taylor)", law))
@@ -166,7 +164,7 @@ void ringFilledArray(Ctx& c, int base, int& count, Record& tmpl, float ampDb, fl
     c.io.read(SLL);
     SLL = std::fabs(SLL);
     c.io.put("(' Enter Number of First Unchanged Zero of',' Uniform Distribution ',$)");
-    c.io.read(nbar);
+    c.io.readChecked(inRange(nbar, 1, kCircMaxNbar, " The number of the first unchanged zero must be 1 to 20"), nbar);
     c.io.put("(' Adjust for non-uniform spacing in rings? ',$)");
     int ans = 0;
     adjust = readYesNo(c.io, ans) == 1;

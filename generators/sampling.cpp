@@ -155,7 +155,7 @@ void sampleCircularTaylor(Ctx& c, int base, int& count, int unit, int lengthUnit
   c.io.read(sll);
   c.io.put("(' Enter Number of First Unchanged Zero of',' Uniform Distribution ',$)");
   int nbar = 0;
-  c.io.read(nbar);
+  c.io.readChecked(inRange(nbar, 1, kCircMaxNbar, " The first unchanged zero must be 1 to 20"), nbar);
   // A refusal is said once every answer is read (the density factors and the
   // "OK?" of each trial too), so that a replay stays in step; nothing changes.
   std::string refused;
@@ -289,14 +289,14 @@ void sampleCircularTaylor(Ctx& c, int base, int& count, int unit, int lengthUnit
 void sampleLinearDistribution(Ctx& c, int base, int& count, int unit, int lengthUnit) {
   c.io.put("(' Enter 1) Taylor Distribution',/,'       2) Cosine**N + Pedestal Distribution ',$)");
   int choice = 0;
-  c.io.read(choice);
+  c.io.readChecked(oneOf(choice, {1, 2}, " The distribution must be 1 (Taylor) or 2 (cosine on a pedestal)"), choice);
   float sll = 0.0f, expo = 0.0f, pedDb = 0.0f;
   int nbar = 0;
   if (choice == 1) {
     c.io.put("(' Linear Taylor Distribution Enter Sidelobe dB ',$)");
     c.io.read(sll);
     c.io.put("(' Enter # of First Unchanged Zero of Uniform Distr. ',$)");
-    c.io.read(nbar);
+    c.io.readChecked(inRange(nbar, 1, kBlockMaxNbar, " The first unchanged zero must be 1 to 34"), nbar);
   } else {
     c.io.put("(' Enter Exponent of Distribution ',$)");
     c.io.read(expo);
