@@ -157,11 +157,13 @@ void oneElement(Ctx& c, bool edit) {
   int n = tokenCount(t[edit ? (group ? 4 : 3) : 2]);
   int last = n;
   if (group) last = truncateToInt(tokenValue(t[5], 10) + 0.2f);
-  if (edit && n > c.run.elementCount && c.run.elementCount > 0) {
-    // No such element.  Editing the last one instead would be a wrong result, so
-    // the edit is refused; a replay first reads the answers the edit asks for,
-    // so that the answers after them stay with their own prompts.
-    if (!c.io.personAnswers()) {
+  if (edit && (n < 1 || n > c.run.elementCount)) {
+    // No such element (0, a negative number, past the last, or an empty file).
+    // Editing the last one instead would be a wrong result, so the edit is
+    // refused; a replay first reads the answers the edit asks for, so that the
+    // answers after them stay with their own prompts.  An edit typed without
+    // a number asks nothing.
+    if (!c.io.personAnswers() && numberGiven(t[group ? 4 : 3])) {
       Record scratch = c.run.buf;
       float are = 0, aim = 0;
       readEdit(c, scratch, 0.0f, 0.0f, are, aim);
@@ -184,7 +186,10 @@ void oneElement(Ctx& c, bool edit) {
   showElement(c, n);
   if (!edit) return;
   float are = r.Are, aim = r.Aim;
-  if (!readEdit(c, r, ampDbOf(r.Are, r.Aim), phaseDegOf(r.Are, r.Aim), are, aim)) return;
+  if (!readEdit(c, r, ampDbOf(r.Are, r.Aim), phaseDegOf(r.Are, r.Aim), are, aim)) {
+    c.io.line(" ??");  // no such edit: nothing asked, nothing changed
+    return;
+  }
   r.Are = are;
   r.Aim = aim;
   if (!isFiniteRecord(r)) {
@@ -350,14 +355,19 @@ void arrayDirective(Ctx& c) {
   RunState& s = c.run;
   const Tokens& t = s.tokens;
   s.count = tokenCount(t[3]);
-  if (s.count == 0) {
+  // A count below 1 makes no batch.  A directive without a count asks
+  // nothing; one whose count is 0 or negative is refused, a person at once,
+  // a replay once it has read the answers of the directive's dialogue.
+  const bool noBatch = s.count < 1;
+  if (noBatch && !numberGiven(t[3])) {
     c.io.hint(" An array directive needs its number of elements, as in ad,re,64: nothing done");
     return;
   }
-  if (s.count < 0) {
+  if (noBatch && c.io.personAnswers()) {
     c.io.line(" ??");
     return;
   }
+  if (noBatch) s.count = 0;
   c.io.prompt(" Enter Ampl (dB), Phase ");
   c.io.read(s.ampDb, s.phaseDeg);
   // An amplitude whose linear value overflows: the generator's questions are
@@ -378,6 +388,7 @@ void arrayDirective(Ctx& c) {
     c.io.line(" The amplitude is too large to store: no elements added");
     s.done = 0;
   }
+  if (noBatch) s.done = 0;  // the answers are read; the batch is not made
   if (s.done == 0) {
     c.io.line(" ??");
     if (!known) c.io.hint(" Type ?? for the list of directives");
@@ -794,10 +805,17 @@ int runKaldo(std::istream& keyboard, std::ostream& console, std::ostream& errors
       while (true) {
         c.io.prompt(" Enter file ");
         std::string name = trimRight(c.io.readFileNameKeyboard(40));
+        // A pipe is a fair command file (a FIFO fed by a script); a directory is not.
         std::error_code ec;
-        if (c.io.atTerminal() && !std::filesystem::is_regular_file(c.files.resolve(name), ec)) {
+        const auto status = std::filesystem::status(c.files.resolve(name), ec);
+        if (c.io.atTerminal() && !std::filesystem::exists(status)) {
           c.io.forgetLastAnswer();
           c.io.line(" There is no command file " + name + ": type its name again");
+          continue;
+        }
+        if (c.io.atTerminal() && std::filesystem::is_directory(status)) {
+          c.io.forgetLastAnswer();
+          c.io.line(" " + name + " is a directory: type the command file's name again");
           continue;
         }
         c.io.openCommandFile(name, c.files.resolve(name));

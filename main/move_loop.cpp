@@ -230,7 +230,10 @@ void merge(Ctx& c) {
         },
         start, m);
     // A sub-array that does not lie inside the element file: the batch is dropped.
-    if (start < 1 || m < 1 || static_cast<long long>(start) + m - 1 > s.elementCount) return;
+    if (start < 1 || m < 1 || static_cast<long long>(start) + m - 1 > s.elementCount) {
+      c.io.line(" The sub-array does not lie in the file: nothing merged");
+      return;
+    }
   }
   if (s.count > 0 && static_cast<long long>(s.count) * m > MAX_ELEMENTS - s.elementCount) {
     c.io.put("(' The element file can hold at most ',I5,' elements: nothing merged')", {MAX_ELEMENTS});
