@@ -364,7 +364,9 @@ void arrayDirective(Ctx& c) {
     return;
   }
   if (noBatch && c.io.personAnswers()) {
+    c.io.takeBack(c.io.commandMark());  // refused before any answer: a replay of the run never sees it
     c.io.line(" ??");
+    c.io.hint(" An array directive needs a count of 1 or more elements: nothing done");
     return;
   }
   if (noBatch) s.count = 0;
