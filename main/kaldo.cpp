@@ -14,6 +14,7 @@
 #include "generators/generators.hpp"
 #include "input/fatal.hpp"
 #include "input/interrupt.hpp"
+#include "main/pattern_summary.hpp"
 #include "session/context.hpp"
 #include "store/units.hpp"
 
@@ -46,6 +47,7 @@ constexpr const char* HELP[] = {
     " 19. (ed,eu,#). . . . Edit Euler Angles <NUMBER>",
     " 20. (ch,fr). . . . . Change Frequency",
     " 21. (ex) . . . . . . Exit kaldo",
+    " 22. (pa) . . . . . . Pattern of the File",
 };
 
 // The refusal of a typed value whose stored form would overflow a binary32
@@ -362,7 +364,9 @@ void arrayDirective(Ctx& c) {
     return;
   }
   if (noBatch && c.io.personAnswers()) {
+    c.io.takeBack(c.io.commandMark());  // refused before any answer: a replay of the run never sees it
     c.io.line(" ??");
+    c.io.hint(" An array directive needs a count of 1 or more elements: nothing done");
     return;
   }
   if (noBatch) s.count = 0;
@@ -685,6 +689,8 @@ bool carryOut(Ctx& c) {
     changeFrequency(c);
   } else if (t.is(1, "si") && t.is(2, "fe")) {
     singleFeed(c);
+  } else if (t.is(1, "pa")) {
+    patternOfFile(c);
   } else if (t.is(1, "ex")) {
     return true;
   } else {
