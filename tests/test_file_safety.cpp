@@ -394,3 +394,22 @@ TEST(OneRunPerFile, ACopyOverAFileInUseIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// A console that cannot be written (a full disk; here /dev/full) fails the
+// run with a message, however well its files went.
+TEST(Console, AConsoleThatCannotBeWrittenFailsTheRun) {
+  const fs::path dir = freshDirectory("console-full");
+  writeFile(dir / "keyboard.txt", "0\ne.kel\n1\ny\n1\nli,fi\nex\nn\n");
+  const std::string command = "cd " + kaldo::testing::quote(dir.string()) + " && " + KALDO_BINARY +
+                              " < keyboard.txt > /dev/full 2> errors.txt";
+  const int raw = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 2);
+  EXPECT_NE(readFile(dir / "errors.txt").find("kaldo: cannot write the console output"), std::string::npos)
+      << readFile(dir / "errors.txt");
+  EXPECT_EQ(decodeRecords(dir / "e.kel"), "header 0 1");
+}
+
+}  // namespace
