@@ -358,12 +358,11 @@ void arrayDirective(Ctx& c) {
   // nothing; one whose count is 0 or negative is refused, a person at once,
   // a replay once it has read the answers of the directive's dialogue.
   const bool noBatch = s.count < 1;
-  if (noBatch && !numberGiven(t[3])) {
-    c.io.hint(" An array directive needs its number of elements, as in ad,re,64: nothing done");
-    return;
-  }
-  if (noBatch && c.io.personAnswers()) {
-    c.io.line(" ??");
+  if (noBatch && (!numberGiven(t[3]) || c.io.personAnswers())) {
+    if (s.count == 0)
+      c.io.hint(" An array directive needs its number of elements, as in ad,re,64: nothing done");
+    else
+      c.io.line(" ??");
     return;
   }
   if (noBatch) s.count = 0;
