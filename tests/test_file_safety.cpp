@@ -372,7 +372,7 @@ TEST(Ownership, RewritesKeepTheOwnerGroupAndMode) {
 }
 
 // si,fe over a file that another run has open is refused: that run keeps its
-// file.  The copy's other refusals still read its name, and say " ??".
+// file.
 TEST(OneRunPerFile, ACopyOverAFileInUseIsRefused) {
   const fs::path dir = freshDirectory("lock-copy");
   const fs::path other = freshDirectory("lock-copy-other");
