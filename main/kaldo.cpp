@@ -15,6 +15,7 @@
 #include "generators/generators.hpp"
 #include "input/fatal.hpp"
 #include "input/interrupt.hpp"
+#include "main/pattern_summary.hpp"
 #include "session/context.hpp"
 #include "store/units.hpp"
 
@@ -47,6 +48,7 @@ constexpr const char* HELP[] = {
     " 19. (ed,eu,#). . . . Edit Euler Angles <NUMBER>",
     " 20. (ch,fr). . . . . Change Frequency",
     " 21. (ex) . . . . . . Exit kaldo",
+    " 22. (pa) . . . . . . Pattern of the File",
 };
 
 // The refusal of a typed value whose stored form would overflow a binary32
@@ -358,11 +360,14 @@ void arrayDirective(Ctx& c) {
   // nothing; one whose count is 0 or negative is refused, a person at once,
   // a replay once it has read the answers of the directive's dialogue.
   const bool noBatch = s.count < 1;
-  if (noBatch && (!numberGiven(t[3]) || c.io.personAnswers())) {
-    if (s.count == 0)
-      c.io.hint(" An array directive needs its number of elements, as in ad,re,64: nothing done");
-    else
-      c.io.line(" ??");
+  if (noBatch && !numberGiven(t[3])) {
+    c.io.hint(" An array directive needs its number of elements, as in ad,re,64: nothing done");
+    return;
+  }
+  if (noBatch && c.io.personAnswers()) {
+    c.io.takeBack(c.io.commandMark());  // refused before any answer: a replay of the run never sees it
+    c.io.line(" ??");
+    c.io.hint(" An array directive needs a count of 1 or more elements: nothing done");
     return;
   }
   if (noBatch) s.count = 0;
@@ -685,6 +690,8 @@ bool carryOut(Ctx& c) {
     changeFrequency(c);
   } else if (t.is(1, "si") && t.is(2, "fe")) {
     singleFeed(c);
+  } else if (t.is(1, "pa")) {
+    patternOfFile(c);
   } else if (t.is(1, "ex")) {
     return true;
   } else {
