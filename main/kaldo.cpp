@@ -785,6 +785,7 @@ int runKaldo(std::istream& keyboard, std::ostream& console, std::ostream& errors
              const RunOptions& options) {
   Ctx c(keyboard, console, dir);
   if (options.filesInsideDir) c.files.keepFilesInside();
+  c.run.patternWork = options.patternWork;
   c.io.attachLineEditor(options.editor);
   try {
     int seed = -1;
