@@ -788,6 +788,7 @@ int runSession(std::istream& keyboard, std::ostream& console, std::ostream& erro
                const RunOptions& options) {
   Ctx c(keyboard, console, dir);
   if (options.filesInsideDir) c.files.keepFilesInside();
+  c.run.patternWork = options.patternWork;
   c.io.attachLineEditor(options.editor);
   try {
     int seed = -1;
