@@ -2,6 +2,7 @@
 // engine, and its lines on the console.
 #include "main/pattern_summary.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -36,11 +37,17 @@ constexpr double BROADSIDE_DEG = 1.0;
 // The largest exponent Q of a cos**Q element.
 constexpr double MAX_Q = 1000;
 
-// True when every cut can be resolved within the bound.
-bool resolvable(const pattern::PreparedArray& array, const std::vector<CutPath>& paths) {
-  for (const CutPath& p : paths)
-    if (360.0 / pattern::analysisStep(array, p, CUT_STEP_DEG) > MAX_CUT_SAMPLES) return false;
-  return true;
+// The field evaluations of the cuts and of the map of the hemisphere; more
+// than the bound when a cut cannot be resolved at all.
+double fixedWork(const pattern::PreparedArray& array, const std::vector<CutPath>& paths) {
+  const double n = static_cast<double>(array.size());
+  double work = n * SKY_PIXELS * SKY_PIXELS * 0.7854;  // the pixels inside the unit circle
+  for (const CutPath& p : paths) {
+    const double samples = 360.0 / pattern::analysisStep(array, p, CUT_STEP_DEG);
+    if (samples > MAX_CUT_SAMPLES) return INFINITY;
+    work += n * samples;
+  }
+  return work;
 }
 
 std::vector<CutFigures> analyse(const pattern::PreparedArray& array, const std::vector<CutPath>& paths, int threads) {
@@ -61,13 +68,17 @@ PatternSummary summarisePattern(const std::vector<Record>& elements, const Patte
   // The phi 0 and phi 90 cuts first: their peaks, and the steering direction,
   // are where the main beam is looked for over the sphere.
   std::vector<CutPath> paths = {{false, 0.0}, {false, 90.0}};
-  if (!resolvable(array, paths)) {
+  // The cuts, the map and the cuts through an off-broadside beam come first;
+  // the directivity has what is left, up to its own budget (past it, it
+  // samples the sphere more coarsely and says so).
+  const double fixed = 2 * fixedWork(array, paths);
+  if (!(fixed < request.work)) {
     s.tooLarge = true;
     return s;
   }
   s.cuts = analyse(array, paths, threads);
-  s.directivity =
-      pattern::directivity(array, pattern::cutPeakDirections(s.cuts, steer), threads, pattern::DIRECTIVITY_BUDGET);
+  s.directivity = pattern::directivity(array, pattern::cutPeakDirections(s.cuts, steer), threads,
+                                       std::min(pattern::DIRECTIVITY_BUDGET, request.work - fixed));
   if (!s.directivity.radiates) return s;
   s.radiates = true;
   // Off broadside, the principal cuts are those through the main beam: the
@@ -76,7 +87,7 @@ PatternSummary summarisePattern(const std::vector<Record>& elements, const Patte
   if (std::fabs(beam.phi) < 1e-9) beam.phi = 0;  // no cut at phi -0
   if (beam.theta > BROADSIDE_DEG && beam.theta < 180 - BROADSIDE_DEG) {
     paths = {{false, beam.phi}, {true, beam.theta}};
-    if (!resolvable(array, paths)) {
+    if (!(fixedWork(array, paths) < request.work)) {
       s.tooLarge = true;
       s.radiates = false;
       return s;
@@ -108,6 +119,7 @@ std::string elementText(const pattern::ElementPattern& e) {
 // a picture of the cuts.  False when the answers leave no summary to give (a
 // replay has then read them all).
 bool askPattern(Ctx& c, PatternRequest& r) {
+  if (c.run.patternWork > 0) r.work = c.run.patternWork;
   c.io.prompt(" Element pattern: 1 isotropic, 2 cos**Q ");
   int model = 1;
   c.io.readChecked(oneOf(model, {1, 2}, " The element pattern must be 1 (isotropic) or 2 (cos**Q)"), model);
@@ -197,7 +209,7 @@ void showPattern(Ctx& c, const std::vector<Record>& elements, const PatternReque
     return;
   }
   if (s.tooLarge) {
-    c.io.line(" The array is too many wavelengths across for its cuts to be resolved: no pattern");
+    c.io.line(" The array is too large, or too many wavelengths across, for its pattern to be worked: no pattern");
     return;
   }
   if (!s.radiates) {

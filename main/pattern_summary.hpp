@@ -11,6 +11,11 @@ namespace kaldo {
 
 struct Ctx;
 
+// The most field evaluations (elements times directions) one summary may
+// take: a few seconds of this machine.  The directivity's own budget lies
+// within it.
+inline constexpr double PATTERN_WORK = 6e10;
+
 // What the summary is asked for.
 struct PatternRequest {
   pattern::ElementPattern element;
@@ -18,6 +23,7 @@ struct PatternRequest {
   double steerThetaDeg = 0, steerPhiDeg = 0;
   pattern::Vec3d steer;  // the unit vector of the steering direction
   std::string svgFile;   // the cuts' picture; none when empty
+  double work = PATTERN_WORK;  // the most field evaluations the summary may take
 };
 
 // The figures of a pattern summary.  Angles are degrees; levels dB relative to
@@ -25,7 +31,7 @@ struct PatternRequest {
 struct PatternSummary {
   int elements = 0;
   bool radiates = false;   // false for no elements or all excitations zero
-  bool tooLarge = false;   // the array is too many wavelengths across for its cuts
+  bool tooLarge = false;   // the cuts and the map of the hemisphere would take more than the work allowed
   pattern::DirectivityResult directivity;  // its peak is the main beam
   double taperEfficiency = 0;  // (sum of |w|)^2 / (N sum of |w|^2): 1 for a uniform array
   // The principal cuts through the main beam: at broadside the phi 0 and

@@ -77,7 +77,7 @@ int runPattern(const Options& o, std::ostream& out) {
   const std::string plot = o.get("-o", "");
 
   if (!plot.empty()) interchange::refuseOutputOverInput(plot, {o.file});
-  const interchange::ElementSet set = interchange::readElementFile(o.file);
+  const interchange::ElementSet set = readInput(o);
   const pattern::Vec3d* steer = steered ? &steering.u : nullptr;
   const pattern::PreparedArray array = pattern::prepareArray(set.elements, elementModel, steer);
 
