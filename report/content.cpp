@@ -89,7 +89,7 @@ ReportContent workOutReport(const interchange::ElementSet& set, const pattern::P
   const Vec3d* steer = request.steer ? &*request.steer : nullptr;
   c.taperEfficiency = pattern::taperEfficiency(array);
   c.analysis = pattern::analysePattern(array, request.cuts, request.stepDeg, request.directivity, steer, request.threads);
-  c.floorDb = std::isfinite(request.floorDb) ? request.floorDb : render::defaultFloorDb(c.analysis.reports);
+  c.floorDb = std::isfinite(request.floorDb) ? request.floorDb : render::cutPlotFloor(c.analysis.reports);
 
   c.front = pattern::computeSkyMap(array, request.mapSize, steer, request.threads);
   c.rear = pattern::computeRearSkyMap(array, request.mapSize, steer, request.threads);

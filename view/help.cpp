@@ -2,8 +2,6 @@
 
 namespace kaldo::view {
 
-namespace {
-
 const char* const INFO_HELP =
     "kaldo-view info FILE [--unit in|ft|cm|m|wl]\n"
     "  Element count, frequency and wavelength, the extent of the array in the unit\n"
@@ -26,19 +24,19 @@ const char* const EXPORT_HELP =
 const char* const IMPORT_HELP =
     "kaldo-view import FILE.csv|FILE.json -o OUT.kel --freq GHZ [--unit in|ft|cm|m|wl]\n"
     "                  [--force]\n"
-    "  Writes an element file from a table with the export's columns: x, y, z in\n"
-    "  the unit (required); the excitation as amp_db and phase_deg, or as re and im;\n"
-    "  the orientation as the three rows xaxis_*, yaxis_*, point_* (the matrix\n"
-    "  taken word for word; the Euler angles from their columns or else from the\n"
-    "  matrix), or as euler1_deg, euler2_deg, euler3_deg (the matrix follows from\n"
-    "  them), or as point_x, point_y, point_z alone (the frame that one turn about\n"
-    "  the axis Z x p carries onto the pointing direction p: Euler angles phi,\n"
-    "  theta, -phi), or none (pointing along +Z); n is optional.  An amp_db\n"
-    "  of -Inf (null in JSON) is a zero excitation.  --freq is the design frequency\n"
-    "  written into the header.  A bad row is named by its line and column and\n"
-    "  nothing is written.  An existing OUT is replaced only with --force, and never\n"
-    "  when it is the table itself.  A value of at most 9 digits is read as kaldo\n"
-    "  reads a typed one, in single precision; a longer one in double precision.\n"
+    "  Writes an element file from a table with the export's columns: x, y, z in the\n"
+    "  unit (required); the excitation as amp_db and phase_deg, or as re and im, or\n"
+    "  none (0 dB, 0 degrees); the orientation as the three rows xaxis_*, yaxis_*,\n"
+    "  point_* (the matrix taken word for word; the Euler angles from their columns\n"
+    "  or else from the matrix), or as euler1_deg, euler2_deg, euler3_deg (the matrix\n"
+    "  follows from them), or as point_x, point_y, point_z alone (the frame that one\n"
+    "  turn about the axis Z x p carries onto the pointing direction p: Euler angles\n"
+    "  phi, theta, -phi), or none (pointing along +Z); n is optional.  An amp_db of\n"
+    "  -Inf (null in JSON) is a zero excitation.  --freq is the design frequency\n"
+    "  written into the header.  A bad row is named by its line and column and nothing\n"
+    "  is written.  An existing OUT is replaced only with --force, and never when it\n"
+    "  is the table itself.  A value of at most 9 digits is read as kaldo reads a\n"
+    "  typed one, in single precision; a longer one in double precision.\n"
     "  Export then import gives back every word.\n";
 
 const char* const STEER_HELP =
@@ -135,34 +133,17 @@ const char* const REPORT_HELP =
     "  --size the pixels across each u-v map (default 256, 16 to 1024; the\n"
     "  azimuth/elevation map has twice as many across).\n";
 
-}  // namespace
+const char* const GENERAL_HELP_HEAD =
+    "kaldo-view: look at a kaldo element file and check what it radiates.\n"
+    "\n"
+    "Usage: kaldo-view COMMAND FILE [options]    kaldo-view COMMAND --help\n"
+    "       kaldo-view --help | --version\n"
+    "\n";
 
-std::string generalHelp() {
-  return std::string(
-             "kaldo-view: look at a kaldo element file and check what it radiates.\n"
-             "\n"
-             "Usage: kaldo-view COMMAND FILE [options]    kaldo-view COMMAND --help\n"
-             "       kaldo-view --help | --version\n"
-             "\n") +
-         INFO_HELP + "\n" + EXPORT_HELP + "\n" + IMPORT_HELP + "\n" + LAYOUT_HELP + "\n" + PATTERN_HELP + "\n" +
-         STEER_HELP + "\n" + MAP_HELP + "\n" + PLOT_HELP + "\n" + REPORT_HELP +
-         "\n"
-         "Lengths are shown in inches unless --unit says otherwise (wl: wavelengths,\n"
-         "which need no frequency).  Exit status: 0 done, 1 the file cannot be used,\n"
-         "2 a wrong command line.\n";
-}
-
-std::string commandHelp(const std::string& command) {
-  if (command == "info") return INFO_HELP;
-  if (command == "export") return EXPORT_HELP;
-  if (command == "layout") return LAYOUT_HELP;
-  if (command == "pattern") return PATTERN_HELP;
-  if (command == "import") return IMPORT_HELP;
-  if (command == "steer") return STEER_HELP;
-  if (command == "map") return MAP_HELP;
-  if (command == "plot") return PLOT_HELP;
-  if (command == "report") return REPORT_HELP;
-  return generalHelp();
-}
+const char* const GENERAL_HELP_TAIL =
+    "\n"
+    "Lengths are shown in inches unless --unit says otherwise (wl: wavelengths,\n"
+    "which need no frequency).  Exit status: 0 done, 1 the file cannot be used,\n"
+    "2 a wrong command line.\n";
 
 }  // namespace kaldo::view

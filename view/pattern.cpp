@@ -48,7 +48,7 @@ int runPattern(const Options& o, std::ostream& out) {
   const std::string plot = o.get("-o", "");
 
   if (!plot.empty()) interchange::refuseOutputOverInput(plot, {o.file});
-  const interchange::ElementSet set = interchange::readElementFile(o.file);
+  const interchange::ElementSet set = readInput(o);
   const pattern::Vec3d* steer = steered ? &steering.u : nullptr;
   const pattern::PreparedArray array = pattern::prepareArray(set.elements, elementModel, steer);
 
@@ -65,7 +65,7 @@ int runPattern(const Options& o, std::ostream& out) {
   // The plot is written first, so that it is there even when the printed
   // table is cut short.
   if (!plot.empty()) {
-    const double fl = std::isfinite(floorDb) ? floorDb : render::defaultFloorDb(reports);
+    const double fl = std::isfinite(floorDb) ? floorDb : render::cutPlotFloor(reports);
     std::string sub = std::to_string(set.count) + " elements, " + elementText(elementModel) + ", " + steerText(steering);
     if (dir.radiates) sub += "; directivity " + fmt("%.2f", dir.dbi) + " dBi";
     const std::string svg = render::plotCuts("Pattern of " + set.name, sub, reports, radiates ? ref : 1.0, from, to, fl);

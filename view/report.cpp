@@ -45,7 +45,7 @@ int runReport(const Options& o, std::ostream& out) {
                                   "./install-deps (it installs plotly.js with npm), then build again"};
   interchange::refuseOutputOverInput(file, {o.file});
 
-  const interchange::ElementSet set = interchange::readElementFile(o.file);
+  const interchange::ElementSet set = readInput(o);
   const pattern::PreparedArray array =
       pattern::prepareArray(set.elements, request.element, request.steer ? &*request.steer : nullptr);
   checkCutSampling(array, cuts, set.name);
