@@ -1,5 +1,6 @@
 // The page of a report: its head, its tables of figures, the places of its
 // plots, and the scripts and the data they draw from, all inside the one file.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -48,6 +49,16 @@ std::string direction(const pattern::Vec3d& u) {
 std::string beamText(const MarkedBeam& b) {
   return "theta " + fmt("%.2f", b.beam.thetaDeg()) + ", phi " + fmt("%.2f", b.beam.phiDeg()) + " (u " +
          fmt("%.4f", b.beam.u.x) + ", v " + fmt("%.4f", b.beam.u.y) + "): " + fmt("%.2f", b.db) + " dB";
+}
+
+// A list of beams, one a line: the first few, and how many more the maps mark.
+std::string beamList(const std::vector<MarkedBeam>& beams, const std::string& none) {
+  constexpr std::size_t kShown = 8;
+  if (beams.empty()) return none;
+  std::string s;
+  for (std::size_t k = 0; k < std::min(beams.size(), kShown); ++k) s += (k ? "<br>" : "") + beamText(beams[k]);
+  if (beams.size() > kShown) s += "<br>and " + std::to_string(beams.size() - kShown) + " more, marked on the maps";
+  return s;
 }
 
 std::string summaryTable(const ReportContent& c) {
@@ -107,14 +118,10 @@ std::string summaryTable(const ReportContent& c) {
       widths += !r.f->radiates ? "no radiation" : !r.lobed ? "the same level all round" : "misses the main beam";
   }
   rows.push_back({"beamwidths", "Beamwidths", widths});
-  std::string lobes;
-  for (const auto& b : c.gratingLobes) lobes += (lobes.empty() ? "" : "<br>") + beamText(b);
   rows.push_back({"grating_lobes", "Grating lobes",
-                  lobes.empty() ? "none in the visible region of the front hemisphere" : lobes});
-  std::string behind;
-  for (const auto& b : c.rearBeams) behind += (behind.empty() ? "" : "<br>") + beamText(b);
+                  beamList(c.gratingLobes, "none in the visible region of the front hemisphere")});
   rows.push_back({"rear_beams", "Beams behind the array",
-                  behind.empty() ? "none within " + render::num(pattern::GRATING_DB, 1) + " dB of the main beam" : behind});
+                  beamList(c.rearBeams, "none within " + render::num(pattern::GRATING_DB, 1) + " dB of the main beam")});
   return tableOf("summary-table", rows);
 }
 

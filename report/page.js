@@ -82,9 +82,16 @@
         listingText(e.phase[i], 2) + '<br>Euler Angles ' + listingText(e.e1[i], 2) + '  ' +
         listingText(e.e2[i], 2) + '  ' + listingText(e.e3[i], 2);
     }
+    // Phase is drawn on a colour wheel, -180 and 180 degrees alike; an element
+    // with no excitation has no phase.
+    const wheel = [[0, '#ff0000'], [1 / 6, '#ffff00'], [2 / 6, '#00ff00'], [3 / 6, '#00ffff'], [4 / 6, '#0000ff'],
+      [5 / 6, '#ff00ff'], [1, '#ff0000']];
     const colourBy = {
       amplitude: { values: e.amp.map(numberOrNaN), title: 'Ampl (dB)', scale: 'Viridis' },
-      phase: { values: e.phase.map(numberOrNaN), title: 'Phase (deg)', scale: 'HSV', cmin: -180, cmax: 180 },
+      phase: {
+        values: e.phase.map(function (p, i) { return typeof e.amp[i] === 'number' ? numberOrNaN(p) : NaN; }),
+        title: 'Phase (deg)', scale: wheel, cmin: -180, cmax: 180,
+      },
     };
     // Elements with no excitation (-Inf dB) have no colour of their own: they
     // are drawn grey, and with none excited there is no colour bar.
@@ -131,7 +138,7 @@
       input.addEventListener('change', function () {
         const c = colourBy[input.value];
         Plotly.restyle(div, {
-          'marker.color': [c.values], 'marker.colorscale': c.scale, 'marker.colorbar.title.text': c.title,
+          'marker.color': [c.values], 'marker.colorscale': [c.scale], 'marker.colorbar.title.text': c.title,
           'marker.cmin': c.cmin === undefined ? null : c.cmin, 'marker.cmax': c.cmax === undefined ? null : c.cmax,
           'marker.cauto': c.cmin === undefined,
         }, [0]);

@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <complex>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -151,9 +153,30 @@ TEST_F(Report, TheLargestArrayFitsInAMail) {
   WRITE_REPORT(dir, std::vector<std::string>({"report", "big.kel", "-o", "big.html"}));
   const auto bytes = fs::file_size(dir / "big.html");
   EXPECT_LT(bytes, 15'000'000u);
+  RecordProperty("bytes", std::to_string(bytes));
   const std::string page = kaldo::testing::readFile(dir / "big.html");
   EXPECT_EQ(summaryRow(page, "elements"), "32767");
   EXPECT_EQ(numberArray(reportData(page), "\"extentText\"", "x").size(), el.size());
+}
+
+TEST_F(Report, ReadmeExampleRunsAsShown) {
+  // The worked example typed at kaldo, then the README's report command: it
+  // prints what the README shows.
+  const fs::path source = KALDO_SOURCE_DIR;
+  const ProgramRun kaldo =
+      kaldo::testing::runProgram(KALDO_BINARY, dir, {}, source / "tests" / "browser" / "taylor-keyboard.txt");
+  ASSERT_EQ(kaldo.status, 0) << kaldo.err;
+  const std::string readme = kaldo::testing::readFile(source / "README.md");
+  const std::size_t section = readme.find("### The report: one file for any browser");
+  ASSERT_NE(section, std::string::npos);
+  const std::size_t command = readme.find("$ build/kaldo-view ", section);
+  const std::size_t shown = readme.find('\n', command) + 1;
+  const std::string line = readme.substr(command, shown - 1 - command);
+  std::vector<std::string> args;
+  std::istringstream words(line.substr(std::string("$ build/kaldo-view ").size()));
+  for (std::string w; words >> w;) args.push_back(w);
+  WRITE_REPORT(dir, args);
+  EXPECT_EQ(written.out, readme.substr(shown, readme.find('\n', shown) + 1 - shown)) << line;
 }
 
 TEST_F(Report, ThePageNamesNothingOutsideItself) {

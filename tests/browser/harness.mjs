@@ -13,13 +13,14 @@ import path from 'node:path';
 
 export const SKIP = 77;
 
-// --view, --kaldo and --source from the command line, and the check's name.
+// --view, --kaldo and --source from the command line (made absolute, for
+// programs run in other directories), and the check's name.
 export function argumentsOf(argv) {
   const a = { check: null };
   for (let i = 0; i < argv.length; ++i) {
-    if (argv[i] === '--view') a.view = argv[++i];
-    else if (argv[i] === '--kaldo') a.kaldo = argv[++i];
-    else if (argv[i] === '--source') a.source = argv[++i];
+    if (argv[i] === '--view') a.view = path.resolve(argv[++i]);
+    else if (argv[i] === '--kaldo') a.kaldo = path.resolve(argv[++i]);
+    else if (argv[i] === '--source') a.source = path.resolve(argv[++i]);
     else a.check = argv[i];
   }
   return a;
@@ -82,7 +83,7 @@ export function freshDirectory(tag) {
 export function run(program, args, dir, input) {
   const r = spawnSync(program, args, { cwd: dir, input: input, encoding: 'utf8', maxBuffer: 1 << 28 });
   if (r.status !== 0)
-    throw new Error(path.basename(program) + ' ' + args.join(' ') + ' exited with ' + r.status + ': ' + r.stderr);
+    throw new Error(path.basename(program) + ' ' + args.join(' ') + ' exited with ' + r.status + ': ' + (r.error || r.stderr));
   return r.stdout;
 }
 
@@ -125,12 +126,10 @@ export function readmeCylinder(a, dir) {
 }
 
 // The README's worked example, taylor.kel: 20 x 20 elements 0.6 in. apart at
-// 10 GHz, a 30 dB, n-bar 5 Taylor taper both ways, as typed at kaldo.
-export const TAYLOR_KEYBOARD = ['0', 'taylor.kel', '1', 'y', '10', 'ad,re,400', '0 0', '20', '0.6 0.6', '1', '3',
-  '30', '5', '0', '1', '3', '30', '5', '0', 'ex', '0', 'ex', 'n', ''].join('\n');
-
+// 10 GHz, a 30 dB, n-bar 5 Taylor taper both ways, typed at kaldo as
+// taylor-keyboard.txt has it.
 export function readmeTaylor(a, dir) {
-  run(a.kaldo, [], dir, TAYLOR_KEYBOARD);
+  run(a.kaldo, [], dir, fs.readFileSync(path.join(a.source, 'tests', 'browser', 'taylor-keyboard.txt'), 'utf8'));
 }
 
 // The README's cylinder brought in from a table, steered to theta 60 with the

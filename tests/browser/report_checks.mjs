@@ -282,10 +282,10 @@ async function compareWithPattern(browser, checks, file, options) {
 async function checkFigures(browser, checks) {
   await compareWithPattern(browser, checks, taylorReport(), []);
   await compareWithPattern(browser, checks, litReport(), LIT_OPTIONS);
-  // A grid 0.9 wavelengths apart steered to theta 20: the grating lobes of the
+  // A grid 0.9 wavelengths apart steered to theta 30: the grating lobes of the
   // page are those kaldo-view map lists.
   h.wideGrid(a, dir);
-  const gridOptions = ['--steer', '20,0', '--element', 'cos:1'];
+  const gridOptions = ['--steer', '30,0', '--element', 'cos:1'];
   h.writeReport(a, dir, ['grid.kel', '-o', 'grid.html'].concat(gridOptions));
   const t = await compareWithPattern(browser, checks, path.join(dir, 'grid.html'), gridOptions);
   const map = h.run(a.view, ['map', 'grid.kel', '-o', 'grid.svg'].concat(gridOptions), dir);
@@ -294,6 +294,7 @@ async function checkFigures(browser, checks) {
     listed.push('theta ' + m[1] + ', phi ' + m[2] + ' (u ' + m[3] + ', v ' + m[4] + ')');
   const shown = /none in the visible region/.test(t.summary.grating_lobes) ? [] :
     t.summary.grating_lobes.split(/(?<=dB)/).map(function (s) { return s.replace(/:.*$/, '').trim(); }).filter(Boolean);
+  checks.expect(listed.length > 0, 'kaldo-view map lists no grating lobe of grid.kel: ' + map);
   checks.expect(JSON.stringify(shown) === JSON.stringify(listed),
     'grid.html: grating lobes ' + JSON.stringify(shown) + ', map lists ' + JSON.stringify(listed));
 }
