@@ -327,7 +327,9 @@ CutFigures analyseCut(const PreparedArray& array, const CutPath& path, double st
     // one nearest the peak is reported.
     const double from = std::fabs(wrap180(th - f.peakAngleDeg));
     const bool higher = lp[i] > worst * (1 + 1e-4);
-    const bool level = lp[i] >= worst * (1 - 1e-4) && from < std::fabs(wrap180(f.sidelobeAngleDeg - f.peakAngleDeg));
+    // (distances within 1e-3 degree are equal: the lower angle stays).
+    const bool level =
+        lp[i] >= worst * (1 - 1e-4) && from < std::fabs(wrap180(f.sidelobeAngleDeg - f.peakAngleDeg)) - 1e-3;
     if (higher || level) {
       worst = std::max(worst, lp[i]);
       f.sidelobeDb = db;

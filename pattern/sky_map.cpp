@@ -12,6 +12,8 @@ double Beam::thetaDeg() const { return std::acos(std::clamp(u.z, -1.0, 1.0)) * 1
 double Beam::phiDeg() const {
   if (std::hypot(u.x, u.y) < 1e-7) return 0.0;
   const double p = std::atan2(u.y, u.x) * 180 / PI;
+  // Within float noise of the negative u axis the azimuth is 180, never -180.
+  if (p < -180 + 5e-3) return 180.0;
   return std::fabs(p) < 5e-3 ? 0.0 : p;
 }
 
