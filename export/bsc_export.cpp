@@ -1,6 +1,7 @@
 // li,fi,ri and li,fi,si: the BSC command file of the whole array.
 #include "export/export.hpp"
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -48,18 +49,15 @@ void exportBSC(Ctx& c, bool sources) {
   // asked a wrong axis code again; a replay reads the rest of the dialogue and
   // then writes nothing, so that the answers after it stay in step.
   std::string refusal;
-  while (true) {
-    io.prompt(" Enter rotation axes: ");
-    io.readQuiet(axes[0], axes[1], axes[2]);
+  io.prompt(" Enter rotation axes: ");
+  auto axesOk = [&] {
     bool ok = true;
     for (int a : axes) ok = ok && a >= 1 && a <= 3;
-    if (ok) break;
-    if (!io.personAnswers()) {
-      refusal = " Axis codes are 1 (X), 2 (Y) or 3 (Z): nothing written";
-      break;
-    }
-    io.line(" Axis codes are 1 (X), 2 (Y) or 3 (Z)");
-  }
+    return ok;
+  };
+  io.readQuietChecked([&] { return axesOk() ? std::string() : std::string(" Axis codes are 1 (X), 2 (Y) or 3 (Z)"); },
+                      axes[0], axes[1], axes[2]);
+  if (!axesOk()) refusal = " Axis codes are 1 (X), 2 (Y) or 3 (Z): nothing written";
   io.put("(' Enter translation after rotation ',A4,' ',$)", {unitName(c.run.lengthUnit)});
   Vec3 shift{};
   io.read(shift[0], shift[1], shift[2]);
@@ -67,13 +65,13 @@ void exportBSC(Ctx& c, bool sources) {
   for (float& v : shift) v = v / f;
   io.prompt(" Enter BSC version: 3 or 4 ");
   int version = 4;
-  io.read(version);
+  io.readChecked(oneOf(version, {3, 4}, " The BSC version must be 3 or 4"), version);
   int type = 0;
   if (version == 3) {
     io.put(
         "(' Enter type: 1 .adf complex',/,'             2 .adf amp. & phase',/,'            -1 .paf complex',/,"
         "'            -2 .paf amp. & phase ',/,'            -3 .paf RHC & LHC ',$)");
-    io.read(type);
+    io.readChecked(oneOf(type, {1, 2, -1, -2, -3}, " The type must be 1, 2, -1, -2 or -3"), type);
   } else {
     pattern = quotedPattern(pattern);
   }
@@ -97,12 +95,15 @@ void exportBSC(Ctx& c, bool sources) {
   }
   if (sources) {
     io.prompt(" Enter step angle: start, increment, # (0 coupling)");
-    io.readEcho("(2F8.2,I4)", b.stepStart, b.stepInc, b.stepCount);
+    io.readEchoChecked(
+        "(2F8.2,I4)",
+        inRange(b.stepCount, 0, INT_MAX, " The number of steps must be 0 (coupling) or more"), b.stepStart,
+        b.stepInc, b.stepCount);
     if (b.stepCount > 0) {
       io.prompt(" Enter scan angle: start, increment, # ");
       io.readEcho("(2F8.2,I4)", b.scanStart, b.scanInc, b.scanCount);
       io.prompt(" Enter contour type: 1 conic, 2 great circle ");
-      io.read(b.contour);
+      io.readChecked(oneOf(b.contour, {1, 2}, " The contour type must be 1 (conic) or 2 (great circle)"), b.contour);
     }
   }
   if (!refusal.empty()) {

@@ -39,7 +39,7 @@ void capArray(Ctx& c, int base, int& count, Record& tmpl, float ampDb, float pha
   int type = 0;
   float d = 0, phi0 = 0;
   c.io.put("(' Cap Array ',/,' Enter Type: 1 Planar, 2 Spherical, 3 Cone ',$)");
-  c.io.read(type);
+  c.io.readChecked(inRange(type, 1, 3, " The type must be 1 (planar), 2 (spherical) or 3 (cone)"), type);
   Record r = shapes::startRecord(tmpl, ampDb, phaseDeg);
   d = shapes::askLength(c, "(' Enter Spacing between Elements',A4,' ',$)", lengthUnit);
   c.io.put("(' Enter Start Rotation Angle ',$)");

@@ -1,6 +1,7 @@
 // coneArray: a lampshade-shaped stack of rings, optionally limited in azimuth and
 // tapered as if fed by a biconical horn on the axis.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "generators/generators.hpp"
@@ -42,7 +43,7 @@ void coneArray(Ctx& c, int base, int& count, Record& tmpl, float ampDb, float ph
   c.io.read(phi0);
   phi0 *= DEG;
   c.io.put("(' Enter Number of Rings ',$)");
-  c.io.read(rings);
+  c.io.readChecked(inRange(rings, 1, INT_MAX, " The number of rings must be 1 or more"), rings);
   c.io.put("(' Enter Limits of Phi for Array Start,Stop ',$)");
   c.io.read(phiStart, phiStop);
   c.io.put("(' Biconical Horn Feed? ',$)");

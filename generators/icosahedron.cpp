@@ -2,6 +2,7 @@
 // icosahedron, every element pointing along the outward normal.
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 
 #include "generators/generators.hpp"
@@ -88,7 +89,7 @@ void icosahedronArray(Ctx& c, int base, int& count, Record& tmpl, float ampDb, f
     c.io.put("(' Needed subdivision:',F6.2,' Enter Integer ',$)", {suggested});
   else
     c.io.put("(' Needed subdivision:',A6,' Enter Integer ',$)", {"******"});
-  c.io.read(n);
+  c.io.readChecked(inRange(n, 1, INT_MAX, " The subdivision must be a whole number, 1 or more"), n);
   c.io.put("(' Enter Angular Extent of Array (theta) ',$)");
   c.io.read(thetaMax);
   c.io.put("(' Enter Direction of Vertex: Theta, Phi ',$)");

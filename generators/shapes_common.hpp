@@ -64,7 +64,7 @@ inline float askLength(Ctx& c, std::string_view layout, int lengthUnit) {
 inline float askSphereStep(Ctx& c, float sphereRadius, int lengthUnit) {
   int mode = 0;
   c.io.put("(' Enter spacing: 1 length, 2 Degrees ',$)");
-  c.io.read(mode);
+  c.io.readChecked(oneOf(mode, {1, 2}, " The spacing must be 1 (a length) or 2 (degrees)"), mode);
   float step = 0;
   if (mode == 1) {
     const float s = askLength(c, "(' Enter spacing between elements',A4,' ',$)", lengthUnit);

@@ -1,6 +1,7 @@
 // sphericalArray: a polar cap of a sphere covered by geodesic polygon rings around a
 // pole element, every element pointing along the outward normal.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "generators/generators.hpp"
@@ -20,7 +21,7 @@ void sphericalArray(Ctx& c, int base, int& count, Record& tmpl, float ampDb, flo
   float step = 0, thetaMax = 0, gamma = 0;
   sphereRadius = shapes::askLength(c, "(' Spherical Array ',/,' Enter Sphere Radius',A4,' ',$)", lengthUnit);
   c.io.put("(' Enter symmetry order (6 for hexagon) ',$)");
-  c.io.read(sectors);
+  c.io.readChecked(inRange(sectors, 1, INT_MAX, " Symmetry order must be 1 or more"), sectors);
   step = shapes::askSphereStep(c, sphereRadius, lengthUnit);
   c.io.put("(' Enter Angular Extent of Array (theta) ',$)");
   c.io.read(thetaMax);

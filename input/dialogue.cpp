@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "input/fatal.hpp"
 #include "input/file_access.hpp"
 #include "input/interrupt.hpp"
+#include "input/prompt_help.hpp"
 
 namespace kaldo {
 
@@ -28,11 +30,21 @@ Dialogue::Dialogue(std::istream& keyboard, std::ostream& console)
     : keyboard_(KEYBOARD, "keyboard", keyboard), console_(&console) {}
 
 void Dialogue::text(std::string_view s) {
-  // The console's last, unfinished line: the prompt of the next read.
-  if (const size_t nl = s.rfind('\n'); nl != std::string_view::npos)
+  // The console's last, unfinished line: the prompt of the next read; and the
+  // line finished before it, the prompt of a read whose question stands on a
+  // line of its own (a title).
+  if (const size_t nl = s.rfind('\n'); nl != std::string_view::npos) {
+    const size_t before = nl == 0 ? std::string_view::npos : s.rfind('\n', nl - 1);
+    if (before == std::string_view::npos) {
+      if (currentLine_.size() < kLongestPrompt) currentLine_.append(s.substr(0, nl));
+      lineBefore_ = std::move(currentLine_);
+    } else {
+      lineBefore_.assign(s.substr(before + 1, nl - before - 1));
+    }
     currentLine_.assign(s.substr(nl + 1));
-  else if (currentLine_.size() < kLongestPrompt)
+  } else if (currentLine_.size() < kLongestPrompt) {
     currentLine_.append(s);
+  }
   if (!editor_) {
     console_->write(s.data(), static_cast<std::streamsize>(s.size()));
     return;
@@ -59,13 +71,21 @@ void Dialogue::attachLineEditor(LineEditor* editor) {
     return;
   }
   keyboard_.setSource([this](std::string& l) {
-    std::string prompt = std::move(pending_);
+    const std::string prompt = std::move(pending_);
     pending_.clear();
-    console_->flush();
-    const bool typed = editor_->readLine(prompt, l, lineKind_);
-    endRunIfStopped();
-    if (!typed) throw RunEnds(0);  // CTRL D on an empty line: the run ends
-    return true;
+    while (true) {
+      console_->flush();
+      endWaitIfInterrupted();  // CTRL C typed while kaldo was busy counts now
+      const bool typed = editor_->readLine(prompt, l, lineKind_);
+      endWaitIfInterrupted();
+      if (!typed) throw RunEnds(0);  // CTRL D on an empty line: the run ends
+      // "?" as an answer asks what the question means; the question stays.
+      if (lineKind_ == LineKind::Answer && trimmed(l) == "?") {
+        explainPrompt();
+        continue;
+      }
+      return true;
+    }
   });
 }
 
@@ -125,6 +145,7 @@ void Dialogue::putOn(int unit, const CompiledLayout& layout, std::span<const Fmt
 void Dialogue::openCommandFile(const std::string& name, const std::filesystem::path& path) {
   // A pipe is a fair command file (a FIFO fed by a script): its open may wait.
   const OpenedFile f = openFile(path, O_RDONLY, FileKind::Readable);
+  if (f.fd < 0 && f.error == EINTR) endRunIfStopped();  // a stop signal while it waited for a writer
   if (f.fd < 0) fatal("cannot open it (" + f.why + ")", COMMAND_FILE, name);
   commandFile_ = std::make_unique<TextInput>(COMMAND_FILE, name, inputStreamOf(f.fd));
 }
@@ -189,31 +210,63 @@ std::string expectedAnswer(const std::vector<ListItem>& items) {
   return " " + what + " are expected here, separated by blanks or commas: type them again";
 }
 
+// The note on numbers typed past those a question reads, as in "1,5" for a
+// single value.
+std::string ignoredNote(size_t used, const ReadRest& rest) {
+  auto numbers = [](size_t n) { return std::to_string(n) + (n == 1 ? " number" : " numbers"); };
+  std::string note = " " + numbers(used) + " used, " + std::to_string(rest.ignored) + " ignored";
+  const std::string& l = rest.lastLine;
+  for (size_t i = 1; i + 1 < l.size(); ++i) {
+    auto digit = [](char ch) { return ch >= '0' && ch <= '9'; };
+    if (l[i] == ',' && digit(l[i - 1]) && digit(l[i + 1])) {
+      note += " (a comma separates numbers: type 1.5, not 1,5)";
+      break;
+    }
+  }
+  return note;
+}
+
 }  // namespace
 
-void Dialogue::readFromPerson(TextInput& in, const std::vector<ListItem>& items) {
+void Dialogue::readFromPerson(TextInput& in, const std::vector<ListItem>& items, const Check* check) {
   // What a try changed goes back before the next one, so that an empty value
   // (two commas) keeps the value from before the question.
   std::vector<std::array<unsigned char, sizeof(std::complex<double>)>> before(items.size());
   for (size_t i = 0; i < items.size(); ++i) std::memcpy(before[i].data(), items[i].target, itemBytes(items[i].type));
+  auto askAgain = [&](const std::string& why, size_t mark, const std::string& prompt) {
+    for (size_t i = 0; i < items.size(); ++i) std::memcpy(items[i].target, before[i].data(), itemBytes(items[i].type));
+    takeBack(mark);  // a replay must not see the refused answer
+    line(why);
+    text(prompt);
+  };
   const std::string prompt = pending_;  // the question's last line, shown with each try
+  const size_t mark = recordMark();
   while (true) {
+    ReadRest rest;
     try {
-      readList(in, items);
-      return;
+      readList(in, items, &rest);
     } catch (const BadAnswer&) {
-      for (size_t i = 0; i < items.size(); ++i)
-        std::memcpy(items[i].target, before[i].data(), itemBytes(items[i].type));
-      line(expectedAnswer(items));
-      text(prompt);
+      askAgain(expectedAnswer(items), mark, prompt);
+      continue;
     }
+    if (check) {
+      if (const std::string why = (*check)(); !why.empty()) {
+        askAgain(why, mark, prompt);
+        continue;
+      }
+    }
+    if (rest.ignored > 0) line(ignoredNote(items.size(), rest));
+    return;
   }
 }
 
 void Dialogue::startRead(int unit) {
+  lastReadMark_ = recordMark();
   last_.unit = unit;
   last_.prompt = trimmed(currentLine_);
+  if (last_.prompt.empty()) last_.prompt = trimmed(lineBefore_);
   currentLine_.clear();  // what follows belongs to the next prompt
+  lineBefore_.clear();
   last_.replay = !(unit == KEYBOARD && atTerminal());
 }
 
@@ -227,15 +280,16 @@ void Dialogue::placeInReplay(FatalError& e, bool atRead) const {
   e.placeInReplay(where);
 }
 
-void Dialogue::readItems(int unit, Echo echo, std::string_view layout, const std::vector<ListItem>& items) {
+void Dialogue::readItems(int unit, Echo echo, std::string_view layout, const std::vector<ListItem>& items,
+                         const Check* check) {
   if (beforeRead_) beforeRead_();
   if (unit == KEYBOARD) console_->flush();
   TextInput& in = input(unit);
   lineKind_ = LineKind::Answer;
   startRead(unit);
   try {
-    if (unit == KEYBOARD && atTerminal())
-      readFromPerson(in, items);
+    if (typedByPerson(unit))
+      readFromPerson(in, items, check);
     else
       readList(in, items);
   } catch (FatalError& e) {
@@ -268,7 +322,9 @@ void Dialogue::readItems(int unit, Echo echo, std::string_view layout, const std
   put(layout, args);
 }
 
-std::string Dialogue::readLine(int unit, LineKind kind) {
+std::string Dialogue::readLine(int unit, LineKind kind) { return readLine(unit, kind, LineCheck()); }
+
+std::string Dialogue::readLine(int unit, LineKind kind, const LineCheck& why) {
   if (beforeRead_) beforeRead_();
   if (unit == KEYBOARD) console_->flush();
   TextInput& in = input(unit);
@@ -276,13 +332,19 @@ std::string Dialogue::readLine(int unit, LineKind kind) {
   startRead(unit);
   std::string s;
   const std::string prompt = pending_;  // shown again with each try at a terminal
+  const size_t mark = recordMark();
   while (true) {
     try {
       if (!in.getLine(s)) inputEnded(in.unit(), in.name(), in.lines());
-      return s;
+      if (!why || !typedByPerson(unit)) return s;
+      const std::string problem = why(s);
+      if (problem.empty()) return s;
+      takeBack(mark);
+      line(problem);
+      text(prompt);
     } catch (BadAnswer& e) {
       // A line past the longest one read: a replay stops, a person types again.
-      if (unit != KEYBOARD || !atTerminal()) {
+      if (!typedByPerson(unit)) {
         placeInReplay(e, true);
         throw;
       }
@@ -313,26 +375,67 @@ std::string Dialogue::readTextQuiet(int w) { return field(readLine(inputUnit), w
 
 std::string Dialogue::readTextKeyboard(int w, LineKind kind) { return field(readLine(KEYBOARD, kind), w); }
 
-std::string Dialogue::askFileName(bool person, const std::function<std::string()>& read) {
-  while (true) {
-    const std::string prompt = pending_;
-    std::string f = read();
-    if (!person || !trimRight(f).empty()) return f;
-    line(" A file name is needed here: type it again");
-    text(prompt);
+namespace {
+// A person who gives no file name is asked again.
+std::string nameGiven(const std::string& l) {
+  return trimmed(l).empty() ? " A file name is needed here: type it again" : std::string();
+}
+}  // namespace
+
+std::string Dialogue::readFileName(int w) {
+  std::string f = field(readLine(inputUnit, LineKind::Answer, nameGiven), w);
+  if (fromCommandFile()) line(f);
+  return f;
+}
+
+std::string Dialogue::readFileNameQuiet(int w) { return field(readLine(inputUnit, LineKind::Answer, nameGiven), w); }
+
+std::string Dialogue::readFileNameKeyboard(int w) {
+  return field(readLine(KEYBOARD, LineKind::Answer, nameGiven), w);
+}
+
+void Dialogue::recordTo(std::unique_ptr<std::ostream> out, const std::string& name) {
+  recording_ = std::move(out);
+  recordingName_ = name;
+  keyboard_.setObserver([this](const std::string& l) { unsaved_.push_back(l); });
+}
+
+void Dialogue::keepRecorded() {
+  if (!recording_) return;
+  for (const std::string& l : unsaved_) *recording_ << l << '\n';
+  unsaved_.clear();
+  recording_->flush();
+  if (!*recording_) fatal("cannot write it" + systemReason(), RECORDING, recordingName_);
+}
+
+void Dialogue::explainPrompt() {
+  const char* help = promptHelp(last_.prompt);
+  if (!help) {
+    line(" There is no explanation of this question; the README's tables describe every directive");
+    return;
+  }
+  // Wrapped to the width of a terminal, each line indented by one blank.
+  std::string_view rest(help);
+  while (!rest.empty()) {
+    size_t cut = rest.size();
+    if (cut > 76) {
+      cut = rest.rfind(' ', 76);
+      if (cut == std::string_view::npos || cut == 0) cut = 76;
+    }
+    line(" " + std::string(rest.substr(0, cut)));
+    rest.remove_prefix(cut);
+    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
   }
 }
 
-std::string Dialogue::readFileName(int w) {
-  return askFileName(personAnswers(), [&] { return readText(w); });
+Dialogue::Check oneOf(const int& v, std::vector<int> codes, std::string why) {
+  return [&v, codes = std::move(codes), why = std::move(why)] {
+    return std::find(codes.begin(), codes.end(), v) != codes.end() ? std::string() : why;
+  };
 }
 
-std::string Dialogue::readFileNameQuiet(int w) {
-  return askFileName(personAnswers(), [&] { return readTextQuiet(w); });
-}
-
-std::string Dialogue::readFileNameKeyboard(int w) {
-  return askFileName(atTerminal(), [&] { return readTextKeyboard(w); });
+Dialogue::Check inRange(const int& v, long long lo, long long hi, std::string why) {
+  return [&v, lo, hi, why = std::move(why)] { return v >= lo && v <= hi ? std::string() : why; };
 }
 
 std::string trimRight(std::string_view s) {

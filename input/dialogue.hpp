@@ -31,6 +31,7 @@ constexpr int KEYBOARD = 5;
 constexpr int CONSOLE = 6;
 constexpr int COMMAND_FILE = 50;
 constexpr int LISTING = 66;
+constexpr int RECORDING = 67;  // the recording of the run (kaldo --record FILE)
 
 // The listing file's name, in the run's directory.
 constexpr const char* LISTING_NAME = "kaldo.out";
@@ -76,6 +77,13 @@ class Dialogue {
   // until it ends.  Only then is the listing emptied.  Fatal when another run
   // holds it.
   void openListing(const std::filesystem::path& path);
+  // Tells a person, once in a run, where a directive's listing goes; nothing
+  // in a replay.
+  void noteListing() {
+    if (!atTerminal() || listingNoted_) return;
+    listingNoted_ = true;
+    line(" This goes into the listing file " + listingName_ + ", in the current directory");
+  }
   void list(std::string_view layout, const std::vector<FmtArg>& args = {});
   void list(std::string_view layout, std::initializer_list<FmtArg> args) { list(layout, std::vector<FmtArg>(args)); }
   // Formatted output on stream 6 or 66.
@@ -112,6 +120,29 @@ class Dialogue {
     readItems(KEYBOARD, NoEcho, {}, {listItem(v)...});
   }
 
+  // ---- answers that a person is asked again
+  // Why the values just read cannot be used; "" when they can.
+  using Check = std::function<std::string()>;
+  // As read(), readQuiet() and readKeyboard(); but a person at a terminal whose
+  // answer fails the check is told why and asked again.  A replay takes the
+  // values as they are read, and its caller does what the dialogue defines.
+  template <class... T>
+  void readChecked(const Check& why, T&... v) {
+    readItems(inputUnit, EchoFree, {}, {listItem(v)...}, &why);
+  }
+  template <class... T>
+  void readEchoChecked(std::string_view layout, const Check& why, T&... v) {
+    readItems(inputUnit, EchoLayout, layout, {listItem(v)...}, &why);
+  }
+  template <class... T>
+  void readQuietChecked(const Check& why, T&... v) {
+    readItems(inputUnit, NoEcho, {}, {listItem(v)...}, &why);
+  }
+  template <class... T>
+  void readKeyboardChecked(const Check& why, T&... v) {
+    readItems(KEYBOARD, NoEcho, {}, {listItem(v)...}, &why);
+  }
+
   // ---- fixed-width text reads (Aw): one line, its first w characters, padded
   // with blanks.
   std::string readText(int w);          // input unit; echoed in its width from the command file
@@ -125,8 +156,16 @@ class Dialogue {
 
   // One raw line from a stream (keyboard or command file); fatal at its end.
   std::string readLine(int unit, LineKind kind = LineKind::Answer);
+  // Why a line typed cannot be used; "" when it can.
+  using LineCheck = std::function<std::string(const std::string&)>;
+  // The same; a person at a terminal whose line fails the check is told why
+  // and asked again.
+  std::string readLine(int unit, LineKind kind, const LineCheck& why);
   // A directive or move command line, always from the keyboard.
-  std::string readDirectiveLine() { return readLine(KEYBOARD, LineKind::Directive); }
+  std::string readDirectiveLine() {
+    commandMark_ = recordMark();
+    return readLine(KEYBOARD, LineKind::Directive);
+  }
 
   TextInput& input(int unit);
 
@@ -134,6 +173,31 @@ class Dialogue {
   // unless the failure is in the input being read, that input and its line.
   // atRead: the failure came while the answer was read.  Nothing for a person.
   void placeInReplay(FatalError& e, bool atRead = false) const;
+
+  // The prompt of the read under way, or of the last one, without its
+  // leading and trailing blanks.
+  const std::string& lastPrompt() const { return last_.prompt; }
+
+
+  // ---- the recording of a run: every line read from the keyboard, so that
+  // the run can be replayed from it.  Lines a person typed that a replay must
+  // not see (an answer asked again, a directive abandoned or refused at once)
+  // are taken back before they reach the file.
+  void recordTo(std::unique_ptr<std::ostream> out, const std::string& name);
+  // Where the recording stands: a mark to take lines back to.
+  size_t recordMark() const { return unsaved_.size(); }
+  // Drops the keyboard lines read since the mark.
+  void takeBack(size_t mark) {
+    if (mark < unsaved_.size()) unsaved_.resize(mark);
+  }
+  // The mark before the last directive or move-command line.
+  size_t commandMark() const { return commandMark_; }
+  // Takes back the lines of the last read: a person's answer refused and asked
+  // again by the caller.
+  void forgetLastAnswer() { takeBack(lastReadMark_); }
+  // The lines read so far go to the recording file, for good (marks taken
+  // before are spent).
+  void keepRecorded();
 
   // Output is buffered; it is flushed before every keyboard read and at the end.
   void flush();
@@ -151,12 +215,15 @@ class Dialogue {
   void writePending();
   // Notes the prompt and the input of a read that starts.
   void startRead(int unit);
-  void readItems(int unit, Echo echo, std::string_view layout, const std::vector<ListItem>& items);
+  void readItems(int unit, Echo echo, std::string_view layout, const std::vector<ListItem>& items,
+                 const Check* check = nullptr);
   // Reads the items from a person at the terminal, asking again after an
-  // answer that is not what was asked for.
-  void readFromPerson(TextInput& in, const std::vector<ListItem>& items);
-  // A file name read by read(); a person who gives none is asked again.
-  std::string askFileName(bool person, const std::function<std::string()>& read);
+  // answer that is not what was asked for, or that fails the check.
+  void readFromPerson(TextInput& in, const std::vector<ListItem>& items, const Check* check);
+  // True when a read from the unit is typed by a person at the terminal.
+  bool typedByPerson(int unit) const { return unit == KEYBOARD && atTerminal(); }
+  // Shows the explanation of the prompt being answered (a person typed "?").
+  void explainPrompt();
 
   TextInput keyboard_;
   std::ostream* console_;
@@ -165,19 +232,31 @@ class Dialogue {
   // goes to the file in a few transfers.
   std::unique_ptr<std::ostream> listing_;
   std::string listingName_;
+  bool listingNoted_ = false;
   LineEditor* editor_ = nullptr;
   std::string pending_;  // with a line editor: the console text after the last line end
   std::string lineBuffer_;  // one formatted line of a compiled layout, reused line after line
   std::function<void()> beforeRead_;
   LineKind lineKind_ = LineKind::Answer;  // what the line being read is for
   std::string currentLine_;  // the console's last, unfinished line
+  std::string lineBefore_;   // the line finished before it, since the last read
   // The last read: its input, its prompt, and whether it was a replay's.
   struct ReadPlace {
     int unit = 0;
     std::string prompt;
     bool replay = false;
   } last_;
+  std::unique_ptr<std::ostream> recording_;
+  std::string recordingName_;
+  std::vector<std::string> unsaved_;  // keyboard lines read, not yet in the recording
+  size_t commandMark_ = 0;
+  size_t lastReadMark_ = 0;
 };
+
+// Checks for readChecked: v must be one of the codes, or lie in lo .. hi;
+// otherwise a person is told why.  v is looked at when the check runs.
+Dialogue::Check oneOf(const int& v, std::vector<int> codes, std::string why);
+Dialogue::Check inRange(const int& v, long long lo, long long hi, std::string why);
 
 // Removes trailing blanks.
 std::string trimRight(std::string_view s);

@@ -17,7 +17,7 @@ constexpr StreamRole ROLES[] = {
     {36, "the table file"},          {42, "the coefficient file"}, {50, "the command file"},
     {55, "the element file"},        {58, "the single-feed copy"}, {60, "the scratch file"},
     {61, "the scratch file"},        {62, "the scratch file"},     {64, "the BSC command file"},
-    {66, "the listing file"},        {102, "the level file"},
+    {66, "the listing file"},        {67, "the recording file"},   {102, "the level file"},
 };
 
 std::string lineText(long line) { return line > 0 ? ", line " + std::to_string(line) : std::string(); }

@@ -47,12 +47,14 @@ bool getBoundedLine(std::istream& in, std::string& line, bool& tooLong) {
 }  // namespace
 
 bool TextInput::getLine(std::string& line) {
-  endRunIfStopped();
   bool tooLong = false;
   if (source_) {
+    // The source looks for stop signals itself (a terminal's CTRL C is not
+    // the end of the run).
     if (!source_(line)) return false;
     tooLong = line.size() > MAX_LINE_BYTES + 1;
   } else {
+    endRunIfStopped();
     bool got = false;
     errno = 0;
     try {
@@ -66,12 +68,13 @@ bool TextInput::getLine(std::string& line) {
       endRunIfStopped();  // the wait was given up for a stop signal
       return false;
     }
+    endRunIfStopped();
   }
-  endRunIfStopped();
   ++lines_;
   if (!line.empty() && line.back() == '\r') line.pop_back();
   if (tooLong || line.size() > MAX_LINE_BYTES)
     badAnswer("line longer than " + std::to_string(MAX_LINE_BYTES) + " characters", unit_, name_, lines_);
+  if (observer_) observer_(line);
   return true;
 }
 
@@ -137,6 +140,29 @@ class Scanner {
 
   bool started() const { return startedRead_; }
   void markStarted() { startedRead_ = true; }
+
+  // The values still on the line being read (a slash ends them), and the line.
+  int valuesLeftOnLine() {
+    int n = 0;
+    while (haveLine_ && pos_ < line_.size()) {
+      const char c = line_[pos_];
+      if (isBlank(c) || c == ',') {
+        ++pos_;
+      } else if (c == '/') {
+        break;
+      } else {
+        ++n;
+        if (c == '(') {
+          const size_t close = line_.find(')', pos_);
+          pos_ = close == std::string::npos ? line_.size() : close + 1;
+        } else {
+          while (pos_ < line_.size() && !isBlank(line_[pos_]) && line_[pos_] != ',' && line_[pos_] != '/') ++pos_;
+        }
+      }
+    }
+    return n;
+  }
+  const std::string& line() const { return line_; }
 
  private:
   TextInput& in_;
@@ -273,9 +299,10 @@ void store(TextInput& in, const ListItem& item, const std::string& text, size_t 
   }
 }
 
-bool readItems(TextInput& in, const std::vector<ListItem>& items, bool endAllowed) {
+bool readItems(TextInput& in, const std::vector<ListItem>& items, bool endAllowed, ReadRest* rest = nullptr) {
   Scanner sc(in);
   size_t i = 0;
+  bool slash = false;
   while (i < items.size()) {
     Token t = sc.next();
     if (t.kind == Token::End) {
@@ -283,7 +310,10 @@ bool readItems(TextInput& in, const std::vector<ListItem>& items, bool endAllowe
       inputEnded(in.unit(), in.name(), in.lines());
     }
     sc.markStarted();
-    if (t.kind == Token::Slash) break;
+    if (t.kind == Token::Slash) {
+      slash = true;
+      break;
+    }
     if (t.kind == Token::Null) {
       ++i;
       continue;
@@ -304,12 +334,18 @@ bool readItems(TextInput& in, const std::vector<ListItem>& items, bool endAllowe
       if (!text.empty()) store(in, items[i], text, i);
     }
   }
+  if (rest) {
+    rest->ignored = slash ? 0 : sc.valuesLeftOnLine();
+    rest->lastLine = sc.line();
+  }
   return true;
 }
 
 }  // namespace
 
-void readList(TextInput& in, const std::vector<ListItem>& items) { readItems(in, items, false); }
+void readList(TextInput& in, const std::vector<ListItem>& items, ReadRest* rest) {
+  readItems(in, items, false, rest);
+}
 
 bool readListOrEnd(TextInput& in, const std::vector<ListItem>& items) { return readItems(in, items, true); }
 

@@ -36,6 +36,8 @@ class TextInput {
   // Lines come from this function instead of the stream (a terminal's line
   // editor); an empty function restores the stream.
   void setSource(std::function<bool(std::string&)> source) { source_ = std::move(source); }
+  // Sees every line read, as it is returned.
+  void setObserver(std::function<void(const std::string&)> observer) { observer_ = std::move(observer); }
 
   int unit() const { return unit_; }
   const std::string& name() const { return name_; }
@@ -49,6 +51,7 @@ class TextInput {
   std::unique_ptr<std::istream> owned_;
   std::istream* in_;
   std::function<bool(std::string&)> source_;
+  std::function<void(const std::string&)> observer_;
   long lines_ = 0;
 };
 
@@ -63,9 +66,16 @@ inline ListItem listItem(float& v) { return {ListItem::Real, &v}; }
 inline ListItem listItem(double& v) { return {ListItem::Double, &v}; }
 inline ListItem listItem(std::complex<double>& v) { return {ListItem::Complex, &v}; }
 
+// What a read left unread on its last line: the values past those it took
+// (none after a slash, which ends a read on purpose), and that line.
+struct ReadRest {
+  int ignored = 0;
+  std::string lastLine;
+};
+
 // Reads every item; the end of the stream or a value that does not fit its item
-// is fatal.
-void readList(TextInput& in, const std::vector<ListItem>& items);
+// is fatal.  With rest, says what the read left on its last line.
+void readList(TextInput& in, const std::vector<ListItem>& items, ReadRest* rest = nullptr);
 
 // As readList, but returns false (reading nothing) when the stream is already at
 // its end before the first value; an end met after that is still fatal.

@@ -32,6 +32,14 @@ void endRunIfStopped() {
   if (receivedStop != 0) throw RunEnds(static_cast<int>(receivedStop));
 }
 
+void endWaitIfInterrupted() {
+  if (receivedStop == SIGINT) {
+    receivedStop = 0;
+    throw Interrupted();
+  }
+  endRunIfStopped();
+}
+
 int readStandardInputByte() {
   unsigned char ch = 0;
   while (true) {

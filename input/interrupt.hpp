@@ -21,6 +21,14 @@ class RunEnds : public std::exception {
   int signal_;
 };
 
+// CTRL C typed at a terminal while kaldo waited for a line: the directive or
+// move command being answered is abandoned, and its loop goes on.  Where no
+// directive is being answered, it ends the run as SIGINT does.
+class Interrupted : public std::exception {
+ public:
+  const char* what() const noexcept override { return "interrupted"; }
+};
+
 // Installs the handlers of SIGINT, SIGTERM and SIGHUP.  A handler only records
 // its signal; a wait for the keyboard then gives up, and every read first
 // looks whether a signal has come.
@@ -29,6 +37,9 @@ void catchStopSignals();
 int stopSignal();
 // Throws RunEnds once a stop signal has come.
 void endRunIfStopped();
+// For a line typed at a terminal: throws Interrupted once SIGINT has come
+// (and forgets it), RunEnds once another stop signal has.
+void endWaitIfInterrupted();
 
 // One byte of standard input; -1 at its end, or when a stop signal comes while
 // it waits.

@@ -1,5 +1,7 @@
 #include "input/tokens.hpp"
 
+#include <algorithm>
+
 #include <cmath>
 #include <limits>
 
@@ -78,8 +80,27 @@ int yesNoOf(std::string_view answer) {
   return 0;
 }
 
+namespace {
+// A person's answer to a yes/no question must be a yes or no word: a word
+// that merely holds one of the deciding letters ("maybe", "okay") is asked
+// again rather than taken as yes.
+std::string yesOrNoWord(const std::string& line) {
+  std::string word;
+  for (char ch : line) {
+    if (ch == ' ' || ch == '\t' || ch == ',' || ch == '.' || ch == '!') {
+      if (!word.empty()) break;
+      continue;
+    }
+    word += static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
+  }
+  for (const char* w : {"y", "yes", "n", "no", "s", "si", "j", "ja", "d", "da"})
+    if (word == w) return {};
+  return " Answer yes or no (y or n)";
+}
+}  // namespace
+
 int readYesNo(Dialogue& io, int& answer) {
-  std::string line = io.readLine(io.inputUnit);
+  std::string line = io.readLine(io.inputUnit, LineKind::Answer, yesOrNoWord);
   std::string buf = line.substr(0, 20);
   buf.resize(20, ' ');
   if (io.fromCommandFile()) io.line(buf);
@@ -99,6 +120,10 @@ int tokenCount(std::string_view token) {
   float v = tokenValue(token, 10);
   if (v < 0.0f) return truncateToInt(v - 0.1f);
   return truncateToInt(v + 0.1f);
+}
+
+bool numberGiven(std::string_view token) {
+  return std::any_of(token.begin(), token.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
 }
 
 }  // namespace kaldo

@@ -2,9 +2,11 @@
 #include "main/kaldo.hpp"
 
 #include <cctype>
+#include <csignal>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <system_error>
 
@@ -55,6 +57,7 @@ constexpr const char* ELEMENT_DISPLAY =
     "' Ampl(dB) = ',F7.2,1X,' Phase = ',F7.2,/,' Euler Angles = ',3(3X,F7.2))";
 
 void help(Ctx& c, int unit) {
+  if (unit == LISTING) c.io.noteListing();
   auto out = [&](const char* s) {
     if (unit == LISTING)
       c.io.list("(A)", {s});
@@ -91,6 +94,7 @@ void readEulerAngles(Ctx& c, Record& r) {
 }
 
 void listFile(Ctx& c, int unit) {
+  if (unit == LISTING) c.io.noteListing();
   c.io.putOn(unit,
              "(/,' File:',A51,/,/,19X,' Location',19X,' Element',/,' No',7X,' X',8X,' Y',8X,' Z',5X,' Ampl(dB)',2X,"
              "' Phase',5X,' Euler Angles')",
@@ -109,6 +113,12 @@ void showElement(Ctx& c, int n) {
   const Record& r = c.run.buf;
   c.io.put(ELEMENT_DISPLAY, {n, shown(c, r.X), shown(c, r.Y), shown(c, r.Z), ampDbOf(r.Are, r.Aim),
                              phaseDegOf(r.Are, r.Aim), r.e1 / DEG, r.e2 / DEG, r.e3 / DEG});
+}
+
+// The elements a person may name, said when another number is typed.
+std::string elementRange(const Ctx& c) {
+  if (c.run.elementCount < 1) return " The file holds no elements";
+  return " The elements are numbered 1 to " + std::to_string(c.run.elementCount);
 }
 
 // Reads the answers of the edit named by t2 into r and the excitation (are,
@@ -145,21 +155,27 @@ void oneElement(Ctx& c, bool edit) {
   int n = tokenCount(t[edit ? (group ? 4 : 3) : 2]);
   int last = n;
   if (group) last = truncateToInt(tokenValue(t[5], 10) + 0.2f);
-  if (edit && n > c.run.elementCount && c.run.elementCount > 0) {
-    // No such element.  Editing the last one instead would be a wrong result, so
-    // the edit is refused; a replay first reads the answers the edit asks for,
-    // so that the answers after them stay with their own prompts.
-    if (!c.io.personAnswers()) {
+  if (edit && (n < 1 || n > c.run.elementCount)) {
+    // No such element (0, a negative number, past the last, or an empty file).
+    // Editing the last one instead would be a wrong result, so the edit is
+    // refused; a replay first reads the answers the edit asks for, so that the
+    // answers after them stay with their own prompts.  An edit typed without
+    // a number asks nothing.
+    if (!c.io.personAnswers() && numberGiven(t[group ? 4 : 3])) {
       Record scratch = c.run.buf;
       float are = 0, aim = 0;
       readEdit(c, scratch, 0.0f, 0.0f, are, aim);
+    } else {
+      c.io.takeBack(c.io.commandMark());  // refused before any answer: a replay of the run never sees it
     }
     c.io.line(" ??");
+    c.io.hint(elementRange(c));
     return;
   }
   if (n > c.run.elementCount) n = c.run.elementCount;  // li past the end shows the last element
   if (n < 1) {  // 0 after clamping, or a negative number
     c.io.line(" ??");
+    c.io.hint(elementRange(c));
     return;
   }
   if (last > c.run.elementCount) last = c.run.elementCount;
@@ -168,7 +184,10 @@ void oneElement(Ctx& c, bool edit) {
   showElement(c, n);
   if (!edit) return;
   float are = r.Are, aim = r.Aim;
-  if (!readEdit(c, r, ampDbOf(r.Are, r.Aim), phaseDegOf(r.Are, r.Aim), are, aim)) return;
+  if (!readEdit(c, r, ampDbOf(r.Are, r.Aim), phaseDegOf(r.Are, r.Aim), are, aim)) {
+    c.io.line(" ??");  // no such edit: nothing asked, nothing changed
+    return;
+  }
   r.Are = are;
   r.Aim = aim;
   if (!isFiniteRecord(r)) {
@@ -222,6 +241,7 @@ void addElements(Ctx& c) {
     // storing none, so that the answers after them stay with their own prompts.
     const bool full = count > MAX_ELEMENTS - c.run.elementCount;
     if (full && c.io.personAnswers()) {
+      c.io.takeBack(c.io.commandMark());  // refused before any answer: a replay of the run never sees it
       refuseFull(c);
       return;
     }
@@ -262,7 +282,7 @@ void addElements(Ctx& c) {
   int remove = -count;  // count is at least -INT_MAX, so this is an int
   c.io.prompt(" Enter Element Number to Start Removal ");
   int s = 0;
-  c.io.read(s);
+  c.io.readChecked(inRange(s, 1, c.run.elementCount, elementRange(c)), s);
   if (s < 1 || s > c.run.elementCount) {
     c.io.line(" ??");
     return;
@@ -333,11 +353,19 @@ void arrayDirective(Ctx& c) {
   RunState& s = c.run;
   const Tokens& t = s.tokens;
   s.count = tokenCount(t[3]);
-  if (s.count == 0) return;
-  if (s.count < 0) {
+  // A count below 1 makes no batch.  A directive without a count asks
+  // nothing; one whose count is 0 or negative is refused, a person at once,
+  // a replay once it has read the answers of the directive's dialogue.
+  const bool noBatch = s.count < 1;
+  if (noBatch && !numberGiven(t[3])) {
+    c.io.hint(" An array directive needs its number of elements, as in ad,re,64: nothing done");
+    return;
+  }
+  if (noBatch && c.io.personAnswers()) {
     c.io.line(" ??");
     return;
   }
+  if (noBatch) s.count = 0;
   c.io.prompt(" Enter Ampl (dB), Phase ");
   c.io.read(s.ampDb, s.phaseDeg);
   // An amplitude whose linear value overflows: the generator's questions are
@@ -352,16 +380,21 @@ void arrayDirective(Ctx& c) {
   s.base = 0;
   if (t.is(4, "ar")) s.workUnit = KALDOT;
   s.done = 0;
+  const int requested = s.count;
   const bool known = callGenerator(c, t[2]);
   if (tooLarge && s.done != 0) {
     c.io.line(" The amplitude is too large to store: no elements added");
     s.done = 0;
   }
+  if (noBatch) s.done = 0;  // the answers are read; the batch is not made
   if (s.done == 0) {
     c.io.line(" ??");
     if (!known) c.io.hint(" Type ?? for the list of directives");
     return;
   }
+  if (s.count != requested)
+    c.io.hint(" " + std::to_string(s.count) + (s.count == 1 ? " element" : " elements") + " made, of " +
+              std::to_string(requested) + " asked for");
   s.projection = 0;
   moveLoop(c);
 }
@@ -453,7 +486,26 @@ bool exitFile(Ctx& c) {
   c.run.fileOpen = false;
   c.io.prompt(" Another file? ");
   int ans = 0;
-  return readYesNo(c.io, ans) == 1;
+  try {
+    return readYesNo(c.io, ans) == 1;
+  } catch (const Interrupted&) {
+    throw RunEnds(SIGINT);  // the file is closed already: CTRL C ends the run, as "no" would
+  }
+}
+
+// What a directive abandoned with CTRL C puts back: the element count (an
+// ad,el stopped part-way), the record buffer, the batch's scratch file.
+struct DirectiveStart {
+  int elementCount;
+  Record buf;
+};
+
+void abandonDirective(Ctx& c, const DirectiveStart& start) {
+  if (c.run.elementCount != start.elementCount) setElementCount(c, start.elementCount);
+  c.run.buf = start.buf;
+  if (c.files.isOpen(KALDO_TTP)) c.files.close(KALDO_TTP, false);
+  c.io.takeBack(c.io.commandMark());  // a replay of the run never sees it
+  c.io.line(" Abandoned: nothing changed");
 }
 
 }  // namespace
@@ -476,17 +528,13 @@ void createElementFile(Ctx& c, const std::string& name) {
   RunState& s = c.run;
   c.files.checkCreatable(ELEMENT_FILE, name);
   s.elementCount = 0;
-  while (true) {
-    c.io.prompt(" Enter Frequency (GHz) ");
-    c.io.read(s.freq);
-    const char* why = frequencyProblem(s.freq);
-    if (!why) break;
-    if (!c.io.personAnswers()) {  // a fatal stop in a replay, as in the file dialogue
-      std::string reason(why + 1);  // without its leading blank, in lower case
-      reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
-      throw FatalError("cannot create the element file \"" + name + "\" at " + shownFrequency(s.freq) + " GHz: " + reason);
-    }
-    c.io.line(why);
+  c.io.prompt(" Enter Frequency (GHz) ");
+  c.io.readChecked([&] { return std::string(frequencyProblem(s.freq) ? frequencyProblem(s.freq) : ""); }, s.freq);
+  if (const char* why = frequencyProblem(s.freq)) {  // a fatal stop in a replay, as in the file dialogue
+    std::string reason(why + 1);  // without its leading blank, in lower case
+    reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
+    throw FatalError("cannot create the element file \"" + name + "\" at " + shownFrequency(s.freq) +
+                     " GHz: " + reason);
   }
   c.files.create(ELEMENT_FILE, name, encodeHeader(0, s.freq));
   s.fileOpen = true;
@@ -551,6 +599,9 @@ void fileDialogue(Ctx& c) {
   RunState& s = c.run;
   while (true) {
     const bool person = c.io.personAnswers();
+    // The answers of a try a person is asked to redo are no part of the
+    // run's recording.
+    const size_t mark = c.io.recordMark();
     while (true) {
       c.io.prompt(" Enter File Name ");
       s.fileName = c.io.readFileName(51);
@@ -558,16 +609,14 @@ void fileDialogue(Ctx& c) {
       if (!person)
         throw FatalError("cannot use \"" + trimRight(s.fileName) +
                          "\" as the element file: the name belongs to a file kaldo is using");
+      c.io.forgetLastAnswer();
       c.io.line(" That name belongs to a file kaldo is using; choose another");
     }
-    while (true) {
-      c.io.prompt(" Enter units: 1 in., 2 ft, 3 cm, 4 m ");
-      c.io.read(s.lengthUnit);
-      if (validLengthUnit(s.lengthUnit)) break;
-      if (!person)
-        throw FatalError("bad length unit " + std::to_string(s.lengthUnit) + ": the units must be 1, 2, 3 or 4");
-      c.io.line(" The units must be 1, 2, 3 or 4");
-    }
+    c.io.prompt(" Enter units: 1 in., 2 ft, 3 cm, 4 m ");
+    c.io.readChecked([&] { return validLengthUnit(s.lengthUnit) ? "" : " The units must be 1, 2, 3 or 4"; },
+                     s.lengthUnit);
+    if (!validLengthUnit(s.lengthUnit))
+      throw FatalError("bad length unit " + std::to_string(s.lengthUnit) + ": the units must be 1, 2, 3 or 4");
     // The listing's title line: in a replay before " New File? ", for a person
     // (who may be asked for the name again) once the file is open.
     auto titleLine = [&] {
@@ -587,6 +636,7 @@ void fileDialogue(Ctx& c) {
       continue;
     }
     if (const std::string problem = newFileProblem(c, name, create); !problem.empty()) {
+      c.io.takeBack(mark);
       c.io.line(problem);
       continue;
     }
@@ -594,9 +644,11 @@ void fileDialogue(Ctx& c) {
       if (create) {
         createElementFile(c, name);
       } else if (!openElementFile(c, name)) {
+        c.io.takeBack(mark);
         continue;
       }
     } catch (const FatalError& e) {
+      c.io.takeBack(mark);
       c.io.line(" " + name + ": " + e.reason() + "; give another name");
       continue;
     }
@@ -606,41 +658,64 @@ void fileDialogue(Ctx& c) {
   c.files.open(KALDOT, KALDOT_NAME, OpenMode::Unknown);
 }
 
+namespace {
+
+// Carries out the directive in the run's tokens; true for ex.
+bool carryOut(Ctx& c) {
+  RunState& s = c.run;
+  const Tokens& t = s.tokens;
+  if (t[1][0] == '?') {
+    help(c, t.is(2, "pr") ? LISTING : CONSOLE);
+  } else if ((t.is(1, "li") || t.is(1, "ed")) && (t[2][0] == 'f' || t[2][1] == 'i')) {
+    if (t.is(3, "ri"))
+      exportBSC(c, false);
+    else if (t.is(3, "si"))
+      exportBSC(c, true);
+    else
+      listFile(c, t.is(3, "pr") ? LISTING : CONSOLE);
+  } else if (t.is(1, "li")) {
+    oneElement(c, false);
+  } else if (t.is(1, "ed")) {
+    oneElement(c, true);
+  } else if (t.is(1, "ad") && t.is(2, "el")) {
+    addElements(c);
+  } else if (t.is(1, "ad")) {
+    arrayDirective(c);
+  } else if (t.is(1, "ch") && t.is(2, "fr")) {
+    changeFrequency(c);
+  } else if (t.is(1, "si") && t.is(2, "fe")) {
+    singleFeed(c);
+  } else if (t.is(1, "ex")) {
+    return true;
+  } else {
+    c.io.line(" ??");
+    c.io.hint(" Type ?? for the list of directives");
+  }
+  return false;
+}
+
+}  // namespace
+
 bool directiveLoop(Ctx& c) {
   RunState& s = c.run;
   Tokens& t = s.tokens;
   while (true) {
+    c.io.keepRecorded();  // the directives carried out so far stay in the recording
     c.io.prompt(" kaldo: ");
-    readDirectiveTokens(c.io, t, s.ntokens);
-    if (t[1][0] == '?') {
-      help(c, t.is(2, "pr") ? LISTING : CONSOLE);
-    } else if ((t.is(1, "li") || t.is(1, "ed")) && (t[2][0] == 'f' || t[2][1] == 'i')) {
-      if (t.is(3, "ri"))
-        exportBSC(c, false);
-      else if (t.is(3, "si"))
-        exportBSC(c, true);
-      else
-        listFile(c, t.is(3, "pr") ? LISTING : CONSOLE);
-    } else if (t.is(1, "li")) {
-      oneElement(c, false);
-    } else if (t.is(1, "ed")) {
-      oneElement(c, true);
-    } else if (t.is(1, "ad") && t.is(2, "el")) {
-      addElements(c);
-    } else if (t.is(1, "ad")) {
-      arrayDirective(c);
-    } else if (t.is(1, "ch") && t.is(2, "fr")) {
-      changeFrequency(c);
-    } else if (t.is(1, "si") && t.is(2, "fe")) {
-      singleFeed(c);
-    } else if (t.is(1, "ex")) {
-      return exitFile(c);
-    } else {
-      c.io.line(" ??");
-      c.io.hint(" Type ?? for the list of directives");
+    try {
+      readDirectiveTokens(c.io, t, s.ntokens);
+    } catch (const Interrupted&) {
+      throw RunEnds(SIGINT);  // CTRL C at " kaldo: " ends the run
+    }
+    const DirectiveStart start{s.elementCount, s.buf};
+    try {
+      if (carryOut(c)) return exitFile(c);
+    } catch (const Interrupted&) {
+      abandonDirective(c, start);  // CTRL C at a question of the directive
     }
   }
 }
+
 
 namespace {
 
@@ -673,9 +748,22 @@ bool endRunEarly(Ctx& c) {
     c.plot.flushFile();
   } catch (const FatalError&) {
   }
+  try {
+    c.io.keepRecorded();
+  } catch (const FatalError&) {
+  }
   c.io.line("");
   c.io.flush();
   return saved;
+}
+
+// The end of a run at CTRL D (signal 0) or a stop signal; its exit status.
+int endedBySignal(Ctx& c, int signal, std::ostream& errors) {
+  endRunEarly(c);
+  if (signal == 0) return 0;
+  errors << "kaldo: stopped by signal " << signal << "; the element file is saved\n";
+  errors.flush();
+  return 128 + signal;
 }
 
 }  // namespace
@@ -697,17 +785,33 @@ int runKaldo(std::istream& keyboard, std::ostream& console, std::ostream& errors
     uniformDeviate(c.ran, seed);  // the generator's start state; the value is not used
     c.files.checkScratchNames();
     c.io.openListing(c.files.resolve(LISTING_NAME));
+    if (!options.recordFile.empty()) {
+      auto out = std::make_unique<std::ofstream>(c.files.resolve(options.recordFile.string()),
+                                                 std::ios::out | std::ios::trunc);
+      if (!*out) fatal("cannot open it" + systemReason(), RECORDING, options.recordFile.string());
+      c.io.recordTo(std::move(out), options.recordFile.string());
+    }
     c.io.prompt(" Enter input 0 keyboard, 1 file ");
     int choice = 0;
-    c.io.readKeyboard(choice);
+    c.io.readKeyboardChecked(
+        oneOf(choice, {0, 1}, " Type 0 to answer the questions at the keyboard, or 1 to read them from a command file"),
+        choice);
     if (choice == 1) {
       c.io.inputUnit = COMMAND_FILE;
       while (true) {
         c.io.prompt(" Enter file ");
         std::string name = trimRight(c.io.readFileNameKeyboard(40));
+        // A pipe is a fair command file (a FIFO fed by a script); a directory is not.
         std::error_code ec;
-        if (c.io.atTerminal() && !std::filesystem::is_regular_file(c.files.resolve(name), ec)) {
+        const auto status = std::filesystem::status(c.files.resolve(name), ec);
+        if (c.io.atTerminal() && !std::filesystem::exists(status)) {
+          c.io.forgetLastAnswer();
           c.io.line(" There is no command file " + name + ": type its name again");
+          continue;
+        }
+        if (c.io.atTerminal() && std::filesystem::is_directory(status)) {
+          c.io.forgetLastAnswer();
+          c.io.line(" " + name + " is a directory: type the command file's name again");
           continue;
         }
         c.io.openCommandFile(name, c.files.resolve(name));
@@ -718,16 +822,16 @@ int runKaldo(std::istream& keyboard, std::ostream& console, std::ostream& errors
       fileDialogue(c);
     } while (directiveLoop(c));
     c.files.close(KALDO_TTP, false);  // left open by an (ar) batch or a generator that did not finish
+    c.io.keepRecorded();
     c.io.flush();
     return 0;
   } catch (const RunEnds& e) {
     // CTRL D at a terminal, or a stop signal: the run ends where it stands,
     // the batch being built is dropped.
-    endRunEarly(c);
-    if (e.signal() == 0) return 0;
-    errors << "kaldo: stopped by signal " << e.signal() << "; the element file is saved\n";
-    errors.flush();
-    return 128 + e.signal();
+    return endedBySignal(c, e.signal(), errors);
+  } catch (const Interrupted&) {
+    // CTRL C where no directive is being answered (the file dialogue).
+    return endedBySignal(c, SIGINT, errors);
   } catch (FatalError& e) {
     c.io.placeInReplay(e);
     const std::string file = trimRight(c.run.fileName);

@@ -20,6 +20,9 @@ struct RunOptions {
   // Every file the run names, however it is written, lies directly in dir (for
   // the fuzzing harness).
   bool filesInsideDir = false;
+  // Where the lines read from the keyboard are recorded, so that the run can
+  // be replayed from them (kaldo --record FILE); none when empty.
+  std::filesystem::path recordFile;
 };
 int runKaldo(std::istream& keyboard, std::ostream& console, std::ostream& errors, const std::filesystem::path& dir,
              const RunOptions& options);

@@ -12,9 +12,9 @@
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
-  if (const auto status = kaldo::answerCommandLine(std::vector<std::string>(argv + 1, argv + argc), std::cout,
-                                                   std::cerr))
-    return *status;
+  const kaldo::CommandLine line =
+      kaldo::answerCommandLine(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
+  if (line.exitStatus) return *line.exitStatus;
   // A write past the file-size limit fails with an error that kaldo reports,
   // after cutting off any part record, instead of killing the run.
   std::signal(SIGXFSZ, SIG_IGN);
@@ -25,5 +25,8 @@ int main(int argc, char** argv) {
   kaldo::StandardInputBuffer standardInput;
   std::istream keyboard(&standardInput);
   auto editor = kaldo::terminalLineEditor();
-  return kaldo::runKaldo(keyboard, std::cout, std::cerr, std::filesystem::current_path(), editor.get());
+  kaldo::RunOptions options;
+  options.editor = editor.get();
+  options.recordFile = line.recordFile;
+  return kaldo::runKaldo(keyboard, std::cout, std::cerr, std::filesystem::current_path(), options);
 }

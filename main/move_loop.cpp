@@ -2,6 +2,7 @@
 #include <complex>
 
 #include "confine/confine.hpp"
+#include "input/interrupt.hpp"
 #include "generators/generators.hpp"
 #include "geometry/rotations.hpp"
 #include "amplitude/amplitude.hpp"
@@ -93,6 +94,7 @@ bool dispatch(Ctx& c, const MoveCommand (&table)[K], const Tokens& t) {
     // undone whole: the batch is as it was before the command.
     RecordFile& batch = c.files.unit(c.run.workUnit);
     const int count = c.run.count;
+    const Record buf = c.run.buf;
     batch.startJournal();
     try {
       m.run(c, c.run);
@@ -102,6 +104,14 @@ bool dispatch(Ctx& c, const MoveCommand (&table)[K], const Tokens& t) {
       c.run.count = count;
       c.run.projectionRefused = 1;
       c.io.line(" The command would store a value too large or undefined: the batch is unchanged");
+    } catch (const Interrupted&) {
+      // CTRL C at one of its questions: the command is abandoned whole.
+      batch.rollBack();
+      c.run.count = count;
+      c.run.buf = buf;
+      c.run.projectionRefused = 1;
+      c.io.takeBack(c.io.commandMark());  // a replay of the run never sees it
+      c.io.line(" Abandoned: the batch is unchanged");
     }
     if (m.projects && !c.run.projectionRefused) c.run.projection = 1;
   }
@@ -117,6 +127,7 @@ bool flatOnly(const Tokens& t) {
 }
 
 void moveHelp(Ctx& c, int unit) {
+  if (unit == LISTING) c.io.noteListing();
   for (const char* s : MOVE_HELP) {
     if (unit == LISTING)
       c.io.list("(A)", {s});
@@ -125,14 +136,51 @@ void moveHelp(Ctx& c, int unit) {
   }
 }
 
+// The warning at " move: " before a batch would be lost.
+std::string notMerged(int count) {
+  return " " + std::to_string(count) + (count == 1 ? " element" : " elements") +
+         " not merged: type ex to merge " + (count == 1 ? "it" : "them");
+}
+
+// Drops the batch of an array directive abandoned at " move: ": nothing is
+// merged, and a recording of the run keeps nothing of the directive.
+void dropBatch(Ctx& c, size_t directiveMark) {
+  if (c.run.workUnit == KALDO_TTP) c.files.close(KALDO_TTP, false);
+  c.io.takeBack(directiveMark);
+  c.io.line(" The batch is dropped: nothing merged");
+}
+
 }  // namespace
 
 void moveLoop(Ctx& c) {
   Tokens t;
   int n = 0;
+  const size_t directiveMark = c.io.commandMark();  // before the array directive's line
+  // The key a person pressed at the last " move: " with elements not merged:
+  // pressed again, it leaves without them.
+  enum class Warned { None, CtrlD, CtrlC } warned = Warned::None;
   while (true) {
     c.io.prompt(" move: ");
-    readDirectiveTokens(c.io, t, n);
+    const Warned before = warned;
+    warned = Warned::None;
+    try {
+      readDirectiveTokens(c.io, t, n);
+    } catch (const RunEnds& e) {
+      // CTRL D: the run ends, but first a person is told what it would lose.
+      if (e.signal() != 0 || c.run.count == 0 || before == Warned::CtrlD) throw;
+      c.io.line(notMerged(c.run.count) + ", or CTRL D again to leave without them");
+      warned = Warned::CtrlD;
+      continue;
+    } catch (const Interrupted&) {
+      // CTRL C abandons the array directive, once a person has been told.
+      if (c.run.count == 0 || before == Warned::CtrlC) {
+        dropBatch(c, directiveMark);
+        return;
+      }
+      c.io.line(notMerged(c.run.count) + ", or CTRL C again to drop them");
+      warned = Warned::CtrlC;
+      continue;
+    }
     const bool projected = c.run.projection != 0;
     const bool known = projected ? dispatch(c, PROJECTED, t) : dispatch(c, FLAT, t);
     // A line that names no command is passed over in silence; a person at the
@@ -146,7 +194,14 @@ void moveLoop(Ctx& c) {
     }
     if (t[1][0] == '?') moveHelp(c, t.is(2, "pr") ? LISTING : CONSOLE);
     if (t.is(1, "ex")) {
-      merge(c);
+      try {
+        merge(c);
+      } catch (const Interrupted&) {
+        // CTRL C at the merge's questions: nothing merged, the batch stays.
+        c.io.takeBack(c.io.commandMark());
+        c.io.line(" Abandoned: nothing merged");
+        continue;
+      }
       return;
     }
   }
@@ -163,9 +218,18 @@ void merge(Ctx& c) {
   bool subArray = s.workUnit == KALDOT;
   if (subArray) {
     c.io.prompt(" Enter Start element, number of elements in subarray ");
-    c.io.read(start, m);
+    c.io.readChecked(
+        [&] {
+          if (start >= 1 && m >= 1 && static_cast<long long>(start) + m - 1 <= s.elementCount) return std::string();
+          return " The sub-array must lie in the element file, elements 1 to " + std::to_string(s.elementCount) +
+                 ": type its first element and its number of elements";
+        },
+        start, m);
     // A sub-array that does not lie inside the element file: the batch is dropped.
-    if (start < 1 || m < 1 || static_cast<long long>(start) + m - 1 > s.elementCount) return;
+    if (start < 1 || m < 1 || static_cast<long long>(start) + m - 1 > s.elementCount) {
+      c.io.line(" The sub-array does not lie in the file: nothing merged");
+      return;
+    }
   }
   if (s.count > 0 && static_cast<long long>(s.count) * m > MAX_ELEMENTS - s.elementCount) {
     c.io.put("(' The element file can hold at most ',I5,' elements: nothing merged')", {MAX_ELEMENTS});

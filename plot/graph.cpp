@@ -95,6 +95,7 @@ bool askAxis(Ctx& c, const char* layout, float lo, float hi, float& s, float& e,
       return true;
     c.io.line(" The stop must differ from the start, and the label increment must not be 0");
     if (!c.io.personAnswers()) return false;
+    c.io.forgetLastAnswer();  // asked again: a replay of the run never sees it
   }
 }
 
@@ -454,6 +455,7 @@ bool drawGraph(Ctx& c, std::span<const float> X, std::span<const float> Y, int N
         usable = false;
         break;
       }
+      c.io.forgetLastAnswer();
     }
     int ans = 0;
     if (path == Path::NewLayout) {
@@ -493,18 +495,25 @@ bool drawGraph(Ctx& c, std::span<const float> X, std::span<const float> Y, int N
   }
 
   c.io.prompt(" Enter # of steps between data, Plot Pattern ");
-  c.io.read(g.steps, g.pattern);
+  c.io.readChecked(
+      [&] {
+        if (g.steps < 0) return std::string(" The steps between data must be 0 or more");
+        if (g.pattern < 1) return std::string(" The plot pattern must be 1 (solid) or more (dashed): 0 draws nothing");
+        return std::string();
+      },
+      g.steps, g.pattern);
   g.steps = std::clamp(g.steps, 0, MAX_STEPS);
   f.dashLength = g.pattern == 1 ? 0.0f : 0.05f;  // a pattern of 0 or less draws no trace
   while (true) {
     c.io.prompt(" Enter Pen Number ");
     c.io.read(g.pen);
-    if (g.pen >= 0 && g.pen <= 9) break;
-    c.io.line(" The pen number must be 0 to 9");
+    if (g.pen >= 1 && g.pen <= 9) break;  // SP0 would put the pen away: no trace drawn
+    c.io.line(" The pen number must be 1 to 9");
     if (!c.io.personAnswers()) {
       usable = false;
       break;
     }
+    c.io.forgetLastAnswer();
   }
 
   if (g.traces == 1 && usable) {

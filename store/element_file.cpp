@@ -162,7 +162,7 @@ bool RecordFile::fill(int r) const {
 }
 
 void RecordFile::read(int r, Record& buf) const {
-  if (fd_ < 0) fatal("read from a stream that is not open", unit_, name_);
+  if (fd_ < 0) fatal("read from a file that is not open", unit_, name_);
   if (r < 1) fatal("read of record " + std::to_string(r), unit_, name_);
   if (r >= pendingFirst_ && r < pendingFirst_ + pendingCount_) {
     buf = pending_[static_cast<size_t>(r - pendingFirst_)];
@@ -175,12 +175,12 @@ void RecordFile::read(int r, Record& buf) const {
 }
 
 void RecordFile::write(int r, const Record& buf) {
-  if (fd_ < 0) fatal("write to a stream that is not open", unit_, name_);
+  if (fd_ < 0) fatal("write to a file that is not open", unit_, name_);
   if (r < 1) fatal("write of record " + std::to_string(r), unit_, name_);
   if (maxRecord_ > 0 && r > maxRecord_) throw BatchLimitReached();
   if (!isFiniteRecord(buf)) {
-    throw NonFiniteRecord("refused to store record " + std::to_string(r) + ": it holds a NaN or an infinity on stream " +
-                          std::to_string(unit_) + ", file \"" + name_ + "\"");
+    throw NonFiniteRecord("refused to store record " + std::to_string(r) + ": it holds a NaN or an infinity", unit_,
+                          name_);
   }
   if (r >= first_ && r < first_ + count_) window_[static_cast<size_t>(r - first_)] = buf;
   if (pendingCount_ > 0) {
@@ -514,7 +514,7 @@ const RecordFile& Store::unit(int u) const {
     if (f && f->isOpen()) return *f;
   }
   auto it = files_.find(u);
-  if (it == files_.end() || !it->second.isOpen()) fatal("stream is not open", u, "");
+  if (it == files_.end() || !it->second.isOpen()) fatal("the file is not open", u, "");
   return it->second;
 }
 

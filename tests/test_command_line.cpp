@@ -32,14 +32,16 @@ ProgramRun runProgram(const std::string& program, const fs::path& dir, const std
 }
 
 TEST(CommandLine, HelpPrintsTheUsageAndStartsNoDialogue) {
-  const fs::path dir = freshDirectory("cl-help");
-  const ProgramRun r = runProgram(KALDO_BINARY, dir, {"--help"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out.rfind("Usage: kaldo\n", 0), 0u) << r.out;
-  for (const char* word : {"--help", "--version", "kaldo.out", "Exit status"})
-    EXPECT_NE(r.out.find(word), std::string::npos) << word;
-  EXPECT_EQ(r.err, "");
-  EXPECT_FALSE(fs::exists(dir / "kaldo.out"));
+  for (const char* help : {"--help", "-h"}) {
+    const fs::path dir = freshDirectory("cl-help");
+    const ProgramRun r = runProgram(KALDO_BINARY, dir, {help});
+    EXPECT_EQ(r.status, 0) << help;
+    EXPECT_EQ(r.out.rfind("Usage: kaldo [--record FILE]\n", 0), 0u) << r.out;
+    for (const char* word : {"--help", "--version", "--record", "kaldo.out", "Exit status"})
+      EXPECT_NE(r.out.find(word), std::string::npos) << word;
+    EXPECT_EQ(r.err, "");
+    EXPECT_FALSE(fs::exists(dir / "kaldo.out"));
+  }
 }
 
 TEST(CommandLine, BothProgramsPrintTheProjectVersion) {
@@ -57,13 +59,14 @@ TEST(CommandLine, BothProgramsPrintTheProjectVersion) {
 
 TEST(CommandLine, AnyOtherArgumentIsRefusedWithStatusTwo) {
   const std::vector<std::vector<std::string>> cases = {
-      {"demo.kel"}, {"-h"}, {"--versions"}, {""}, {"--help", "demo.kel"}, {"--version", "--help"}, {"-", "--help"}};
+      {"demo.kel"}, {"-help"}, {"--versions"}, {""}, {"--help", "demo.kel"}, {"--version", "--help"}, {"-", "--help"},
+      {"-h", "x"}};
   for (const auto& args : cases) {
     const fs::path dir = freshDirectory("cl-wrong");
     // A dialogue that started would read this and create its files.
     writeFile(dir / "keyboard.txt", "0\ndemo.kel\n3\ny\n10\nex\nn\n");
     const ProgramRun r = runProgram(KALDO_BINARY, dir, args);
-    const std::string wrong = args[0] == "--help" || args[0] == "--version" ? args[1] : args[0];
+    const std::string wrong = args[0] == "--help" || args[0] == "--version" || args[0] == "-h" ? args[1] : args[0];
     EXPECT_EQ(r.status, 2) << wrong;
     EXPECT_EQ(r.out, "") << wrong;
     EXPECT_NE(r.err.find("'" + wrong + "'"), std::string::npos) << r.err;

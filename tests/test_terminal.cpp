@@ -16,136 +16,12 @@
 #include <unistd.h>
 
 #include "tests/dialogue_harness.hpp"
+#include "tests/tmux_terminal.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-bool haveTmux() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
-
-using kaldo::testing::commandOutput;
-using kaldo::testing::quote;
-
-// One kaldo run in a tmux pane, on a tmux server of its own (named after this
-// test process and the run, without any user configuration), so that runs in
-// other worktrees, in parallel tests or one after another never meet.
-// Everything the pane ever showed is kept (a long scroll-back), and each wait
-// looks for one more appearance of its text than it has seen before, so that
-// waits do not depend on what is still on the screen.
-class Terminal {
- public:
-  Terminal(const fs::path& dir, const std::string& name) : dir_(dir), name_(name) {
-    static int serial = 0;
-    socket_ = "kaldo-test-" + std::to_string(::getpid()) + "-" + std::to_string(++serial);
-    const std::string run = "cd " + quote(dir_.string()) + " && HOME=" + quote(dir_.string()) + " " +
-                            quote(KALDO_BINARY) + "; echo EXIT=$?; sleep 60";
-    started_ = std::system(tmux("start-server \\; set-option -g history-limit 100000 \\; new-session -d -s " +
-                                name_ + " -x 120 -y 50 " + quote(run))
-                               .c_str()) == 0;
-    if (started_) {
-      socketPath_ = commandOutput(tmux("display-message -p '#{socket_path}'"));
-      while (!socketPath_.empty() && socketPath_.back() == '\n') socketPath_.pop_back();
-    }
-  }
-  // Ends the server and takes its socket away with it.
-  ~Terminal() {
-    std::system(tmux("kill-server 2>/dev/null").c_str());
-    std::error_code ec;
-    if (!socketPath_.empty()) fs::remove(socketPath_, ec);
-  }
-  bool started() const { return started_; }
-  // Sends tmux key names (Up, BSpace, C-d, ...).
-  void keys(const std::string& k) {
-    std::system(tmux("send-keys -t " + name_ + " " + k).c_str());
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  // Types the text as it is, then Enter.
-  void type(const std::string& text) {
-    if (!text.empty()) std::system(tmux("send-keys -l -t " + name_ + " -- " + quote(text)).c_str());
-    keys("Enter");
-  }
-  // Everything the pane has shown, wrapped lines joined.
-  std::string screen() { return commandOutput(tmux("capture-pane -p -J -S - -t " + name_)); }
-  // Waits (up to 30 s, for loaded machines and sanitizer builds) until the
-  // text appears once more than it had at the last wait for it.
-  bool waitFor(const std::string& text) {
-    for (int i = 0; i < 300; ++i) {
-      std::string s = screen();
-      int n = 0;
-      for (size_t at = s.find(text); at != std::string::npos; at = s.find(text, at + 1)) ++n;
-      if (n > seen_[text]) {
-        seen_[text] = n;
-        return true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
-  }
-  // Waits until the last line shown, without its trailing blanks, is the text.
-  bool waitForLastLine(const std::string& text) {
-    for (int i = 0; i < 300; ++i) {
-      std::string s = screen();
-      while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
-      const size_t nl = s.rfind('\n');
-      if (s.substr(nl == std::string::npos ? 0 : nl + 1) == text) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
-  }
-  // Types the answer once the prompt shows once more.
-  bool answer(const std::string& prompt, const std::string& text) {
-    if (!waitFor(prompt)) return false;
-    type(text);
-    return true;
-  }
-
- private:
-  std::string tmux(const std::string& args) const { return "tmux -L " + socket_ + " -f /dev/null " + args; }
-
-  fs::path dir_;
-  std::string name_;
-  std::string socket_;
-  std::string socketPath_;
-  bool started_ = false;
-  std::map<std::string, int> seen_;
-};
-
-// One question and the line typed when it shows.
-struct Step {
-  const char* prompt;
-  const char* typed;
-};
-
-// Types each answer once its prompt shows; the name of the first step that did
-// not come, or empty.
-std::string play(Terminal& t, const std::vector<Step>& steps) {
-  for (const Step& s : steps)
-    if (!t.answer(s.prompt, s.typed)) return s.prompt;
-  return {};
-}
-
-// The start of a run at the keyboard that makes the element file e.kel at 1 GHz.
-const std::vector<Step> kNewFile = {
-    {"Enter input 0 keyboard, 1 file", "0"}, {"Enter File Name", "e.kel"}, {"Enter units", "1"},
-    {"New File?", "y"}, {"Enter Frequency (GHz)", "1"},
-};
-
-std::vector<Step> operator+(std::vector<Step> a, const std::vector<Step>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
-// Makes an element file of n elements by a piped run.
-void makeElementFile(const fs::path& dir, const std::string& name, int n) {
-  std::string lines = "0\n" + name + "\n1\ny\n1\n";
-  if (n > 0) lines += "ad,el," + std::to_string(n) + "\n";
-  for (int i = 0; i < n; ++i) lines += std::to_string(i) + " 0 0\n0 0\n0 0 0\n";
-  lines += "ex\nn\n";
-  kaldo::testing::writeFile(dir / "lines", lines);
-  ASSERT_EQ(std::system(("cd " + quote(dir.string()) + " && " + quote(KALDO_BINARY) + " <lines >/dev/null").c_str()),
-            0);
-  fs::remove(dir / "lines");
-}
+using namespace kaldo::testing::tty;
 
 // A wrong answer typed at the terminal is explained in one plain line and
 // asked again; nothing typed before is lost and the run ends normally.
@@ -226,8 +102,9 @@ TEST(Terminal, AWrongAnswerIsAskedAgain) {
 
 // CTRL D on an empty line at " kaldo: " or " move: " ends the run as the end
 // of its input does: the header counts what was added, the scratch files are
-// gone, and the exit status is 0.  A batch still at " move: " is dropped.
-// CTRL C at a question ends it the same way, with the status 128 + SIGINT.
+// gone, and the exit status is 0.  A batch still at " move: " is dropped once
+// the second CTRL D confirms it.  CTRL C at " kaldo: " ends it the same way,
+// with the status 128 + SIGINT.
 TEST(Terminal, CtrlDOnAnEmptyLineEndsTheRun) {
   if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
   const std::vector<Step> oneElement = kNewFile + std::vector<Step>{{" kaldo:", "ad,el,1"},
@@ -248,9 +125,8 @@ TEST(Terminal, CtrlDOnAnEmptyLineEndsTheRun) {
   const std::vector<Case> cases = {
       // CTRL D on a line that is not empty ends nothing.
       {"CTRL D at kaldo", oneElement, " kaldo:", "x C-d BSpace C-d", "EXIT=0"},
-      {"CTRL D at move", oneElement + batch, " move:", "C-d", "EXIT=0"},
-      {"CTRL C at a question", oneElement + std::vector<Step>{{" kaldo:", "ad,el,1"}}, "2 Enter Position X, Y, Z",
-       "1 C-c", "EXIT=130"},
+      {"CTRL D at move", oneElement + batch, " move:", "C-d C-d", "EXIT=0"},
+      {"CTRL C at kaldo", oneElement, " kaldo:", "C-c", "EXIT=130"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -395,8 +271,8 @@ TEST(Terminal, APersonIsAskedARefusedAnswerAgain) {
     ASSERT_TRUE(t.answer("Enter Position X, Y, Z", "1 2 3"));
     ASSERT_TRUE(t.answer("Enter Ampl(dB), Phase", "0 0"));
     ASSERT_TRUE(t.answer("Enter Euler Angles", "0 0 0"));
-    ASSERT_TRUE(t.answer(" kaldo:", "ed,am,5"));  // no element 5: refused at once
-    ASSERT_TRUE(t.waitFor(" kaldo: ed,am,5\n ??\n kaldo:")) << t.screen();
+    ASSERT_TRUE(t.answer(" kaldo:", "ed,am,5"));  // no element 5: refused at once, with the numbers there are
+    ASSERT_TRUE(t.waitFor(" kaldo: ed,am,5\n ??\n The elements are numbered 1 to 1\n kaldo:")) << t.screen();
     t.type("ad,ri,1");
     ASSERT_TRUE(t.answer("Enter Ampl (dB), Phase", "0 0"));
     ASSERT_TRUE(t.answer("Enter Initial, Final Radius", "0 1"));

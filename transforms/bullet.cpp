@@ -60,7 +60,7 @@ void projectOntoBullet(Ctx& c, int base, int& count, int unit, int lengthUnit) {
   io.read(db);
   io.prompt(" Enter Projection: 1 Straight down, 2 Along Arc ");
   int mode = 0;
-  io.read(mode);
+  io.readChecked(oneOf(mode, {1, 2}, " The projection must be 1 (straight down) or 2 (along the arc)"), mode);
 
   const float F = unitFactor(lengthUnit);
   rt = rt / F;

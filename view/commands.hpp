@@ -42,8 +42,17 @@ int runPlot(const Options& o, std::ostream& out);
 // The length unit named by --unit (inches when absent).
 interchange::Unit unitOption(const Options& o);
 
-// Help texts.
-std::string generalHelp();
-std::string commandHelp(const std::string& command);
+// The help text of each command (help.cpp), and the head and tail that the
+// general help puts round them.
+extern const char* const INFO_HELP;
+extern const char* const EXPORT_HELP;
+extern const char* const IMPORT_HELP;
+extern const char* const LAYOUT_HELP;
+extern const char* const PATTERN_HELP;
+extern const char* const STEER_HELP;
+extern const char* const MAP_HELP;
+extern const char* const PLOT_HELP;
+extern const char* const GENERAL_HELP_HEAD;
+extern const char* const GENERAL_HELP_TAIL;
 
 }  // namespace kaldo::view

@@ -2,8 +2,6 @@
 
 namespace kaldo::view {
 
-namespace {
-
 const char* const INFO_HELP =
     "kaldo-view info FILE [--unit in|ft|cm|m|wl]\n"
     "  Element count, frequency and wavelength, the extent of the array in the unit\n"
@@ -114,33 +112,17 @@ const char* const PATTERN_HELP =
     "  over the sphere, found by integrating over the sphere.  The table shows dB\n"
     "  relative to the peak of the pattern.\n";
 
-}  // namespace
+const char* const GENERAL_HELP_HEAD =
+    "kaldo-view: look at a kaldo element file and check what it radiates.\n"
+    "\n"
+    "Usage: kaldo-view COMMAND FILE [options]    kaldo-view COMMAND --help\n"
+    "       kaldo-view --help | --version\n"
+    "\n";
 
-std::string generalHelp() {
-  return std::string(
-             "kaldo-view: look at a kaldo element file and check what it radiates.\n"
-             "\n"
-             "Usage: kaldo-view COMMAND FILE [options]    kaldo-view COMMAND --help\n"
-             "       kaldo-view --help | --version\n"
-             "\n") +
-         INFO_HELP + "\n" + EXPORT_HELP + "\n" + IMPORT_HELP + "\n" + LAYOUT_HELP + "\n" + PATTERN_HELP + "\n" +
-         STEER_HELP + "\n" + MAP_HELP + "\n" + PLOT_HELP +
-         "\n"
-         "Lengths are shown in inches unless --unit says otherwise (wl: wavelengths,\n"
-         "which need no frequency).  Exit status: 0 done, 1 the file cannot be used,\n"
-         "2 a wrong command line.\n";
-}
-
-std::string commandHelp(const std::string& command) {
-  if (command == "info") return INFO_HELP;
-  if (command == "export") return EXPORT_HELP;
-  if (command == "layout") return LAYOUT_HELP;
-  if (command == "pattern") return PATTERN_HELP;
-  if (command == "import") return IMPORT_HELP;
-  if (command == "steer") return STEER_HELP;
-  if (command == "map") return MAP_HELP;
-  if (command == "plot") return PLOT_HELP;
-  return generalHelp();
-}
+const char* const GENERAL_HELP_TAIL =
+    "\n"
+    "Lengths are shown in inches unless --unit says otherwise (wl: wavelengths,\n"
+    "which need no frequency).  Exit status: 0 done, 1 the file cannot be used,\n"
+    "2 a wrong command line.\n";
 
 }  // namespace kaldo::view

@@ -1,8 +1,8 @@
 // kaldo-view: looks at kaldo element files from the command line.
+#include <CLI/CLI.hpp>
+
 #include <exception>
 #include <iostream>
-#include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -14,67 +14,166 @@ namespace kv = kaldo::view;
 
 namespace {
 
-struct CommandOptions {
-  std::set<std::string> values;  // options that take a value
-  std::set<std::string> flags;   // options that stand alone
+// An option of a command: its name, and whether a value follows it.
+struct Option {
+  const char* name;
+  bool takesValue;
+};
+constexpr Option value(const char* name) { return {name, true}; }
+constexpr Option flag(const char* name) { return {name, false}; }
+
+// A command of kaldo-view: what it is called, what its one file is (for the
+// message when it is missing), what it does in a few words (for the short
+// usage), its help text, the function that runs it and its options.
+struct Command {
+  const char* name;
+  const char* input;
+  const char* summary;
+  const char* help;
+  int (*run)(const kv::Options&, std::ostream&);
+  std::vector<Option> options;
 };
 
-const std::map<std::string, CommandOptions>& optionTable(std::map<std::string, CommandOptions>& m) {
-  m["info"] = {{"--unit"}, {}};
-  m["export"] = {{"--unit", "--format"}, {}};
-  m["layout"] = {{"--unit", "--view", "-o"}, {"--strokes", "--no-strokes"}};
-  m["pattern"] = {{"--phi", "--conical", "--steer", "--element", "--step", "--range", "--floor", "-o", "--threads"},
-                  {"--json", "--no-directivity"}};
-  m["import"] = {{"-o", "--freq", "--unit"}, {"--force"}};
-  m["steer"] = {{"-o", "--to", "--sector"}, {"--replace-phase", "--force"}};
-  m["map"] = {{"-o", "--steer", "--element", "--range-db", "--size", "--threads"}, {}};
-  m["plot"] = {{"-o"}, {}};
-  return m;
+// Every command, in the order of the help; each option one line.
+const Command COMMANDS[] = {
+    {"info", "an element file", "what an element file holds: count, frequency, extent, amplitudes", kv::INFO_HELP,
+     kv::runInfo,
+     {
+         value("--unit"),
+     }},
+    {"export", "an element file", "the elements as a CSV or JSON table", kv::EXPORT_HELP, kv::runExport,
+     {
+         value("--unit"),
+         value("--format"),
+     }},
+    {"import", "a CSV or JSON table", "an element file from a CSV or JSON table", kv::IMPORT_HELP, kv::runImport,
+     {
+         value("-o"),
+         value("--freq"),
+         value("--unit"),
+         flag("--force"),
+     }},
+    {"layout", "an element file", "a picture of the element positions", kv::LAYOUT_HELP, kv::runLayout,
+     {
+         value("--unit"),
+         value("--view"),
+         value("-o"),
+         flag("--strokes"),
+         flag("--no-strokes"),
+     }},
+    {"pattern", "an element file", "cuts of the far field, their figures and the directivity", kv::PATTERN_HELP,
+     kv::runPattern,
+     {
+         value("--phi"),
+         value("--conical"),
+         value("--steer"),
+         value("--element"),
+         value("--step"),
+         value("--range"),
+         value("--floor"),
+         value("-o"),
+         value("--threads"),
+         flag("--json"),
+         flag("--no-directivity"),
+     }},
+    {"steer", "an element file", "a copy of the file with the beam steered", kv::STEER_HELP, kv::runSteer,
+     {
+         value("-o"),
+         value("--to"),
+         value("--sector"),
+         flag("--replace-phase"),
+         flag("--force"),
+     }},
+    {"map", "an element file", "|F|^2 over the u-v plane of the front hemisphere", kv::MAP_HELP, kv::runMap,
+     {
+         value("-o"),
+         value("--steer"),
+         value("--element"),
+         value("--range-db"),
+         value("--size"),
+         value("--threads"),
+     }},
+    {"plot", "an HP-GL plot file", "one of kaldo's HP-GL plots drawn as SVG", kv::PLOT_HELP, kv::runPlot,
+     {
+         value("-o"),
+     }},
+};
+
+const Command* commandNamed(const std::string& name) {
+  for (const Command& c : COMMANDS)
+    if (name == c.name) return &c;
+  return nullptr;
 }
 
-kv::Options parse(const std::vector<std::string>& args, const CommandOptions& known) {
-  kv::Options o;
-  o.command = args[0];
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    std::string a = args[i];
-    if (a.size() > 1 && a[0] == '-' && a != "-") {
-      std::string value;
-      bool inlineValue = false;
-      const auto eq = a.find('=');
-      if (a.rfind("--", 0) == 0 && eq != std::string::npos) {
-        value = a.substr(eq + 1);
-        a = a.substr(0, eq);
-        inlineValue = true;
-      }
-      if (known.values.count(a)) {
-        if (!inlineValue) {
-          if (i + 1 >= args.size()) throw kv::UsageError{"option " + a + " needs a value"};
-          value = args[++i];
-        }
-        o.values[a] = value;
-      } else if (known.flags.count(a) && !inlineValue) {
-        o.flags.insert(a);
-      } else {
-        throw kv::UsageError{"unknown option '" + args[i] + "' for " + o.command};
-      }
-    } else {
-      if (!o.file.empty()) throw kv::UsageError{"more than one file given ('" + o.file + "' and '" + a + "')"};
-      o.file = a;
-    }
+std::string generalHelp() {
+  std::string s = kv::GENERAL_HELP_HEAD;
+  for (const Command& c : COMMANDS) s += std::string(&c == COMMANDS ? "" : "\n") + c.help;
+  return s + kv::GENERAL_HELP_TAIL;
+}
+
+// What kaldo-view says when it is given nothing to do: how to call it, the
+// commands, and where the rest is.
+std::string shortUsage() {
+  std::string s =
+      "Usage: kaldo-view COMMAND FILE [options]\n"
+      "       kaldo-view COMMAND --help | --help | --version\n"
+      "\n"
+      "Commands:\n";
+  for (const Command& c : COMMANDS) {
+    const std::string name = c.name;
+    s += "  " + name + std::string(name.size() < 10 ? 10 - name.size() : 1, ' ') + c.summary + "\n";
   }
-  if (o.file.empty())
-    throw kv::UsageError{o.command + (o.command == "import" ? " needs a CSV or JSON table"
-                                      : o.command == "plot" ? " needs an HP-GL plot file"
-                                                            : " needs an element file")};
+  return s +
+         "\n"
+         "See 'kaldo-view --help' for every command and option, 'kaldo-view COMMAND --help'\n"
+         "for one command.\n";
+}
+
+// The command line after the command's name cut into its file, the options
+// with values and the flags.
+kv::Options parse(const Command& command, int argc, char** argv) {
+  kv::Options o;
+  o.command = command.name;
+  std::vector<std::string> files;
+  CLI::App app{command.name};
+  app.set_help_flag();  // --help is answered before the parse
+  app.allow_extras();   // an unknown option is named in the message below
+  for (const Option& opt : command.options) {
+    const std::string name = opt.name;
+    if (opt.takesValue)
+      app.add_option_function<std::string>(name, [&o, name](const std::string& v) { o.values[name] = v; })
+          ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    else
+      app.add_flag_callback(name, [&o, name] { o.flags.insert(name); })->disable_flag_override();
+  }
+  app.add_option("file", files);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    // A value missing after an option, or one given to a flag: CLI11 names the
+    // option first in its message.
+    const std::string what = e.what();
+    for (const Option& opt : command.options) {
+      const std::string name = opt.name, bare = name.substr(name.find_first_not_of('-'));
+      if (what.rfind(name + ":", 0) == 0 || what.rfind(bare + " ", 0) == 0)
+        throw kv::UsageError{"option " + name + (opt.takesValue ? " needs a value" : " takes no value")};
+    }
+    throw kv::UsageError{what};
+  }
+  const std::vector<std::string> unknown = app.remaining();
+  if (!unknown.empty()) throw kv::UsageError{"unknown option '" + unknown.front() + "' for " + o.command};
+  if (files.size() > 1) throw kv::UsageError{"more than one file given ('" + files[0] + "' and '" + files[1] + "')"};
+  if (files.empty()) throw kv::UsageError{o.command + " needs " + command.input};
+  o.file = files.front();
   return o;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
+  const std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) {
-    std::cerr << kv::generalHelp();
+    std::cerr << shortUsage();
     return 2;
   }
   if (args[0] == "--version" && args.size() == 1) {
@@ -82,20 +181,18 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
-    if (args.size() > 1) std::cout << kv::commandHelp(args[1]);
-    else std::cout << kv::generalHelp();
+    const Command* c = args.size() > 1 ? commandNamed(args[1]) : nullptr;
+    std::cout << (c ? std::string(c->help) : generalHelp());
     return 0;
   }
-  std::map<std::string, CommandOptions> table;
-  optionTable(table);
-  const auto it = table.find(args[0]);
-  if (it == table.end()) {
+  const Command* command = commandNamed(args[0]);
+  if (!command) {
     std::cerr << "kaldo-view: unknown command '" << args[0] << "' (see kaldo-view --help)\n";
     return 2;
   }
   for (const auto& a : args)
     if (a == "--help" || a == "-h") {
-      std::cout << kv::commandHelp(args[0]);
+      std::cout << command->help;
       return 0;
     }
   auto usage = [&](const std::string& message) {
@@ -103,15 +200,7 @@ int main(int argc, char** argv) {
     return 2;
   };
   try {
-    const kv::Options o = parse(args, it->second);
-    if (o.command == "info") return kv::runInfo(o, std::cout);
-    if (o.command == "export") return kv::runExport(o, std::cout);
-    if (o.command == "layout") return kv::runLayout(o, std::cout);
-    if (o.command == "import") return kv::runImport(o, std::cout);
-    if (o.command == "steer") return kv::runSteer(o, std::cout);
-    if (o.command == "map") return kv::runMap(o, std::cout);
-    if (o.command == "plot") return kv::runPlot(o, std::cout);
-    return kv::runPattern(o, std::cout);
+    return command->run(parse(*command, argc - 1, argv + 1), std::cout);
   } catch (const kv::UsageError& e) {
     return usage(e.message);
   } catch (const kaldo::interchange::OutputRefused& e) {

@@ -1,7 +1,8 @@
 # cmake --install of the build tree BUILD_DIR into PREFIX puts the programs,
-# the man pages and the README (with its pictures) where they belong, and
-# nothing else; the installed programs run.
+# the man pages and the documentation where they belong, and nothing else;
+# the installed programs run.
 cmake_minimum_required(VERSION 3.20)
+include(${CMAKE_CURRENT_LIST_DIR}/package_checks.cmake)
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
                 RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -9,12 +10,7 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "cmake --install failed (status ${status}):\n${out}${err}")
 endif()
 
-file(GLOB pictures RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/view/examples/*.svg)
-set(expected bin/kaldo bin/kaldo-view share/man/man1/kaldo.1 share/man/man1/kaldo-view.1 share/doc/kaldo/README.md)
-foreach(p ${pictures})
-  list(APPEND expected share/doc/kaldo/${p})
-endforeach()
-list(SORT expected)
+kaldo_installed_files(${SOURCE_DIR} expected)
 file(GLOB_RECURSE installed RELATIVE ${PREFIX} ${PREFIX}/*)
 list(SORT installed)
 if(NOT installed STREQUAL expected)
@@ -23,12 +19,8 @@ if(NOT installed STREQUAL expected)
   message(FATAL_ERROR "installed files differ.\nexpected:\n  ${e}\ninstalled:\n  ${i}")
 endif()
 
-file(SHA256 ${SOURCE_DIR}/README.md want)
-file(SHA256 ${PREFIX}/share/doc/kaldo/README.md got)
-if(NOT want STREQUAL got)
-  message(FATAL_ERROR "the installed README is not the source's")
-endif()
-file(READ ${PREFIX}/share/man/man1/kaldo.1 page)
+kaldo_check_documentation(${SOURCE_DIR} ${PREFIX}/share/doc/kaldo ${VERSION})
+kaldo_gunzip(${PREFIX}/share/man/man1/kaldo.1.gz page)
 if(NOT page MATCHES "\\.TH KALDO 1 [^\n]*${VERSION}")
   message(FATAL_ERROR "the installed kaldo(1) does not carry version ${VERSION}")
 endif()

@@ -1,0 +1,313 @@
+// What a person at a real terminal (tmux) is told and may do beyond a replay:
+// "?" explains a question, numbers past those a question reads are noted, a
+// menu answer out of range is asked again, CTRL C abandons a directive, CTRL D
+// at " move: " warns before a batch is lost, and --record keeps a run that
+// replays to the same files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/dialogue_harness.hpp"
+#include "tests/tmux_terminal.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace kaldo::testing::tty;
+using kaldo::testing::decodeRecords;
+using kaldo::testing::freshDirectory;
+using kaldo::testing::readFile;
+
+const std::vector<Step> kEnd = {{" kaldo:", "ex"}, {"Another file?", "n"}};
+
+// A ring of four elements, up to its " move: ".
+const std::vector<Step> kRing = {{" kaldo:", "ad,ci,4"},
+                                 {"Enter Ampl (dB), Phase", "0 0"},
+                                 {"Enter Radius", "1"},
+                                 {"Enter Start Rotation Angle", "0"}};
+
+// "?" at any question shows what it means and asks it again; the answer then
+// typed is the one taken.
+TEST(TerminalHelp, AQuestionMarkExplainsTheQuestion) {
+  if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    const char* explained;  // a phrase of the explanation
+  };
+  const std::vector<Case> cases = {
+      {"the units", {{"Enter input 0 keyboard, 1 file", "0"}, {"Enter File Name", "e.kel"}, {"Enter units", "?"},
+                     {"Enter units", "1"}, {"New File?", "y"}, {"Enter Frequency (GHz)", "1"}},
+       " The length unit of every length you type"},
+      {"a yes/no question", {{"Enter input 0 keyboard, 1 file", "0"}, {"Enter File Name", "e.kel"},
+                             {"Enter units", "1"}, {"New File?", "?"}, {"New File?", "y"},
+                             {"Enter Frequency (GHz)", "1"}},
+       " yes to make a new element file of that name"},
+      {"a generator's question", kNewFile + std::vector<Step>{{" kaldo:", "ad,re,4"},
+                                                              {"Enter Ampl (dB), Phase", "0 0"},
+                                                              {"Enter Number of Elements along X-axis", "4"},
+                                                              {"Enter initial spacings in X,Y axes", "1 1"},
+                                                              {"Enter Axis Spacing", "1"},
+                                                              {"External coefficent input file", "?"},
+                                                              {"External coefficent input file", "1"},
+                                                              {"Enter Quadratic Phase Factor", "0"},
+                                                              {" move:", "ex"},
+                                                              {"Enter Final New Z axis Rotation", "0"}},
+       " The amplitude taper of this axis: 1 uniform;"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const fs::path dir = freshDirectory("tty-question");
+    Terminal t(dir, "question");
+    ASSERT_TRUE(t.started());
+    ASSERT_EQ(play(t, k.steps + kEnd), "") << t.screen();
+    ASSERT_TRUE(t.waitFor("EXIT=0")) << t.screen();
+    const std::string s = t.screen();
+    EXPECT_NE(s.find(k.explained), std::string::npos) << s;
+    EXPECT_EQ(s.find("There is no explanation"), std::string::npos) << s;
+    fs::remove_all(dir);
+  }
+}
+
+// A line with more numbers than the question reads is taken as before, with a
+// note of how many were used and ignored; a decimal comma gets its own hint.
+TEST(TerminalHelp, NumbersPastTheQuestionAreNoted) {
+  if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+  const fs::path dir = freshDirectory("tty-ignored");
+  Terminal t(dir, "ignored");
+  ASSERT_TRUE(t.started());
+  ASSERT_EQ(play(t, kNewFile + std::vector<Step>{{" kaldo:", "ad,el,2"},
+                                                {"1 Enter Position X, Y, Z", "1,5 1,5 0"},
+                                                {"1 Enter Ampl(dB), Phase", "0 0"},
+                                                {"Enter Euler Angles", "0 0 0"},
+                                                {"2 Enter Position X, Y, Z", "3 0 0 9 9"},
+                                                {"2 Enter Ampl(dB), Phase", "0 0"},
+                                                {"Enter Euler Angles", "0 0 0"}} +
+                        kEnd),
+            "")
+      << t.screen();
+  ASSERT_TRUE(t.waitFor("EXIT=0")) << t.screen();
+  const std::string s = t.screen();
+  EXPECT_NE(s.find(" 1,5 1,5 0\n 3 numbers used, 2 ignored (a comma separates numbers: type 1.5, not 1,5)\n"),
+            std::string::npos)
+      << s;
+  EXPECT_NE(s.find(" 3 0 0 9 9\n 3 numbers used, 2 ignored\n"), std::string::npos) << s;
+  // The replay's reading, 1, 5 and 1 inches, in phase radians at 1 GHz.
+  EXPECT_NE(decodeRecords(dir / "e.kel").find("\n1: 0.5323447 2.6617236 0.5323447 "), std::string::npos)
+      << decodeRecords(dir / "e.kel");
+  fs::remove_all(dir);
+}
+
+// A menu answer, a code or a count out of its range is explained and asked
+// again; what was asked before stays, and the run ends normally.
+TEST(TerminalHelp, AnAnswerOutOfItsRangeIsAskedAgain) {
+  if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    const char* told;
+  };
+  const std::vector<Step> oneElement = kNewFile + std::vector<Step>{{" kaldo:", "ad,el,1"},
+                                                                   {"Enter Position X, Y, Z", "0 0 0"},
+                                                                   {"Enter Ampl(dB), Phase", "0 0"},
+                                                                   {"Enter Euler Angles", "0 0 0"}};
+  const std::vector<Case> cases = {
+      {"maybe at Another file?",
+       kNewFile + std::vector<Step>{{" kaldo:", "ex"}, {"Another file?", "maybe"}, {"Another file?", "n"}},
+       " Answer yes or no (y or n)"},
+      {"an input choice of 2",
+       {{"Enter input 0 keyboard, 1 file", "2"}, {"Enter input 0 keyboard, 1 file", "0"}, {"Enter File Name", "e.kel"},
+        {"Enter units", "1"}, {"New File?", "y"}, {"Enter Frequency (GHz)", "1"}, {" kaldo:", "ex"},
+        {"Another file?", "n"}},
+       " Type 0 to answer the questions at the keyboard, or 1 to read them from a command file"},
+      {"amplitude law 9",
+       kNewFile + std::vector<Step>{{" kaldo:", "ad,re,4"},
+                                    {"Enter Ampl (dB), Phase", "0 0"},
+                                    {"Enter Number of Elements along X-axis", "4"},
+                                    {"Enter initial spacings in X,Y axes", "1 1"},
+                                    {"Enter Axis Spacing", "1"},
+                                    {"External coefficent input file", "9"},
+                                    {"External coefficent input file", "1"},
+                                    {"Enter Quadratic Phase Factor", "0"},
+                                    {" move:", "ex"},
+                                    {"Enter Final New Z axis Rotation", "0"},
+                                    {" kaldo:", "ex"},
+                                    {"Another file?", "n"}},
+       " The amplitude distribution must be 1 to 8"},
+      {"BSC version 5",
+       oneElement + std::vector<Step>{{" kaldo:", "li,fi,ri"},
+                                      {"Enter output listing file", "deck.bsc"},
+                                      {"Enter interpolated receiver/source file", "horn.paf"},
+                                      {"Enter 3 rotation angles of array", "0 0 0"},
+                                      {"Enter rotation axes:", "3 2 3"},
+                                      {"Enter translation after rotation", "0 0 0"},
+                                      {"Enter BSC version: 3 or 4", "5"},
+                                      {"Enter BSC version: 3 or 4", "4"},
+                                      {" kaldo:", "ex"},
+                                      {"Another file?", "n"}},
+       " The BSC version must be 3 or 4"},
+      {"a removal past the file",
+       oneElement + std::vector<Step>{{" kaldo:", "ad,el,-1"},
+                                      {"Enter Element Number to Start Removal", "9"},
+                                      {"Enter Element Number to Start Removal", "1"},
+                                      {" kaldo:", "ex"},
+                                      {"Another file?", "n"}},
+       " The elements are numbered 1 to 1"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const fs::path dir = freshDirectory("tty-range");
+    Terminal t(dir, "range");
+    ASSERT_TRUE(t.started());
+    ASSERT_EQ(play(t, k.steps), "") << t.screen();
+    ASSERT_TRUE(t.waitFor("EXIT=0")) << t.screen();
+    EXPECT_NE(t.screen().find(k.told), std::string::npos) << t.screen();
+    fs::remove_all(dir);
+  }
+}
+
+// CTRL C at a question of a directive abandons it: nothing changes, and the
+// loop it came from asks for the next line.  At " move: " it drops the batch
+// once a second CTRL C confirms it; CTRL D there warns the same way, and ex
+// then merges the batch.
+TEST(TerminalHelp, CtrlCAbandonsADirectiveAndCtrlDAtMoveWarns) {
+  if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+  struct Case {
+    const char* name;
+    std::vector<Step> before;
+    const char* at;    // the prompt where the keys are pressed
+    const char* keys;  // tmux key names
+    const char* told;
+    std::vector<Step> after;
+    const char* header;  // of the element file at the end
+  };
+  const std::vector<Step> oneElement = kNewFile + std::vector<Step>{{" kaldo:", "ad,el,1"},
+                                                                   {"Enter Position X, Y, Z", "0 0 0"},
+                                                                   {"Enter Ampl(dB), Phase", "0 0"},
+                                                                   {"Enter Euler Angles", "0 0 0"}};
+  const std::vector<Case> cases = {
+      {"an ad,el part-way",
+       oneElement + std::vector<Step>{{" kaldo:", "ad,el,2"},
+                                      {"2 Enter Position X, Y, Z", "1 0 0"},
+                                      {"2 Enter Ampl(dB), Phase", "0 0"},
+                                      {"Enter Euler Angles", "0 0 0"}},
+       "3 Enter Position X, Y, Z", "C-c", " Abandoned: nothing changed\n kaldo:", kEnd, "header 1 1\n"},
+      {"a generator's question", oneElement + std::vector<Step>{{" kaldo:", "ad,ci,4"}, {"Enter Ampl (dB)", "0 0"}},
+       "Enter Radius", "C-c", " Abandoned: nothing changed\n kaldo:", kEnd, "header 1 1\n"},
+      {"a move command's question", oneElement + kRing + std::vector<Step>{{" move:", "ro,pl"}},
+       "Enter angle of rotation about Z-axis", "C-c", " Abandoned: the batch is unchanged\n move:",
+       {{" move:", "ex"}, {"Enter Final New Z axis Rotation", "0"}, {" kaldo:", "ex"}, {"Another file?", "n"}},
+       "header 5 1\n"},
+      {"the merge's question", oneElement + kRing + std::vector<Step>{{" move:", "ex"}},
+       "Enter Final New Z axis Rotation", "C-c", " Abandoned: nothing merged\n move:",
+       {{" move:", "ex"}, {"Enter Final New Z axis Rotation", "0"}, {" kaldo:", "ex"}, {"Another file?", "n"}},
+       "header 5 1\n"},
+      {"CTRL C twice at move", oneElement + kRing, " move:", "C-c",
+       " 4 elements not merged: type ex to merge them, or CTRL C again to drop them\n move:",
+       {{" move:", ""}, {" move:", "tr,pl"}, {"Enter Translation X,Y", "0 0"}}, "header 1 1\n"},
+      {"CTRL D at move, then ex", oneElement + kRing, " move:", "C-d",
+       " 4 elements not merged: type ex to merge them, or CTRL D again to leave without them\n move:",
+       {{" move:", "ex"}, {"Enter Final New Z axis Rotation", "0"}, {" kaldo:", "ex"}, {"Another file?", "n"}},
+       "header 5 1\n"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const fs::path dir = freshDirectory("tty-abandon");
+    Terminal t(dir, "abandon");
+    ASSERT_TRUE(t.started());
+    ASSERT_EQ(play(t, k.before), "") << t.screen();
+    ASSERT_TRUE(t.waitFor(k.at)) << t.screen();
+    t.keys(k.keys);
+    ASSERT_TRUE(t.waitFor(k.told)) << t.screen();
+    ASSERT_EQ(play(t, k.after), "") << t.screen();
+    if (std::string(k.name) == "CTRL C twice at move") {
+      // Lines typed in between spend the warning: the next CTRL C warns again,
+      // and one more drops the batch.
+      ASSERT_TRUE(t.waitFor(" move:")) << t.screen();
+      t.keys("C-c");
+      ASSERT_TRUE(t.waitFor("or CTRL C again to drop them")) << t.screen();
+      t.keys("C-c");
+      ASSERT_TRUE(t.waitFor(" The batch is dropped: nothing merged\n kaldo:")) << t.screen();
+      ASSERT_EQ(play(t, kEnd), "") << t.screen();
+    }
+    ASSERT_TRUE(t.waitFor("EXIT=0")) << t.screen();
+    EXPECT_EQ(decodeRecords(dir / "e.kel").substr(0, 11), k.header) << decodeRecords(dir / "e.kel");
+    EXPECT_FALSE(fs::exists(dir / "kaldo.ttp"));
+    fs::remove_all(dir);
+  }
+}
+
+// A session typed at the terminal with --record, with an answer asked again,
+// a "?", a directive abandoned and one refused at once, replays from its
+// recording (kaldo < FILE) to the same element file and listing.
+TEST(TerminalHelp, ARecordedSessionReplaysToTheSameFiles) {
+  if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+  const fs::path dir = freshDirectory("tty-record");
+  {
+    Terminal t(dir, "record", "--record session.txt");
+    ASSERT_TRUE(t.started());
+    ASSERT_EQ(play(t, {{"Enter input 0 keyboard, 1 file", "0"},
+                       {"Enter File Name", "KALDOT"},  // a name kaldo uses: asked again
+                       {"Enter File Name", "r.kel"},
+                       {"Enter units", "7"},  // asked again
+                       {"Enter units", "3"},
+                       {"New File?", "?"},
+                       {"New File?", "y"},
+                       {"Enter Frequency (GHz)", "ten"},  // asked again
+                       {"Enter Frequency (GHz)", "10"},
+                       {" kaldo:", "ad,el,1"},
+                       {"Enter Position X, Y, Z", "1 2 3"},
+                       {"Enter Ampl(dB), Phase", "-3 45"},
+                       {"Enter Euler Angles", "0 30 0"},
+                       {" kaldo:", "ed,am,9"},  // refused at once: no element 9
+                       {" kaldo:", "li,fi,pr"},
+                       {" kaldo:", "ad,ci,4"},
+                       {"Enter Ampl (dB), Phase", "0 0"}}),
+              "")
+        << t.screen();
+    ASSERT_TRUE(t.waitFor("Enter Radius"));
+    t.keys("C-c");  // abandoned: a replay never sees it
+    ASSERT_EQ(play(t, {{" kaldo:", "ad,re,6"},
+                       {"Enter Ampl (dB), Phase", "0 0"},
+                       {"Enter Number of Elements along X-axis", "0"},  // asked again
+                       {"Enter Number of Elements along X-axis", "3"},
+                       {"Enter initial spacings in X,Y axes", "1.5 1.5"},
+                       {"Enter Axis Spacing", "1"},
+                       {"External coefficent input file", "3"},
+                       {"Enter Sidelobe Level (dB)", "25"},
+                       {"Enter # of First Unchanged Zero", "3"},
+                       {"Enter Quadratic Phase Factor", "0"},
+                       {"Enter Axis Spacing", "1"},
+                       {"External coefficent input file", "1"},
+                       {"Enter Quadratic Phase Factor", "0"},
+                       {" move:", "ro,pl"},
+                       {"Enter angle of rotation about Z-axis", "30"},
+                       {"Rotate z-axis of antenna elements as well?", "okay"},  // asked again
+                       {"Rotate z-axis of antenna elements as well?", "y"},
+                       {" move:", "ex"},
+                       {"Enter Final New Z axis Rotation", "0"},
+                       {" kaldo:", "li,fi,pr"},
+                       {" kaldo:", "ex"},
+                       {"Another file?", "n"}}),
+              "")
+        << t.screen();
+    ASSERT_TRUE(t.waitFor("EXIT=0")) << t.screen();
+  }
+  const std::string recording = readFile(dir / "session.txt");
+  EXPECT_EQ(recording,
+            "0\nr.kel\n3\ny\n10\nad,el,1\n1 2 3\n-3 45\n0 30 0\nli,fi,pr\nad,re,6\n0 0\n3\n1.5 1.5\n1\n3\n25\n3\n0\n"
+            "1\n1\n0\nro,pl\n30\ny\nex\n0\nli,fi,pr\nex\nn\n");
+  const fs::path again = freshDirectory("tty-replay");
+  fs::copy_file(dir / "session.txt", again / "session.txt");
+  const kaldo::testing::ProgramRun r = kaldo::testing::runProgram(KALDO_BINARY, again, {}, again / "session.txt");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(readFile(again / "r.kel"), readFile(dir / "r.kel"));
+  EXPECT_EQ(readFile(again / "kaldo.out"), readFile(dir / "kaldo.out"));
+  EXPECT_EQ(decodeRecords(again / "r.kel").substr(0, 11), "header 7 10");
+  fs::remove_all(dir);
+  fs::remove_all(again);
+}
+
+}  // namespace
