@@ -11,6 +11,8 @@ namespace {
 
 // Directions handed to one piece of work.
 constexpr std::size_t DIRECTION_BLOCK = 256;
+// Elements handed to one piece of work when there are few directions.
+constexpr std::size_t ELEMENT_SLICE = 4096;
 
 }  // namespace
 
@@ -102,6 +104,7 @@ PreparedArray prepareArray(const std::vector<Record>& elements, const ElementPat
     g.end = n;
     a.groups.push_back(g);
   }
+  a.grid = planarGridOf(a.x, a.y, a.z, a.wr, a.wi, a.groups, pattern.isotropic);
   return a;
 }
 
@@ -123,16 +126,56 @@ std::vector<std::complex<double>> arrayField(const PreparedArray& array, const D
   const std::size_t count = dirs.size();
   std::vector<std::complex<double>> field(count);
   if (count == 0 || array.size() == 0) return field;
-  const std::size_t blocks = (count + DIRECTION_BLOCK - 1) / DIRECTION_BLOCK;
+  // Few directions are shared out by slices of the elements as well: the
+  // slices and blocks depend only on the counts, never on the threads, and
+  // the slices' sums are added in their order.
+  const std::size_t block = count <= 2048 ? 64 : DIRECTION_BLOCK;
+  const std::size_t blocks = (count + block - 1) / block;
+  std::vector<std::vector<kernels::ElementRun>> slices(1, array.groups);
+  if (count <= 2048 && !array.onGrid() && array.size() > 2 * ELEMENT_SLICE) {
+    slices.clear();
+    std::vector<kernels::ElementRun> slice;
+    std::size_t held = 0;
+    for (kernels::ElementRun run : array.groups)
+      while (run.begin < run.end) {
+        kernels::ElementRun part = run;
+        part.end = std::min(run.end, run.begin + (ELEMENT_SLICE - held));
+        slice.push_back(part);
+        held += part.end - part.begin;
+        run.begin = part.end;
+        if (held == ELEMENT_SLICE) {
+          slices.push_back(slice);
+          slice.clear();
+          held = 0;
+        }
+      }
+    if (!slice.empty()) slices.push_back(slice);
+  }
+  const std::size_t ns = slices.size();
+  std::vector<double> re(ns * count), im(ns * count);
   // Small jobs are not worth a thread each.
   const double work = static_cast<double>(count) * static_cast<double>(array.size());
-  const kernels::ElementSet set = array.elementSet();
-  parallelFor(blocks, work < 2e5 ? 1 : threads, [&](std::size_t b) {
-    const std::size_t first = b * DIRECTION_BLOCK, m = std::min(DIRECTION_BLOCK, count - first);
-    double re[DIRECTION_BLOCK], im[DIRECTION_BLOCK];
-    kernels::fieldAt(set, dirs.x.data() + first, dirs.y.data() + first, dirs.z.data() + first, m, re, im);
-    for (std::size_t i = 0; i < m; ++i) field[first + i] = {re[i], im[i]};
+  if (array.onGrid()) blasOnOneThread();
+  parallelFor(blocks * ns, work < 2e5 ? 1 : threads, [&](std::size_t job) {
+    const std::size_t b = job / ns, sl = job % ns;
+    const std::size_t first = b * block, m = std::min(block, count - first);
+    if (array.onGrid()) {
+      gridField(array.grid, array.pattern.isotropic, array.pattern.q, dirs.x.data() + first, dirs.y.data() + first,
+                dirs.z.data() + first, m, field.data() + first);
+      return;
+    }
+    kernels::ElementSet set = array.elementSet();
+    set.runs = slices[sl].data();
+    set.runCount = slices[sl].size();
+    kernels::fieldAt(set, dirs.x.data() + first, dirs.y.data() + first, dirs.z.data() + first, m,
+                     re.data() + sl * count + first, im.data() + sl * count + first);
   });
+  if (!array.onGrid())
+    for (std::size_t i = 0; i < count; ++i) {
+      std::complex<double> f = 0;
+      for (std::size_t sl = 0; sl < ns; ++sl) f += std::complex<double>(re[sl * count + i], im[sl * count + i]);
+      field[i] = f;
+    }
   return field;
 }
 

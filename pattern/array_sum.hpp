@@ -13,6 +13,7 @@
 
 #include "pattern/field_kernels.hpp"
 #include "pattern/parallel.hpp"
+#include "pattern/planar_grid.hpp"
 #include "store/record.hpp"
 
 namespace kaldo::pattern {
@@ -53,7 +54,11 @@ struct PreparedArray {
   double weightScale = 1;   // the power of two the excitations were multiplied by
   double sumAbs = 0;        // sum of |w_n| (scaled)
   double sumPower = 0;      // sum of |w_n|^2 (scaled)
+  // The elements on a planar grid, when they lie on one dense enough to pay
+  // (empty xs otherwise): the field is then worked out through it.
+  PlanarGrid grid;
   std::size_t size() const { return x.size(); }
+  bool onGrid() const { return !grid.xs.empty(); }
   // The elements and runs as the vector kernels take them.
   kernels::ElementSet elementSet() const;
 };
