@@ -127,6 +127,8 @@ void refuseTrials(Ctx& c, int count, const std::string& why, Ask&& askTrial) {
     do {
       askTrial();
     } while (!accepted(c, count));
+  } else {
+    c.io.takeBack(c.io.commandMark());  // refused part-way: a replay of the run never sees it
   }
   refuse(c, why);
 }

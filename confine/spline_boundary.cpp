@@ -107,8 +107,10 @@ void confineBySpline(Ctx& c, int base, int& count, int unit, int lengthUnit) {
     std::string failed;
     auto fail = [&](const std::string& why) {
       if (failed.empty()) failed = why;
-      if (c.io.personAnswers()) confine::refuse(c, why);
-      return c.io.personAnswers();
+      if (!c.io.personAnswers()) return false;
+      c.io.takeBack(c.io.commandMark());  // refused part-way: a replay of the run never sees it
+      confine::refuse(c, why);
+      return true;
     };
     if (!file.stream && fail("Cannot open table file " + name + " (" + file.why + ")")) return;
     int n = 0;

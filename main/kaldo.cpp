@@ -2,6 +2,7 @@
 #include "main/kaldo.hpp"
 
 #include <cctype>
+#include <cerrno>
 #include <csignal>
 #include <cmath>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "generators/generators.hpp"
 #include "input/fatal.hpp"
 #include "input/interrupt.hpp"
+#include "main/pattern_summary.hpp"
 #include "session/context.hpp"
 #include "store/units.hpp"
 
@@ -46,6 +48,7 @@ constexpr const char* HELP[] = {
     " 19. (ed,eu,#). . . . Edit Euler Angles <NUMBER>",
     " 20. (ch,fr). . . . . Change Frequency",
     " 21. (ex) . . . . . . Exit kaldo",
+    " 22. (pa) . . . . . . Pattern of the File",
 };
 
 // The refusal of a typed value whose stored form would overflow a binary32
@@ -362,7 +365,9 @@ void arrayDirective(Ctx& c) {
     return;
   }
   if (noBatch && c.io.personAnswers()) {
+    c.io.takeBack(c.io.commandMark());  // refused before any answer: a replay of the run never sees it
     c.io.line(" ??");
+    c.io.hint(" An array directive needs a count of 1 or more elements: nothing done");
     return;
   }
   if (noBatch) s.count = 0;
@@ -685,6 +690,8 @@ bool carryOut(Ctx& c) {
     changeFrequency(c);
   } else if (t.is(1, "si") && t.is(2, "fe")) {
     singleFeed(c);
+  } else if (t.is(1, "pa")) {
+    patternOfFile(c);
   } else if (t.is(1, "ex")) {
     return true;
   } else {
@@ -775,10 +782,13 @@ int runKaldo(std::istream& keyboard, std::ostream& console, std::ostream& errors
   return runKaldo(keyboard, console, errors, dir, options);
 }
 
-int runKaldo(std::istream& keyboard, std::ostream& console, std::ostream& errors, const std::filesystem::path& dir,
-             const RunOptions& options) {
+namespace {
+
+int runSession(std::istream& keyboard, std::ostream& console, std::ostream& errors, const std::filesystem::path& dir,
+               const RunOptions& options) {
   Ctx c(keyboard, console, dir);
   if (options.filesInsideDir) c.files.keepFilesInside();
+  c.run.patternWork = options.patternWork;
   c.io.attachLineEditor(options.editor);
   try {
     int seed = -1;
@@ -843,6 +853,25 @@ int runKaldo(std::istream& keyboard, std::ostream& console, std::ostream& errors
     errors.flush();
     return 2;
   }
+}
+
+}  // namespace
+
+int runKaldo(std::istream& keyboard, std::ostream& console, std::ostream& errors, const std::filesystem::path& dir,
+             const RunOptions& options) {
+  int status = runSession(keyboard, console, errors, dir, options);
+  // A console that could not be written (a full disk, /dev/full) is a failure
+  // of the run, however well the files went: the transcript is lost.
+  errno = 0;
+  console.flush();
+  if (!console) {
+    const std::string why = systemReason();
+    errors << "kaldo: cannot write the console output" << why
+           << "; the element file and the listing are written as the run left them\n";
+    errors.flush();
+    if (status == 0) status = 2;
+  }
+  return status;
 }
 
 }  // namespace kaldo

@@ -34,6 +34,13 @@ std::string cutLabel(const pattern::CutPath& path) {
   return path.conical ? "theta " + fmt("%.2f", path.fixedDeg) : "phi " + fmt("%.2f", path.fixedDeg);
 }
 
+double cutPlotFloor(const std::vector<CutReport>& cuts) {
+  double low = 0;
+  for (const auto& r : cuts)
+    if (std::isfinite(r.sidelobeDb)) low = std::min(low, r.sidelobeDb);
+  return std::clamp(std::floor((low - 20) / 10) * 10, -100.0, -40.0);
+}
+
 std::string plotCuts(const std::string& title, const std::string& subtitle, const std::vector<CutReport>& cuts,
                      double ref, double from, double to, double floorDb) {
   const double left = 80, top = 66, pw = 760, ph = 400;

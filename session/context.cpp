@@ -58,6 +58,7 @@ NamedFile askForTextFile(Ctx& c, const std::string& what, const std::string& pro
     }
     f.why = opened.why;
     if (!person) return f;
+    c.io.forgetLastAnswer();  // asked again: a replay of the run never sees it
     c.io.line(" The " + what + " " + f.name + " cannot be read (" + f.why + "): type another name");
     c.io.prompt(prompt);
   }

@@ -41,6 +41,7 @@ struct RunState {
   int projection = 0;        // 1 after a projection in the move loop
   int projectionRefused = 0; // set by a projection that refused its input: the batch stays flat
   float sphereRadius = 0;    // returned by the spherical generators, kept, unused
+  double patternWork = 0;    // the most field evaluations of a pattern summary; 0: its own bound
 };
 
 struct Ctx {

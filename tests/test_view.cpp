@@ -430,7 +430,7 @@ TEST_F(View, BadFilesGetAMessageAndAFailingStatus) {
   std::string negative = good;
   negative[0] = static_cast<char>(0xff);
   negative[1] = static_cast<char>(0xff);
-  const Case cases[] = {{"size", good + "xyz", "not a multiple of the 68-byte record"},
+  const Case cases[] = {{"size", "xyz", "hold no 68-byte header record"},
                         {"count", over, "counts 3 elements but the file holds only 2"},
                         {"nan", nan, "element 2 (record 3): word 4 (A_re) is not a finite number"},
                         {"empty", "", "the file is empty"},

@@ -28,7 +28,7 @@ int runMap(const Options& o, std::ostream& out) {
   if (!(size >= 16 && size <= 2048) || size != std::floor(size))
     throw UsageError{"--size takes a whole number of pixels from 16 to 2048"};
   interchange::refuseOutputOverInput(file, {o.file});
-  const interchange::ElementSet set = interchange::readElementFile(o.file);
+  const interchange::ElementSet set = readInput(o);
   const pattern::PreparedArray array = pattern::prepareArray(set.elements, elementModel, steer.given ? &steer.u : nullptr);
   const pattern::SkyMap m = pattern::computeSkyMap(array, static_cast<int>(size), steer.given ? &steer.u : nullptr, threads);
 

@@ -25,7 +25,7 @@ int runSteer(const Options& o, std::ostream& out) {
   const bool replace = o.has("--replace-phase");
   interchange::refuseOutputOverInput(output, {o.file});
   interchange::refuseExistingOutput(output, o.has("--force"));
-  interchange::ElementSet set = interchange::readElementFile(o.file);
+  interchange::ElementSet set = readInput(o);
   const int off = pattern::steerExcitations(set.elements, to.u, replace, sector);
 
   // The file as it was read, the records past the count included, with the new excitations.
