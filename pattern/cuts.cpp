@@ -169,6 +169,28 @@ void refineExtrema(const Cut& cut, std::vector<double> a, std::vector<double> b,
       b[i] = best == POINTS - 1 ? c : c + step;
     }
   }
+  if (sign > 0) {
+    // A maximum: the parabola through three samples h apart puts the top off by
+    // a bias of order h^2 (the lobe is not symmetric).  Centred on the first
+    // vertex, the vertices from the samples h and 2h either side are taken
+    // (4 v(h) - v(2h)) / 3, which leaves the bias of order h^4.
+    std::vector<double> t5;
+    for (std::size_t i = 0; i < m; ++i) {
+      const double centre = std::isfinite(vertex[i]) ? vertex[i] : theta[i];
+      for (int j = -2; j <= 2; ++j) t5.push_back(centre + j * 0.5 * (b[i] - a[i]));
+    }
+    const auto p5 = cut.eval(t5);
+    for (std::size_t i = 0; i < m; ++i) {
+      const double* q = &p5[5 * i];
+      const double h = 0.5 * (b[i] - a[i]), centre = t5[5 * i + 2];
+      auto top = [](double lo, double mid, double hi, double spacing) {
+        const double den = lo - 2 * mid + hi;
+        return den < 0 ? 0.5 * spacing * (lo - hi) / den : std::numeric_limits<double>::quiet_NaN();
+      };
+      const double shift = (4 * top(q[1], q[2], q[3], h) - top(q[0], q[2], q[4], 2 * h)) / 3;
+      if (std::isfinite(shift) && std::fabs(shift) <= std::fabs(h)) vertex[i] = centre + shift;
+    }
+  }
   std::vector<double> t;
   std::vector<std::size_t> which;
   for (std::size_t i = 0; i < m; ++i)
