@@ -239,6 +239,51 @@ TEST(TerminalHelp, CtrlCAbandonsADirectiveAndCtrlDAtMoveWarns) {
   }
 }
 
+// The small things a person is told: why an array directive without a count
+// does nothing, the element numbers there are, how many elements a generator
+// made when they are not those asked for, and, once in a run, that a listing
+// went into kaldo.out.
+TEST(TerminalHelp, APersonIsToldWhatAReplayPassesOver) {
+  if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+  const fs::path dir = freshDirectory("tty-told");
+  Terminal t(dir, "told");
+  ASSERT_TRUE(t.started());
+  ASSERT_EQ(play(t, kNewFile + std::vector<Step>{{" kaldo:", "ad,re"},
+                                                {" kaldo:", "ad,re,0"},
+                                                {" kaldo:", "li,0"},
+                                                {" kaldo:", "ad,re,100"},
+                                                {"Enter Ampl (dB), Phase", "0 0"},
+                                                {"Enter Number of Elements along X-axis", "16"},
+                                                {"Enter initial spacings in X,Y axes", "1 1"},
+                                                {"Enter Axis Spacing", "1"},
+                                                {"External coefficent input file", "1"},
+                                                {"Enter Quadratic Phase Factor", "0"},
+                                                {"Enter Axis Spacing", "1"},
+                                                {"External coefficent input file", "1"},
+                                                {"Enter Quadratic Phase Factor", "0"},
+                                                {" move:", "ex"},
+                                                {"Enter Final New Z axis Rotation", "0"},
+                                                {" kaldo:", "li,fi,pr"},
+                                                {" kaldo:", "??,pr"}} +
+                        kEnd),
+            "")
+      << t.screen();
+  ASSERT_TRUE(t.waitFor("EXIT=0")) << t.screen();
+  const std::string s = t.screen();
+  EXPECT_NE(s.find(" kaldo: ad,re\n An array directive needs its number of elements, as in ad,re,64: nothing done\n"),
+            std::string::npos)
+      << s;
+  EXPECT_NE(s.find(" kaldo: ad,re,0\n ??\n An array directive needs a count of 1 or more elements: nothing done\n"),
+            std::string::npos)
+      << s;
+  EXPECT_NE(s.find(" kaldo: li,0\n ??\n The file holds no elements\n"), std::string::npos) << s;
+  EXPECT_NE(s.find(" 96 elements made, of 100 asked for\n"), std::string::npos) << s;
+  EXPECT_EQ(kaldo::testing::countOf(s, " This goes into the listing file kaldo.out, in the current directory\n"), 1)
+      << s;
+  EXPECT_NE(s.find(" kaldo: li,fi,pr\n This goes into the listing file kaldo.out"), std::string::npos) << s;
+  fs::remove_all(dir);
+}
+
 // A session typed at the terminal with --record, with an answer asked again,
 // a "?", a directive abandoned and one refused at once, replays from its
 // recording (kaldo < FILE) to the same element file and listing.
