@@ -5,6 +5,7 @@
 //   array_sum.hpp      the prepared array, the element models and the far-field sum
 //   cuts.hpp           pattern cuts and their figures
 //   directivity.hpp    the directivity and the search for the peak on the sphere
+//   field_table.hpp    an element's far field sampled on a theta-phi grid, interpolated on the sphere
 //   main_beam.hpp      the main beam, and the cuts' figures relative to it
 //   sky_map.hpp        the u-v map of the front hemisphere and its grating lobes
 //   steering.hpp       the excitations that steer the beam
@@ -13,6 +14,7 @@
 #include "pattern/array_summary.hpp"
 #include "pattern/cuts.hpp"
 #include "pattern/directivity.hpp"
+#include "pattern/field_table.hpp"
 #include "pattern/main_beam.hpp"
 #include "pattern/sky_map.hpp"
 #include "pattern/steering.hpp"
