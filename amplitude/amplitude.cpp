@@ -5,7 +5,6 @@
 #include "amplitude/amplitude.hpp"
 
 #include <cmath>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,12 +60,11 @@ void scaleTo(float target, float& re, float& im) {
 }
 
 // Reads the levels of a level file: the count, then one level per line.
-// Returns false, with a message, when the count is not 1 .. MAX_LEVELS.
-bool readLevelFile(Ctx& c, const std::string& name, std::vector<float>& levels) {
-  auto path = c.files.resolve(name);
-  auto stream = std::make_unique<std::ifstream>(path);
-  if (!*stream) fatal("cannot open it" + systemReason(), LEVEL_FILE, name);
-  TextInput in(LEVEL_FILE, name, std::move(stream));
+// Returns false, with a message, when the count is not 1 .. MAX_LEVELS.  A
+// file that cannot be opened stops the run (a person was asked again).
+bool readLevelFile(Ctx& c, NamedFile& named, std::vector<float>& levels) {
+  if (!named.stream) fatal("cannot open it (" + named.why + ")", LEVEL_FILE, named.name);
+  TextInput in(LEVEL_FILE, named.name, std::move(named.stream));
   int n = 0;
   readList(in, {listItem(n)});
   if (n < 1 || n > MAX_LEVELS) {
@@ -133,10 +131,13 @@ void quantiseAmplitudes(Ctx& c, int base, int& count, int unit) {
     if (a > hi) hi = a;
     if (a < lo) lo = a;
   }
-  // With no element on, the range shows its starting values; the levels are
-  // still asked for, so that the answers after them stay in step, and the
-  // table reports that no element fell on any level.
-  c.io.put("(' Range of amplitudes (dB): ',2F7.2,/,' Enter 1 uniform (dB), 2 Distr. from file ',$)", {lo, hi});
+  // With no element on there is no range; the levels are still asked for, so
+  // that the answers after them stay in step, and the table reports that no
+  // element fell on any level.
+  if (any)
+    c.io.put("(' Range of amplitudes (dB): ',2F7.2,/,' Enter 1 uniform (dB), 2 Distr. from file ',$)", {lo, hi});
+  else
+    c.io.put("(' Range of amplitudes (dB): none, no element is on',/,' Enter 1 uniform (dB), 2 Distr. from file ',$)");
   int choice = 0;
   c.io.readKeyboardChecked(oneOf(choice, {1, 2}, " Type 1 for equally spaced levels or 2 for a file of levels"),
                            choice);
@@ -159,8 +160,9 @@ void quantiseAmplitudes(Ctx& c, int base, int& count, int unit) {
           mn + static_cast<float>(j - 1) * (mx - mn) / static_cast<float>(n - 1);
   } else if (choice == 2) {
     c.io.prompt(" Enter file ");
-    std::string name = trimRight(c.io.readFileNameKeyboard(40));
-    if (!readLevelFile(c, name, levels)) return;
+    NamedFile file = askForTextFile(c, "level file", " Enter file ", c.io.atTerminal(),
+                                    [&] { return c.io.readFileNameKeyboard(40); });
+    if (!readLevelFile(c, file, levels)) return;
   } else if (q.levels.empty()) {
     c.io.line(" No levels set up yet: amplitudes not quantized");
     return;

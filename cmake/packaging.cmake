@@ -68,7 +68,7 @@ if(KALDO_DPKG_SHLIBDEPS)
   # The shared libraries the programs link (libedit among them) become Depends.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 elseif(LIBEDIT_INCLUDE_DIR AND LIBEDIT_LIBRARY)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libedit2, libstdc++6, libc6")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libedit2, libpng16-16, libsimdjson14, libstdc++6, libc6")
 endif()
 include(CPack)
 

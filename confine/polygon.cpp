@@ -3,7 +3,6 @@
 
 #include <array>
 #include <cmath>
-#include <fstream>
 #include <memory>
 
 #include "confine/confine.hpp"
@@ -100,36 +99,45 @@ void confineToPolygon(Ctx& c, int base, int& count, int unit, int lengthUnit) {
                         "", " Number", " X-axis, Y-axis vertex, etc.", ""})
     c.io.line(s);
   c.io.prompt(" Enter Polygon file ");
-  const std::string name = trimRight(c.io.readFileName(40));
-  auto stream = std::make_unique<std::ifstream>(c.files.resolve(name));
-  if (!*stream) {
-    confine::refuse(c, "Cannot open polygon file " + name);
+  NamedFile file = askForTextFile(c, "polygon file", " Enter Polygon file ", c.io.personAnswers(),
+                                  [&] { return c.io.readFileName(40); });
+  const std::string& name = file.name;
+  ConfineState& st = c.confine;
+  // A polygon that cannot be used: a replay still answers the scale factor
+  // and the "OK?" of its trials.
+  auto refuseWith = [&](const std::string& why) {
+    confine::refuseTrials(c, count, why, [&] {
+      c.io.prompt(" Enter scale factor ");
+      c.io.read(st.polygonScale);
+    });
+  };
+  if (!file.stream) {
+    refuseWith("Cannot open polygon file " + name + " (" + file.why + ")");
     return;
   }
-  TextInput poly(POLYGON_FILE, name, std::move(stream));
+  TextInput poly(POLYGON_FILE, name, std::move(file.stream));
   const std::string what = "Polygon file " + name + ": ";
 
   std::array<float, 3 * MAX_POLYGON_VERTICES> v{};
   std::array<float, 3 * MAX_POLYGON_VERTICES> scaled{};
   std::array<float, polygonBlockSize(MAX_POLYGON_VERTICES)> block{};
   std::vector<unsigned char> removed;
-  ConfineState& st = c.confine;
   while (true) {
     // The file is read again from its start at every trial.
     int n = 0;
     if (confine::readRow(poly, {listItem(n)}) != Row::Ok) {
-      confine::refuse(c, what + "cannot read the number of vertices");
+      refuseWith(what + "cannot read the number of vertices");
       return;
     }
     if (n < 3 || n > MAX_POLYGON_VERTICES) {
-      confine::refuse(c, what + std::to_string(n) + " vertices, 3 to 36 are needed");
+      refuseWith(what + std::to_string(n) + " vertices, 3 to 36 are needed");
       return;
     }
     xmin = 500000.0f, xmax = -500000.0f, ymin = 500000.0f, ymax = -500000.0f;
     for (int i = 0; i < n; ++i) {
       float x = 0, y = 0;
       if (confine::readRow(poly, {listItem(x), listItem(y)}) != Row::Ok) {
-        confine::refuse(c, what + "cannot read vertex " + std::to_string(i + 1));
+        refuseWith(what + "cannot read vertex " + std::to_string(i + 1));
         return;
       }
       if (x < xmin) xmin = x;
@@ -145,7 +153,7 @@ void confineToPolygon(Ctx& c, int base, int& count, int unit, int lengthUnit) {
     Vec3 nrm;
     polygonNormal(v, nrm);
     if (nrm[0] == 0.0f && nrm[1] == 0.0f && nrm[2] == 0.0f) {
-      confine::refuse(c, what + "the first three vertices lie in one line");
+      refuseWith(what + "the first three vertices lie in one line");
       return;
     }
 

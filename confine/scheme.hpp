@@ -116,6 +116,23 @@ inline void pack(Ctx& c, int base, int& count, int unit, const std::vector<unsig
 // Tells why a file cannot be used; the command then ends, the batch unchanged.
 inline void refuse(Ctx& c, const std::string& why) { c.io.line(" " + why + "; array unchanged"); }
 
+// A command whose trials cannot be made (its file cannot be used) still reads,
+// in a replay, the answers its trials ask for: askTrial() asks what a trial
+// has left to ask, and the batch of count elements, unchanged, is offered
+// until a trial is accepted.  Then why is said.  A person at the terminal is
+// told at once.
+template <class Ask>
+void refuseTrials(Ctx& c, int count, const std::string& why, Ask&& askTrial) {
+  if (!c.io.personAnswers()) {
+    do {
+      askTrial();
+    } while (!accepted(c, count));
+  } else {
+    c.io.takeBack(c.io.commandMark());  // refused part-way: a replay of the run never sees it
+  }
+  refuse(c, why);
+}
+
 enum class Row { Ok, End, Bad };
 
 // Reads the items from the next line of a polygon or table file that is not

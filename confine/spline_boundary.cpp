@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <fstream>
 #include <memory>
 
 #include "confine/confine.hpp"
@@ -99,17 +98,24 @@ void confineBySpline(Ctx& c, int base, int& count, int unit, int lengthUnit) {
         "' Y-axis  Min: ',E13.5,'  Max: ',E13.5,/,/,' Spline of Y points along X-axis',/,"
         "' X, Y values with points counted',/,' Enter file with table of X and Y ',$)",
         {rmax * F, xmin * F, xmax * F, ymin * F, ymax * F});
-    const std::string name = trimRight(c.io.readFileName(40));
+    NamedFile file = askForTextFile(c, "table file", " Enter file with table of X and Y ", c.io.personAnswers(),
+                                    [&] { return c.io.readFileName(40); });
+    const std::string& name = file.name;
     const std::string what = "Table file " + name + ": ";
+    // A trial that cannot be made: a person is told at once; a replay still
+    // answers the rest of the trial and its "OK?", and is told at the end.
+    std::string failed;
+    auto fail = [&](const std::string& why) {
+      if (failed.empty()) failed = why;
+      if (!c.io.personAnswers()) return false;
+      c.io.takeBack(c.io.commandMark());  // refused part-way: a replay of the run never sees it
+      confine::refuse(c, why);
+      return true;
+    };
+    if (!file.stream && fail("Cannot open table file " + name + " (" + file.why + ")")) return;
     int n = 0;
     float xmint = 5000.0f, xmaxt = -5000.0f, ymint = 5000.0f, ymaxt = -5000.0f;
     {
-      auto stream = std::make_unique<std::ifstream>(c.files.resolve(name));
-      if (!*stream) {
-        confine::refuse(c, "Cannot open table file " + name);
-        return;
-      }
-      TextInput table(TABLE_FILE, name, std::move(stream));
       c.io.prompt(" Enter columns with X, Y data ");
       c.io.readChecked(
           [&] {
@@ -118,69 +124,70 @@ void confineBySpline(Ctx& c, int base, int& count, int unit, int lengthUnit) {
           },
           st.columnX, st.columnY);
       const int cx = st.columnX, cy = st.columnY;
-      if (cx < 1 || cx > MAX_COLUMNS || cy < 1 || cy > MAX_COLUMNS) {
-        confine::refuse(c, "The columns must be 1 to 20");
+      if (failed.empty() && (cx < 1 || cx > MAX_COLUMNS || cy < 1 || cy > MAX_COLUMNS) &&
+          fail("The columns must be 1 to 20"))
         return;
-      }
-      std::vector<ListItem> items;
-      for (int i = 0; i < std::max(cx, cy); ++i) items.push_back(listItem(row[static_cast<size_t>(i)]));
-      while (true) {
-        Row got = confine::readRow(table, items);
-        if (got == Row::End) break;
-        if (got == Row::Bad) {
-          confine::refuse(c, what + "cannot read " + std::to_string(items.size()) + " numbers from row " +
-                                 std::to_string(n + 1));
-          return;
+      if (failed.empty()) {
+        TextInput table(TABLE_FILE, name, std::move(file.stream));
+        std::vector<ListItem> items;
+        for (int i = 0; i < std::max(cx, cy); ++i) items.push_back(listItem(row[static_cast<size_t>(i)]));
+        while (true) {
+          Row got = confine::readRow(table, items);
+          if (got == Row::End) break;
+          if (got == Row::Bad) {
+            if (fail(what + "cannot read " + std::to_string(items.size()) + " numbers from row " +
+                     std::to_string(n + 1)))
+              return;
+            break;
+          }
+          if (n == MAX_ROWS) {
+            if (fail(what + "more than 501 rows")) return;
+            break;
+          }
+          float xv = row[static_cast<size_t>(cx - 1)];
+          float yv = row[static_cast<size_t>(cy - 1)];
+          x[static_cast<size_t>(n)] = xv;
+          y[static_cast<size_t>(n)] = yv;
+          n = n + 1;
+          if (xv < xmint) xmint = xv;
+          if (xv > xmaxt) xmaxt = xv;
+          if (yv < ymint) ymint = yv;
+          if (yv > ymaxt) ymaxt = yv;
         }
-        if (n == MAX_ROWS) {
-          confine::refuse(c, what + "more than 501 rows");
-          return;
-        }
-        float xv = row[static_cast<size_t>(cx - 1)];
-        float yv = row[static_cast<size_t>(cy - 1)];
-        x[static_cast<size_t>(n)] = xv;
-        y[static_cast<size_t>(n)] = yv;
-        n = n + 1;
-        if (xv < xmint) xmint = xv;
-        if (xv > xmaxt) xmaxt = xv;
-        if (yv < ymint) ymint = yv;
-        if (yv > ymaxt) ymaxt = yv;
-      }
-    }  // the table file is closed once read
-    const auto un = static_cast<size_t>(n);
-    if (n < 2) {
-      confine::refuse(c, what + std::to_string(n) + (n == 1 ? " row" : " rows") + ", at least 2 are needed");
-      return;
+      }  // the table file is closed once read
     }
-    {
+    const auto un = static_cast<size_t>(n);
+    if (failed.empty() && n < 2 &&
+        fail(what + std::to_string(n) + (n == 1 ? " row" : " rows") + ", at least 2 are needed"))
+      return;
+    if (failed.empty()) {
       std::vector<float> sorted(x.begin(), x.begin() + n);
       std::sort(sorted.begin(), sorted.end());
       float same = 0;
-      if (sharedX(sorted, same)) {
-        confine::refuse(c, what + "two rows have X = " + freeFormatValue(same));
-        return;
-      }
+      if (sharedX(sorted, same) && fail(what + "two rows have X = " + freeFormatValue(same))) return;
     }
 
-    c.io.put("(' File X-axis Max: ',1P,E13.5,' Min: ',E13.5,/,'      Y-axis Max: ',E13.5,' Min: ',E13.5)",
-             {xmaxt, xmint, ymaxt, ymint});
+    if (failed.empty())
+      c.io.put("(' File X-axis Max: ',1P,E13.5,' Min: ',E13.5,/,'      Y-axis Max: ',E13.5,' Min: ',E13.5)",
+               {xmaxt, xmint, ymaxt, ymint});
     c.io.prompt(" Enter X-axis shift, Y boundary increase ");
     c.io.read(st.shiftX, st.increaseY);
     const float shift = st.shiftX / F;
     const float increase = st.increaseY / F;
-    for (size_t i = 0; i < un; ++i) {
-      x[i] = x[i] + shift;
-      y[i] = y[i] + increase;
-    }
     const float xlo = xmint + shift;
     const float xhi = xmaxt + shift;
-    sortPairs(n, x, y);
-    float same = 0;
-    if (sharedX(std::span<const float>(x.data(), un), same)) {
-      confine::refuse(c, what + "two rows have X = " + freeFormatValue(same) + " once shifted");
-      return;
+    if (failed.empty()) {
+      for (size_t i = 0; i < un; ++i) {
+        x[i] = x[i] + shift;
+        y[i] = y[i] + increase;
+      }
+      sortPairs(n, x, y);
+      float same = 0;
+      if (sharedX(std::span<const float>(x.data(), un), same) &&
+          fail(what + "two rows have X = " + freeFormatValue(same) + " once shifted"))
+        return;
+      if (failed.empty()) naturalSpline(x, y, n, bs, cs, ds);
     }
-    naturalSpline(x, y, n, bs, cs, ds);
 
     c.io.prompt(" Enter size of array element X,Y ");
     c.io.read(st.sizeX, st.sizeY);
@@ -190,6 +197,14 @@ void confineBySpline(Ctx& c, int base, int& count, int unit, int lengthUnit) {
     c.io.readChecked(oneOf(st.side, {1, -1}, " Type +1 to remove the elements above the curve, -1 those below"),
                      st.side);
     const int side = st.side;
+    if (!failed.empty()) {
+      // The batch, unchanged, is offered; another trial may name a table that can be used.
+      if (confine::accepted(c, count)) {
+        confine::refuse(c, failed);
+        return;
+      }
+      continue;
+    }
 
     // True when the test point (u, v) removes the element.
     auto crosses = [&](float u, float v) {

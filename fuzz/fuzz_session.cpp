@@ -66,6 +66,7 @@ void runInput(const std::string& input) {
   DirectoryGuard guard{freshDirectory()};
   RunOptions options;
   options.filesInsideDir = true;
+  options.patternWork = 2e7;  // a pattern summary of a few hundred elements at most
   int runs = 0, files = 0;
   for (const auto& s : sections) {
     if (s.kind == "file" && files < MAX_FILES) {

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <complex>
 #include <cstddef>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +17,7 @@
 #include "generators/rectangular.hpp"
 #include "input/fatal.hpp"
 #include "input/freeformat.hpp"
+#include "input/layout.hpp"
 #include "input/tokens.hpp"
 #include "session/context.hpp"
 #include "numeric/rootfind.hpp"
@@ -48,18 +48,26 @@ enum Amplitude {
   kExternalFile = 8
 };
 
-bool refuse(Ctx& c, const char* why) {
-  c.io.line(why);
-  return false;
-}
+// Why the directive is refused: the first reason met.  The questions after it
+// are still asked, so that a replay stays in step, but nothing more is
+// computed; the reason is said once every answer is read.
+struct Refusal {
+  std::string why;
+  bool any() const { return !why.empty(); }
+  // Notes the reason (the first one only); false, for the callers' returns.
+  bool note(std::string reason) {
+    while (!reason.empty() && reason.back() == '\n') reason.pop_back();  // a formatted line's end
+    if (why.empty()) why = std::move(reason);
+    return false;
+  }
+};
 
 // n-bar of the line distributions: its coefficients must fit the parameter block.
-bool readNbar(Ctx& c, int& nbar) {
+bool readNbar(Ctx& c, int& nbar, Refusal& no) {
   c.io.prompt(" Enter # of First Unchanged Zero of Uniform Distr. ");
   c.io.readChecked(inRange(nbar, 1, kBlockMaxNbar, " The first unchanged zero must be 1 to 34"), nbar);
   if (nbar >= 1 && nbar <= kBlockMaxNbar) return true;
-  c.io.put("(' # of First Unchanged Zero must be 1 to ',I2)", {kBlockMaxNbar});
-  return false;
+  return no.note(formatLayout("(' # of First Unchanged Zero must be 1 to ',I2)", {kBlockMaxNbar}));
 }
 
 // The spacings of one axis, s(1 .. h-1) in initial spacings, and how the axis is
@@ -71,7 +79,7 @@ struct Spacing {
   std::vector<float> s;    // s[at(i)] = s(i); at least one value
 };
 
-bool bratkovic(Ctx& c, int n, Spacing& sp) {
+bool bratkovic(Ctx& c, int n, Spacing& sp, Refusal& no) {
   float rf = 0, rs = 0;
   int k = 0;
   c.io.prompt(" Enter Frequency Ratio ");
@@ -82,8 +90,8 @@ bool bratkovic(Ctx& c, int n, Spacing& sp) {
   c.io.read(rs);
   c.io.prompt(" Enter Constant K of Cos(Theta)**K/2 Element Pattern (0 - 2) ");
   c.io.readChecked(inRange(k, 0, 2, " Constant K must be 0, 1 or 2"), k);
-  if (k < 0 || k > 2) return refuse(c, " Constant K must be 0, 1 or 2");
-  if (k > 0 && rf < 2.0f) return refuse(c, " Frequency Ratio must be at least 2 for K = 1 or 2");
+  if (k < 0 || k > 2) no.note(" Constant K must be 0, 1 or 2");
+  if (k > 0 && rf < 2.0f) no.note(" Frequency Ratio must be at least 2 for K = 1 or 2");
   int sym = -1;  // an odd axis is never symmetrical
   if (n % 2 == 0) {
     c.io.prompt(" Symmetrical Array? ");
@@ -93,7 +101,8 @@ bool bratkovic(Ctx& c, int n, Spacing& sp) {
   sp.h = sp.symmetric ? n / 2 : n;
   // The law runs from the first to the last spacing of the built part, so it
   // needs two spacings at least (and the symmetrical centre gap uses both).
-  if (sp.h <= 2) return refuse(c, " Bratkovic spacing needs 3 elements, 6 if symmetrical");
+  if (sp.h <= 2) no.note(" Bratkovic spacing needs 3 elements, 6 if symmetrical");
+  if (no.any()) return false;
   sp.s.assign(usize(sp.h - 1), 0.0f);
   const float span = static_cast<float>(sp.h - 2);
   for (int i = 1; i <= sp.h - 1; ++i) {
@@ -111,13 +120,13 @@ bool bratkovic(Ctx& c, int n, Spacing& sp) {
       si = (2.0f / rf) * std::sqrt(uu * std::pow(vv / uu, t));
     }
     // Rs * Rf below 2 (or Rf = 2 for K = 2, Rs <= 0 for K = 0) has no real law.
-    if (!(std::isfinite(si) && si > 0.0f)) return refuse(c, " No Bratkovic spacing for this Rf, Rs and K");
+    if (!(std::isfinite(si) && si > 0.0f)) return no.note(" No Bratkovic spacing for this Rf, Rs and K");
     sp.s[at(i)] = si;
   }
   return true;
 }
 
-bool geometric(Ctx& c, int n, Spacing& sp) {
+bool geometric(Ctx& c, int n, Spacing& sp, const Refusal& no) {
   int sym = 0;
   c.io.prompt(" Symmetrical Array? ");
   readYesNo(c.io, sym);
@@ -131,6 +140,7 @@ bool geometric(Ctx& c, int n, Spacing& sp) {
   c.io.read(w);
   sp.symmetric = sym == 1;
   sp.h = sp.symmetric ? n / 2 : n;
+  if (no.any()) return false;  // answers only
 
   int nn = n;
   float wp = w - static_cast<float>(m) + 1.0f;
@@ -157,12 +167,21 @@ bool geometric(Ctx& c, int n, Spacing& sp) {
 
 // Elements where equal shares of the Taylor distribution's integral fall, so that
 // the element density follows the distribution.
-bool unevenTaylor(Ctx& c, int n, Spacing& sp) {
+bool unevenTaylor(Ctx& c, int n, Spacing& sp, Refusal& no) {
   float sll = 0;
   int nbar = 0;
   c.io.prompt(" Enter Sidelobe Level (dB) ");
   c.io.read(sll);
-  if (!readNbar(c, nbar)) return false;
+  readNbar(c, nbar, no);
+  float s = 0;
+  auto askLength = [&] {
+    c.io.put("(' Enter either smallest spacing or -Total Array Length',/,' Relative to initial spacing ',$)");
+    c.io.read(s);
+  };
+  if (no.any()) {
+    askLength();
+    return false;
+  }
   TaylorBlock P{};
   P[1] = static_cast<float>(nbar);
   std::vector<float> zn(usize(nbar));
@@ -178,7 +197,11 @@ bool unevenTaylor(Ctx& c, int n, Spacing& sp) {
     cum[at(j)] = taylorIntegral(nbar, blockCoefficients(P), x[at(j)]);
     // Below the sidelobe level of the uniform aperture the distribution can turn
     // negative, and equal shares of its integral no longer make positions.
-    if (!(cum[at(j)] > cum[at(j - 1)])) return refuse(c, " Taylor distribution not positive on the aperture: no uneven spacing");
+    if (!(cum[at(j)] > cum[at(j - 1)])) {
+      no.note(" Taylor distribution not positive on the aperture: no uneven spacing");
+      askLength();
+      return false;
+    }
   }
   naturalSpline(cum, x, kTable, b, cc, d);
   const float delta = cum[at(kTable)] / static_cast<float>(n);
@@ -190,10 +213,8 @@ bool unevenTaylor(Ctx& c, int n, Spacing& sp) {
   float dmin = 5000.0f;
   for (int i = 1; i <= n - 1; ++i) dmin = std::min(dmin, pos[at(i + 1)] - pos[at(i)]);
 
-  float s = 0;
-  c.io.put("(' Enter either smallest spacing or -Total Array Length',/,' Relative to initial spacing ',$)");
-  c.io.read(s);
-  if (s == 0.0f) return refuse(c, " Smallest spacing or Total Array Length must not be 0");
+  askLength();
+  if (s == 0.0f) return no.note(" Smallest spacing or Total Array Length must not be 0");
   const float sigma = s < 0.0f ? -s : s / dmin;
   for (int i = 1; i <= n / 2; ++i) {
     const float hw = (pos[at(n + 1 - i)] - pos[at(i)]) / 2.0f;
@@ -309,29 +330,29 @@ void chebyshev(int n, float sll, Coefficients& cf) {
   }
 }
 
-bool externalFile(Ctx& c, const std::string& name, int n, Coefficients& cf) {
-  auto in = std::make_unique<std::ifstream>(c.files.resolve(name));
-  if (!*in) fatal("cannot open it" + systemReason(), COEFFICIENT_FILE, name);
-  TextInput file(COEFFICIENT_FILE, name, std::move(in));
+// The coefficients of an external file, opened when its name was given: a
+// file that could not be opened stops the run (a person was asked again).
+bool externalFile(NamedFile& named, int n, Coefficients& cf, Refusal& no) {
+  const std::string& name = named.name;
+  if (!named.stream) fatal("cannot open it (" + named.why + ")", COEFFICIENT_FILE, name);
+  TextInput file(COEFFICIENT_FILE, name, std::move(named.stream));
   int count = 0;
   float unused = 0;
   readList(file, {listItem(count), listItem(unused)});
-  if (count != n) {
-    c.io.put("(' Number of external elements: ',I4,' Axis elements: ',I4)", {count, n});
-    return false;
-  }
+  if (count != n)
+    return no.note(formatLayout("(' Number of external elements: ',I4,' Axis elements: ',I4)", {count, n}));
   for (int i = 1; i <= n; ++i) readList(file, {listItem(cf[at(i)])});
   return true;
 }
 
-}  // namespace
-
-bool designLinearAxis(Ctx& c, int n, std::span<float> a, std::span<float> phi, std::span<float> xi,
-            std::span<float> u) {
-  if (n < 1 || n > kMaxAxisElements) return false;
-  if (a.size() < usize(n) || phi.size() < usize(n) || xi.size() < usize(n)) return false;
-  if (!u.empty() && u.size() < usize(n)) return false;
-  if (n == 1) {
+// Asks the questions of an axis of n elements and designs it; false, with
+// the reason noted, when it cannot be designed.  Once a reason is noted (also
+// one from before, such as an X count that does not fit) the questions are
+// still asked, for any n, and nothing is computed.
+bool askAndDesignAxis(Ctx& c, int n, Refusal& no, std::span<float> a, std::span<float> phi, std::span<float> xi,
+                      std::span<float> u) {
+  if (n <= 1) {  // one element (or none) asks nothing
+    if (n < 1 || no.any()) return false;
     xi[0] = 0.0f;
     a[0] = 1.0f;
     phi[0] = 0.0f;
@@ -345,19 +366,19 @@ bool designLinearAxis(Ctx& c, int n, std::span<float> a, std::span<float> phi, s
   switch (sp.law) {
     case kUniform:
       sp.h = n;
-      sp.s.assign(usize(n - 1), 1.0f);
+      if (!no.any()) sp.s.assign(usize(n - 1), 1.0f);
       break;
     case kBratkovic:
-      if (!bratkovic(c, n, sp)) return false;
+      bratkovic(c, n, sp, no);
       break;
     case kGeometric:
-      if (!geometric(c, n, sp)) return false;
+      geometric(c, n, sp, no);
       break;
     case kUnevenTaylor:
-      if (!unevenTaylor(c, n, sp)) return false;
+      unevenTaylor(c, n, sp, no);
       break;
     default:
-      return refuse(c, " Axis Spacing must be 1, 2, 3 or 4");
+      no.note(" Axis Spacing must be 1, 2, 3 or 4");
   }
 
   int code = 0;
@@ -369,19 +390,23 @@ bool designLinearAxis(Ctx& c, int n, std::span<float> a, std::span<float> phi, s
   c.io.readChecked(inRange(code, 1, 8, " The amplitude distribution must be 1 to 8"), code);
   float sll = 0;
   int nbar = 0;
-  std::string fileName;
+  NamedFile coefficients;
   if (code >= kTaylorArea && code <= kChebyshev) {
     c.io.prompt(" Enter Sidelobe Level (dB) ");
     c.io.read(sll);
     sll = std::fabs(sll);
-    if (code <= kBaylissZeros && !readNbar(c, nbar)) return false;
+    if (code <= kBaylissZeros) readNbar(c, nbar, no);
   } else if (code == kExternalFile) {
     c.io.prompt(" Enter array coefficient file ");
-    fileName = trimRight(c.io.readFileName(40));
+    coefficients = askForTextFile(c, "coefficient file", " Enter array coefficient file ", c.io.personAnswers(),
+                                  [&] { return c.io.readFileName(40); });
   }
   float quad = 0;
   c.io.prompt(" Enter Quadratic Phase Factor, S ");
   c.io.read(quad);
+  if (no.any() || n > kMaxAxisElements) return false;
+  if (a.size() < usize(n) || phi.size() < usize(n) || xi.size() < usize(n)) return false;
+  if (!u.empty() && u.size() < usize(n)) return false;
 
   std::vector<float> uu(usize(n));
   assemble(n, sp, quad, xi, uu, phi);
@@ -420,7 +445,7 @@ bool designLinearAxis(Ctx& c, int n, std::span<float> a, std::span<float> phi, s
       break;
     case kExternalFile:
       cf.resize(usize(n));
-      if (!externalFile(c, fileName, n, cf)) return false;
+      if (!externalFile(coefficients, n, cf, no)) return false;
       break;
     default:  // uniform, also for a code outside the menu
       break;
@@ -433,6 +458,17 @@ bool designLinearAxis(Ctx& c, int n, std::span<float> a, std::span<float> phi, s
   return true;
 }
 
+}  // namespace
+
+bool designLinearAxis(Ctx& c, int n, std::span<float> a, std::span<float> phi, std::span<float> xi,
+            std::span<float> u) {
+  if (n < 1 || n > kMaxAxisElements) return false;
+  Refusal no;
+  if (askAndDesignAxis(c, n, no, a, phi, xi, u)) return true;
+  if (no.any()) c.io.line(no.why);
+  return false;
+}
+
 void rectangularArray(Ctx& c, int base, int& count, Record& tmpl, float ampDb, float phaseDeg, int& done, int unit,
            int lengthUnit) {
   Record r = tmpl;
@@ -440,6 +476,8 @@ void rectangularArray(Ctx& c, int base, int& count, Record& tmpl, float ampDb, f
   const float p = phaseDeg * 0.017453291f;
   const std::complex<float> c0(amp * std::cos(p), amp * std::sin(p));
 
+  // Every question of both axes is asked before a refusal is said.
+  Refusal no;
   int nx = 0;
   c.io.prompt(" Enter Number of Elements along X-axis ");
   c.io.readChecked(
@@ -454,26 +492,27 @@ void rectangularArray(Ctx& c, int base, int& count, Record& tmpl, float ampDb, f
       },
       nx);
   const int ny = nx != 0 ? count / nx : 0;
-  if (nx > kMaxAxisElements || ny > kMaxAxisElements) {
-    c.io.line(" Limit of 16384 Elements on X or Y axis");
-    return;
-  }
-  if (nx < 1 || ny < 1) {
-    c.io.put("(' Number of Elements along X-axis must be 1 to ',I6)", {count});
-    return;
-  }
+  if (nx > kMaxAxisElements || ny > kMaxAxisElements)
+    no.note(" Limit of 16384 Elements on X or Y axis");
+  else if (nx < 1 || ny < 1)
+    no.note(formatLayout("(' Number of Elements along X-axis must be 1 to ',I6)", {count}));
   float dx = 0, dy = 0;
   c.io.put("(' Enter initial spacings in X,Y axes',A4,' ',$)", {unitName(lengthUnit)});
   c.io.read(dx, dy);
   dx = dx / unitFactor(lengthUnit);
   dy = dy / unitFactor(lengthUnit);
 
-  std::vector<float> xx(usize(nx)), ax(usize(nx)), px(usize(nx));
-  std::vector<float> xy(usize(ny)), ay(usize(ny)), py(usize(ny));
+  const bool sized = !no.any();
+  std::vector<float> xx(sized ? usize(nx) : 0), ax(xx.size()), px(xx.size());
+  std::vector<float> xy(sized ? usize(ny) : 0), ay(xy.size()), py(xy.size());
   c.io.line(" Array along X-axis");
-  if (!designLinearAxis(c, nx, ax, px, xx)) return;
+  askAndDesignAxis(c, nx, no, ax, px, xx, {});
   c.io.line(" Array along Y-axis");
-  if (!designLinearAxis(c, ny, ay, py, xy)) return;
+  askAndDesignAxis(c, ny, no, ay, py, xy, {});
+  if (no.any()) {
+    c.io.line(no.why);
+    return;
+  }
 
   const int total = nx * ny;  // at most 16384 * 16384
   if (total > MAX_ELEMENTS) {

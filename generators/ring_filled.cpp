@@ -50,14 +50,14 @@ bool buildLaw(float* Q, RingLaw& law) {
   return naturalSpline(law.C, law.rho, TABLE, law.B, law.Cc, law.D);
 }
 
-// Prompts and reads one value.  When ok(value) fails the user is told why; a
-// person at a terminal is asked again, a replay keeps the answer.  Returns
-// whether the value kept is usable.
-template <class T, class Ok>
-bool askChecked(Ctx& c, const char* layout, std::initializer_list<FmtArg> args, T& v, Ok ok, const char* why) {
+// Prompts and reads the values.  When ok(values) fails the user is told why;
+// a person at a terminal is asked again, a replay keeps the answer.  Returns
+// whether the values kept are usable.
+template <class Ok, class... T>
+bool askChecked(Ctx& c, const char* layout, std::initializer_list<FmtArg> args, Ok ok, const char* why, T&... v) {
   c.io.put(layout, args);
-  c.io.readChecked([&] { return ok(v) ? std::string() : std::string(why); }, v);
-  if (ok(v)) return true;
+  c.io.readChecked([&] { return ok(v...) ? std::string() : std::string(why); }, v...);
+  if (ok(v...)) return true;
   c.io.line(why);
   return false;
 }
@@ -117,16 +117,17 @@ void ringFilledArray(Ctx& c, int base, int& count, Record& tmpl, float ampDb, fl
   // come before the plot question are read, so that a replay stays in step.
   bool usable = true;
   float R1 = 0, R2 = 0;
-  c.io.put("(' Filled Ring Array in X-Y Plane',/,' Enter Initial, Final Radius',A4,' ',$)", {un});
-  c.io.read(R1, R2);  // any pair: the uniform law runs from R1 to R2 either way
+  usable &= askChecked(c, "(' Filled Ring Array in X-Y Plane',/,' Enter Initial, Final Radius',A4,' ',$)", {un},
+                       [](float inner, float outer) { return inner >= 0.0f && outer >= 0.0f; }, " The radii must not be negative",
+                       R1, R2);  // any order: the uniform law runs from R1 to R2 either way
   R1 = R1 / F;
   R2 = R2 / F;
   float phi0 = 0;
   c.io.put("(' Enter Start Rotation Angle ',$)");
   c.io.read(phi0);
   int NR = 0;
-  usable &= askChecked(c, "(' Enter number of rings ',$)", {}, NR, [](int n) { return n >= 1 && n <= MAX_ELEMENTS; },
-                       " The number of rings must be 1 to 32767");
+  usable &= askChecked(c, "(' Enter number of rings ',$)", {}, [](int n) { return n >= 1 && n <= MAX_ELEMENTS; },
+                       " The number of rings must be 1 to 32767", NR);
   float d = 0;
   c.io.put("(' Enter spacing between elements in rings',A4,' ',$)", {un});
   c.io.read(d);
@@ -135,10 +136,9 @@ void ringFilledArray(Ctx& c, int base, int& count, Record& tmpl, float ampDb, fl
   c.io.put("(' Enter phi symmetry 1 none, 2 way, 4 way ',$)");
   c.io.readChecked(oneOf(sym, {1, 2, 4}, " The symmetry must be 1 (none), 2 or 4"), sym);
   int law = 0;
-  if (!askChecked(c, "(' Enter spacing: 1 uniform, 2 Uneven Taylor ',$)", {}, law,
-                  [](int v) { return v == 1 || v == 2; }, " The spacing must be 1 (uniform) or 2 (Uneven Taylor)"))
+  if (!askChecked(c, "(' Enter spacing: 1 uniform, 2 Uneven Taylor ',$)", {}, [](int v) { return v == 1 || v == 2; },
+                  " The spacing must be 1 (uniform) or 2 (Uneven Taylor)", law))
     return;  // no radii without a law, and no law asks anything more
-
   Record rec = tmpl;
   rec.Z = 0.0f;
   const float a = std::pow(10.0f, ampDb / 20.0f), ph = phaseDeg * PI / 180.0f;
@@ -165,24 +165,27 @@ void ringFilledArray(Ctx& c, int base, int& count, Record& tmpl, float ampDb, fl
     SLL = std::fabs(SLL);
     c.io.put("(' Enter Number of First Unchanged Zero of',' Uniform Distribution ',$)");
     c.io.readChecked(inRange(nbar, 1, kCircMaxNbar, " The number of the first unchanged zero must be 1 to 20"), nbar);
-    if (nbar > kCircMaxNbar) return;  // beyond the table of zeros: no batch, and nothing more is asked
     c.io.put("(' Adjust for non-uniform spacing in rings? ',$)");
     int ans = 0;
     adjust = readYesNo(c.io, ans) == 1;
     if (adjust) {
-      c.io.put("(' Enter inner, outer ring spacings',A4,' ',$)", {un});
-      c.io.read(d1, d2);
+      usable &= askChecked(c, "(' Enter inner, outer ring spacings',A4,' ',$)", {un},
+                           [](float inner, float outer) { return inner > 0.0f && outer > 0.0f; },
+                           " The inner and outer ring spacings must be above 0", d1, d2);
       d1 = d1 / F;
       d2 = d2 / F;
-      c.io.put("(' Enter function 1 linear, 2 quadratic ',$)");
-      c.io.readChecked(oneOf(fn, {1, 2}, " The function must be 1 (linear) or 2 (quadratic)"), fn);
-      if (fn != 1 && fn != 2) adjust = false;  // no function: the spacing stays d
-      if (adjust && R2 == R1) {
+      usable &= askChecked(c, "(' Enter function 1 linear, 2 quadratic ',$)", {},
+                           [](int v) { return v == 1 || v == 2; },
+                           " The function must be 1 (linear) or 2 (quadratic)", fn);
+      if (R2 == R1) {
         c.io.line(" The spacing adjustment needs a final radius apart from the initial one");
+        usable = false;
+      } else if (R1 > R2) {
+        c.io.line(" The spacing adjustment needs a final radius above the initial one");
         usable = false;
       }
     }
-    if (nbar < 1) {
+    if (nbar < 1 || nbar > kCircMaxNbar) {
       c.io.line(" The number of the first unchanged zero must be 1 to 20");
       usable = false;
     }
@@ -213,6 +216,9 @@ void ringFilledArray(Ctx& c, int base, int& count, Record& tmpl, float ampDb, fl
   if (!adjust && d == 0.0f) {
     c.io.line(" The spacing between elements must not be 0");
     usable = false;
+  } else if (!adjust && d < 0.0f) {
+    c.io.line(" The spacing between elements must be above 0");
+    usable = false;
   }
   if (!usable) {
     c.io.line(" No rings made");
@@ -229,6 +235,11 @@ void ringFilledArray(Ctx& c, int base, int& count, Record& tmpl, float ampDb, fl
     if (adjust) {
       float t = r[k] / (R2 - R1);
       sp = fn == 1 ? d1 + (d2 - d1) * t : d1 + (d2 - d1) * (t * t);
+    }
+    if (adjust && !(sp > 0.0f)) {
+      // The spacings interpolated from the inner to the outer one.
+      c.io.line(" The adjusted spacing of ring " + std::to_string(i) + " is not above 0: no rings made");
+      return;
     }
     float q = 2.0f * PI * r[k] / sp + 0.5f;
     if (!std::isfinite(r[k]) || sp == 0.0f || !std::isfinite(q)) {

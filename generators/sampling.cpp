@@ -156,7 +156,11 @@ void sampleCircularTaylor(Ctx& c, int base, int& count, int unit, int lengthUnit
   c.io.put("(' Enter Number of First Unchanged Zero of',' Uniform Distribution ',$)");
   int nbar = 0;
   c.io.readChecked(inRange(nbar, 1, kCircMaxNbar, " The first unchanged zero must be 1 to 20"), nbar);
-  if (nbar > kCircMaxNbar || nbar < 1) return;
+  // A refusal is said once every answer is read (the density factors and the
+  // "OK?" of each trial too), so that a replay stays in step; nothing changes.
+  std::string refused;
+  if (nbar > kCircMaxNbar || nbar < 1)
+    refused = " The number of the first unchanged zero must be 1 to " + std::to_string(kCircMaxNbar) + ": batch unchanged";
   const float f = unitFactor(lengthUnit);
   c.io.put("(' Maximum Radius = ',F10.3,/,' Enter Normalizing Ellipse Radii, Angle of 1st Radius ',$)",
            {rmax * f});
@@ -166,25 +170,25 @@ void sampleCircularTaylor(Ctx& c, int base, int& count, int unit, int lengthUnit
   dist.a2 = dist.a2 / f;
   dist.alpha = dist.alpha * DEGREE;
   dist.nbar = nbar;
-  if (!allFinite({dist.a1, dist.a2, dist.alpha})) {
-    c.io.line(" Ellipse out of range: batch unchanged");
-    return;
-  }
-  if (dist.a1 == 0.0f || dist.a2 == 0.0f) {
-    c.io.line(" A normalizing radius of 0: batch unchanged");
-    return;
-  }
-  std::array<float, kCircMaxNbar> u{};
-  const bool formed = circularTaylorZeros(std::fabs(sll), nbar, u, kJ1Zeros) && circularTaylorCoefficients(nbar, u, dist.A, kJ1Zeros);
-  if (!formed || !std::all_of(dist.A.begin(), dist.A.begin() + nbar, [](float a) { return std::isfinite(a); })) {
-    c.io.line(" Sidelobe level out of range: batch unchanged");
-    return;
+  if (refused.empty() && !allFinite({dist.a1, dist.a2, dist.alpha}))
+    refused = " Ellipse out of range: batch unchanged";
+  if (refused.empty() && (dist.a1 == 0.0f || dist.a2 == 0.0f)) refused = " A normalizing radius of 0: batch unchanged";
+  if (refused.empty()) {
+    std::array<float, kCircMaxNbar> u{};
+    const bool formed =
+        circularTaylorZeros(std::fabs(sll), nbar, u, kJ1Zeros) && circularTaylorCoefficients(nbar, u, dist.A, kJ1Zeros);
+    if (!formed || !std::all_of(dist.A.begin(), dist.A.begin() + nbar, [](float a) { return std::isfinite(a); }))
+      refused = " Sidelobe level out of range: batch unchanged";
   }
 
   c.io.put("(' Density taper w/ uniform amplitude? ',$)");
   int taper = 0;
   readYesNo(c.io, taper);
   if (taper != 1) {
+    if (!refused.empty()) {
+      c.io.line(refused);
+      return;
+    }
     for (int i = 1; i <= count; ++i) {
       c.files.read(unit, base + i + 1, r);
       const float g = dist.at(r.X, r.Y);
@@ -198,6 +202,19 @@ void sampleCircularTaylor(Ctx& c, int base, int& count, int unit, int lengthUnit
   c.io.put("(' Symmetrical thinning? ',$)");
   int sym = 0;
   readYesNo(c.io, sym);
+  if (!refused.empty()) {
+    // The trials are asked as they would be, each showing the batch as it is.
+    while (true) {
+      c.io.put("(' Enter density factor k (k=1 natural) ',$)");
+      float k = 0.0f;
+      c.io.read(k);
+      c.io.put("(I5,' Elements in array, OK? ',$)", {count});
+      int ok = 0;
+      if (readYesNo(c.io, ok) == 1) break;
+    }
+    c.io.line(refused);
+    return;
+  }
   float dmin2 = 5000.0f;
   if (sym == 1) {
     // Against the elements 2..10 that the batch has.

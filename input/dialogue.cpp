@@ -145,6 +145,7 @@ void Dialogue::putOn(int unit, const CompiledLayout& layout, std::span<const Fmt
 void Dialogue::openCommandFile(const std::string& name, const std::filesystem::path& path) {
   // A pipe is a fair command file (a FIFO fed by a script): its open may wait.
   const OpenedFile f = openFile(path, O_RDONLY, FileKind::Readable);
+  if (f.fd < 0 && f.error == EINTR) endRunIfStopped();  // a stop signal while it waited for a writer
   if (f.fd < 0) fatal("cannot open it (" + f.why + ")", COMMAND_FILE, name);
   commandFile_ = std::make_unique<TextInput>(COMMAND_FILE, name, inputStreamOf(f.fd));
 }

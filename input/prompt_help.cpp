@@ -383,6 +383,21 @@ constexpr PromptHelp TABLE[] = {
     {"Enter contour type: 1 conic, 2 great circle",
      "How the steps run: 1 along a cone about the pointing direction, 2 along a great circle. Example: 1."},
 
+    // The pattern summary (pa).
+    {"Element pattern: 1 isotropic, 2 cos**Q",
+     "The pattern of each element: 1 the same in every direction; 2 cos**Q of the angle from its pointing "
+     "direction, nothing behind it. Example: 2."},
+    {"Enter exponent Q of cos**Q (0 to 1000)",
+     "The exponent Q of the element pattern cos**Q, 0 to 1000: 1 to 2 for a patch or open waveguide. "
+     "Example: 1.5."},
+    {"Steer the beam?",
+     "yes to point the main beam in a direction by adding the phases that steer it (the file is not changed), "
+     "no to take the excitations as they are. Example: n."},
+    {"Enter steering direction: Theta, Phi",
+     "The direction the beam is steered to: theta from +Z and phi from +X, in degrees. Example: 30 0."},
+    {"Write the cuts to an SVG file?", "yes for a picture of the principal cuts in an SVG file. Example: n."},
+    {"Enter SVG file name", "The SVG file the picture of the cuts goes to, made anew. Example: cuts.svg."},
+
     // Plots.
     {"Plot on Same Page?", "yes to draw this graph over the last one, no for a new page. Example: n."},
     {"Use same plot layout?", "yes to keep the axes and titles of the last graph, no to give new ones. Example: n."},

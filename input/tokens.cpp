@@ -1,5 +1,7 @@
 #include "input/tokens.hpp"
 
+#include <algorithm>
+
 #include <cmath>
 #include <limits>
 
@@ -118,6 +120,10 @@ int tokenCount(std::string_view token) {
   float v = tokenValue(token, 10);
   if (v < 0.0f) return truncateToInt(v - 0.1f);
   return truncateToInt(v + 0.1f);
+}
+
+bool numberGiven(std::string_view token) {
+  return std::any_of(token.begin(), token.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
 }
 
 }  // namespace kaldo

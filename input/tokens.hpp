@@ -49,6 +49,10 @@ int yesNoOf(std::string_view answer);
 // the nearest end of it.
 int tokenCount(std::string_view token);
 
+// True when the token holds a digit: a count or an element number was typed
+// there (perhaps 0, or negative), not left out.
+bool numberGiven(std::string_view token);
+
 // v truncated toward zero, saturated to -INT_MAX .. INT_MAX (0 for a NaN), so
 // that a count typed far past anything a file holds stays a huge count of the
 // same sign, and its negation is still an int.

@@ -9,7 +9,10 @@
 #include <numbers>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
+
+#include <simdjson.h>
 
 #include "geometry/rotations.hpp"
 #include "interchange/decimal.hpp"
@@ -61,6 +64,26 @@ std::string columnList() {
   return s;
 }
 
+// A text as a message quotes it: a control byte (a NUL, say) as \\xNN, so that
+// it shows.
+std::string visible(const std::string& text) {
+  static const char* const HEX = "0123456789abcdef";
+  std::string s;
+  for (const char ch : text) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (b < 0x20 || b == 0x7f) s += std::string("\\x") + HEX[b >> 4] + HEX[b & 15];
+    else s += ch;
+  }
+  return s;
+}
+
+// Refuses a column name that is not one of the columns, or that came before.
+void checkColumnName(const std::string& file, long line, long column, const std::string& name, bool given) {
+  if (!knownColumn(name))
+    bad(file, line, column, "unknown column '" + visible(name) + "' (the columns are " + columnList() + ")");
+  if (given) bad(file, line, column, "the column '" + name + "' is given twice");
+}
+
 std::string trim(const std::string& s) {
   std::size_t a = 0, b = s.size();
   while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
@@ -100,10 +123,7 @@ std::vector<Row> readCsv(const std::string& file, const std::string& text) {
     }
     if (header.empty()) {
       for (const auto& c : cells) {
-        if (!knownColumn(c.text))
-          bad(file, lineNo, c.column, "unknown column '" + c.text + "' (the columns are " + columnList() + ")");
-        if (std::find(header.begin(), header.end(), c.text) != header.end())
-          bad(file, lineNo, c.column, "the column '" + c.text + "' is given twice");
+        checkColumnName(file, lineNo, c.column, c.text, std::find(header.begin(), header.end(), c.text) != header.end());
         header.push_back(c.text);
       }
       continue;
@@ -125,109 +145,165 @@ std::vector<Row> readCsv(const std::string& file, const std::string& text) {
 
 // ---- JSON ------------------------------------------------------------------
 
-// An array of flat objects whose values are numbers or null.
-struct JsonTable {
-  const std::string& file;
-  const std::string& s;
-  std::size_t i = 0;
+// Lines and columns of places in a text, counted on from the last place asked
+// for, so that places asked for front to back cost one pass.
+struct Places {
+  const std::string& text;
+  std::size_t at = 0, lineStart = 0;
   long line = 1;
-  std::size_t lineStart = 0;
-
-  long column() const { return static_cast<long>(i - lineStart) + 1; }
-  [[noreturn]] void fail(const std::string& why) const { bad(file, line, column(), why); }
-  void ws() {
-    while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) {
-      if (s[i] == '\n') {
-        ++line;
-        lineStart = i + 1;
-      }
-      ++i;
-    }
-  }
-  void expect(char c, const char* what) {
-    ws();
-    if (i >= s.size() || s[i] != c) fail(std::string("expected ") + what);
-    ++i;
-  }
-  bool peek(char c) {
-    ws();
-    return i < s.size() && s[i] == c;
-  }
-  std::string key() {
-    expect('"', "a quoted column name");
-    std::string k;
-    while (i < s.size() && s[i] != '"' && s[i] != '\n') k += s[i++];
-    if (i >= s.size() || s[i] != '"') fail("the column name is not closed by a quote");
-    ++i;
-    return k;
-  }
-  Cell value() {
-    ws();
-    Cell c;
-    c.line = line;
-    c.column = column();
-    if (s.compare(i, 4, "null") == 0) {
-      c.isNull = true;
-      c.text = "null";
-      i += 4;
-      return c;
-    }
-    if (i < s.size() && s[i] == '"') {  // a number written as a string
-      ++i;
-      while (i < s.size() && s[i] != '"' && s[i] != '\n') c.text += s[i++];
-      if (i >= s.size() || s[i] != '"') fail("the text is not closed by a quote");
-      ++i;
-      return c;
-    }
-    while (i < s.size() && (std::isalnum(static_cast<unsigned char>(s[i])) || s[i] == '+' || s[i] == '-' || s[i] == '.'))
-      c.text += s[i++];
-    if (c.text.empty()) fail("expected a number or null");
-    return c;
-  }
-  std::vector<Row> rows() {
-    std::vector<Row> out;
-    expect('[', "'[' opening the array of elements");
-    if (peek(']')) {
-      ++i;
-    } else {
-      while (true) {
-        ws();
-        Row r;
-        r.line = line;
-        expect('{', "'{' opening an element");
-        if (!peek('}')) {
-          while (true) {
-            ws();
-            const long kl = line, kc = column();
-            const std::string k = key();
-            if (!knownColumn(k)) bad(file, kl, kc, "unknown column '" + k + "' (the columns are " + columnList() + ")");
-            if (r.cells.count(k)) bad(file, kl, kc, "the column '" + k + "' is given twice");
-            expect(':', "':' after the column name");
-            r.cells[k] = value();
-            if (peek(',')) {
-              ++i;
-              continue;
-            }
-            break;
-          }
-        }
-        expect('}', "',' or '}' closing the element");
-        if (out.size() >= static_cast<std::size_t>(MAX_ELEMENTS))
-          bad(file, r.line, 1, "more than " + std::to_string(MAX_ELEMENTS) + " elements");
-        out.push_back(r);
-        if (peek(',')) {
-          ++i;
-          continue;
-        }
-        break;
-      }
-      expect(']', "',' or ']' closing the array");
-    }
-    ws();
-    if (i != s.size()) fail("text after the closing ']'");
-    return out;
+  // The line and column (of bytes, from 1) of the byte at offset.
+  std::pair<long, long> of(std::size_t offset) {
+    offset = std::min(offset, text.size());
+    if (offset < at) at = lineStart = 0, line = 1;
+    for (; at < offset; ++at)
+      if (text[at] == '\n') ++line, lineStart = at + 1;
+    return {line, static_cast<long>(offset - lineStart) + 1};
   }
 };
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The first byte of a text that is not UTF-8.  A prefix that ends where a
+// character starts stays UTF-8 or not whatever follows it, so the shortest
+// prefix that is not is found by halving.
+std::size_t firstNonUtf8(const std::string& text) {
+  auto starts = [&](std::size_t i) { return i >= text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80; };
+  std::size_t good = 0, bad = text.size();  // the prefix of good bytes is UTF-8, that of bad bytes is not
+  while (true) {
+    std::size_t mid = good + (bad - good) / 2;
+    while (mid > good && !starts(mid)) --mid;
+    if (mid == good) {
+      mid = good + 1;
+      while (mid < bad && !starts(mid)) ++mid;
+      if (mid == bad) return good;
+    }
+    (simdjson::validate_utf8(text.data(), mid) ? good : bad) = mid;
+  }
+}
+
+// Where the texts in quotes go wrong: the first control character inside one
+// (a line break must be written \\n), else the opening quote of one that is
+// never closed.
+std::size_t quotedTextFault(const std::string& text) {
+  std::size_t open = 0;
+  bool inside = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (inside && static_cast<unsigned char>(text[i]) < 0x20) return i;
+    if (inside && text[i] == '\\') ++i;
+    else if (text[i] == '"') inside = !inside, open = i;
+  }
+  return open;
+}
+
+// An array of flat objects whose values are numbers, numbers in quotes or
+// null, read with simdjson's On-Demand parser.  A cell keeps the exact text of
+// its number (the raw token), and every place follows from a token's pointer
+// into the text.  A bare word where a number belongs is kept as text, so that
+// the message names the cell.
+std::vector<Row> readJson(const std::string& file, const std::string& text, bool closedOnRetry = false) {
+  namespace od = simdjson::ondemand;
+  const simdjson::padded_string json(text);
+  Places places{text};
+  auto offsetOf = [&](const char* p) { return static_cast<std::size_t>(p - json.data()); };
+  auto failAt = [&](std::size_t offset, const std::string& why) {
+    const auto [line, column] = places.of(offset);
+    bad(file, line, column, why);
+  };
+  od::parser parser;
+  od::document doc;
+  // Where the parser stopped: at a token, or past the last one.
+  auto here = [&]() -> std::size_t {
+    const char* p = nullptr;
+    return doc.current_location().get(p) ? text.size() : offsetOf(p);
+  };
+  // A text that opens the array and does not end with its ']': either text
+  // follows the array's ']', or the array is not closed, and the parser says
+  // what is missing at the end when it is given the ']'.
+  auto unclosed = [&]() -> std::vector<Row> {
+    const std::size_t open = text.find_first_not_of(" \t\r\n");
+    if (open == std::string::npos || text[open] != '[') failAt(open, "expected '[' opening the array of elements");
+    if (closedOnRetry) failAt(text.size(), "expected ',' or ']' closing the array");
+    const std::size_t close = text.rfind(']');
+    const std::size_t after = close == std::string::npos ? close : text.find_first_not_of(" \t\r\n", close + 1);
+    if (after != std::string::npos) {
+      readJson(file, text.substr(0, close + 1), true);
+      failAt(after, "text after the closing ']'");
+    }
+    const bool none = readJson(file, text + "]", true).empty();
+    failAt(text.size(), none ? "expected '{' opening an element" : "expected ',' or ']' closing the array");
+    return {};
+  };
+
+  simdjson::error_code e = parser.iterate(json).get(doc);
+  if (e == simdjson::UTF8_ERROR) failAt(firstNonUtf8(text), "the text is not UTF-8");
+  if (e == simdjson::UNCLOSED_STRING) failAt(quotedTextFault(text), "the text in quotes is not closed by a quote");
+  if (e == simdjson::UNESCAPED_CHARS) failAt(quotedTextFault(text), "a line break or other control character inside quotes");
+  if (e == simdjson::EMPTY) failAt(text.size(), "expected '[' opening the array of elements");
+  if (e == simdjson::INCOMPLETE_ARRAY_OR_OBJECT) return unclosed();
+  if (e) failAt(0, std::string("expected '[' opening the array of elements (") + simdjson::error_message(e) + ")");
+  od::array elements;
+  e = doc.get_array().get(elements);
+  if (e == simdjson::INCOMPLETE_ARRAY_OR_OBJECT) return unclosed();
+  if (e) failAt(here(), "expected '[' opening the array of elements");
+
+  std::vector<Row> out;
+  for (auto item : elements) {
+    od::value element;
+    if (std::move(item).get(element)) failAt(here(), "expected ',' or ']' closing the array");
+    const std::size_t start = offsetOf(element.raw_json_token().data());
+    od::object object;
+    if (element.get_object().get(object)) failAt(start, "expected '{' opening an element");
+    Row r;
+    r.line = places.of(start).first;
+    std::size_t valueEnd = std::string::npos;  // just past the last value read
+    for (auto column : object) {
+      od::field field;
+      if (std::move(column).get(field)) {
+        // What is wrong where the next column should start.
+        std::size_t before = here();
+        while (before > 0 && isBlank(text[before - 1])) --before;
+        failAt(here(), before == valueEnd                        ? "expected ',' or '}' closing the element"
+                       : before > 0 && text[before - 1] == '"' ? "expected ':' after the column name"
+                                                                : "expected a quoted column name");
+      }
+      const std::size_t keyAt = offsetOf(field.key().raw()) - 1;  // its opening quote
+      std::string_view name;
+      if ((e = field.unescaped_key().get(name)))
+        failAt(keyAt, std::string("the column name is not a text in quotes: ") + simdjson::error_message(e));
+      const auto [kl, kc] = places.of(keyAt);
+      const std::string k(name);
+      checkColumnName(file, kl, kc, k, r.cells.count(k) != 0);
+
+      od::value v = field.value();
+      std::string_view token = v.raw_json_token();
+      while (!token.empty() && isBlank(token.back())) token.remove_suffix(1);
+      const std::size_t at = offsetOf(token.data());
+      Cell c;
+      std::tie(c.line, c.column) = places.of(at);
+      od::json_type type{};
+      const bool typed = !v.type().get(type);
+      if (typed && type == od::json_type::string) {  // a number written as a string
+        std::string_view s;
+        if ((e = v.get_string().get(s)))
+          failAt(at, std::string("the text in quotes is not valid: ") + simdjson::error_message(e));
+        c.text = s;
+      } else if ((typed && (type == od::json_type::object || type == od::json_type::array)) || token.empty() ||
+                 std::string_view("{}[],:").find(token.front()) != std::string_view::npos) {
+        failAt(at, "expected a number or null");
+      } else {
+        c.text = token;
+        c.isNull = c.text == "null";
+      }
+      valueEnd = at + token.size();
+      r.cells[k] = c;
+    }
+    if (out.size() >= static_cast<std::size_t>(MAX_ELEMENTS))
+      bad(file, r.line, 1, "more than " + std::to_string(MAX_ELEMENTS) + " elements");
+    out.push_back(r);
+  }
+  if (here() < text.size()) failAt(here(), "text after the closing ']'");
+  return out;
+}
 
 // ---- rows into records -----------------------------------------------------
 
@@ -269,8 +345,6 @@ Columns columnsOf(const std::string& file, const std::vector<Row>& rows) {
         "the element's axes are given without the pointing direction: add point_x, point_y, point_z");
   if (c.amp && c.re)
     bad(file, first.line, where("re"), "the excitation is given both as amp_db, phase_deg and as re, im: keep one");
-  if (!c.amp && !c.re)
-    bad(file, first.line, 1, "no excitation: give the columns amp_db and phase_deg, or re and im");
   return c;
 }
 
@@ -281,14 +355,14 @@ double cellNumber(const std::string& file, const Cell& c, const std::string& nam
   char* end = nullptr;
   const double v = c.text.empty() || c.isNull ? 0.0 : std::strtod(p, &end);
   if (c.text.empty() || c.isNull || end != p + c.text.size() || !std::isfinite(v))
-    bad(file, c.line, c.column, name + ": '" + c.text + "' is not a number");
+    bad(file, c.line, c.column, name + ": '" + visible(c.text) + "' is not a number");
   return v;
 }
 
 float finiteWord(const std::string& file, const Cell& c, const std::string& name, double v) {
   const float f = static_cast<float>(v);
   if (!std::isfinite(f))
-    bad(file, c.line, c.column, name + ": '" + c.text + "' is too large for a single-precision word");
+    bad(file, c.line, c.column, name + ": '" + visible(c.text) + "' is too large for a single-precision word");
   return f;
 }
 
@@ -307,19 +381,24 @@ Record recordOf(const std::string& file, const Row& row, const Columns& col, con
   r.Z = word("z", positionWord(cell("z").text, length));
   if (col.amp) {
     const double db = value("amp_db", true);
-    value("phase_deg");
+    // A phase is a single-precision word when typed into kaldo, whatever its digits.
+    finiteWord(file, cell("phase_deg"), "phase_deg", value("phase_deg"));
     if (std::isinf(db)) {
       r.Are = r.Aim = 0;
     } else {
+      // Too large when a part of the excitation is: an amplitude past the
+      // largest word still gives finite parts at some phases.
       excitationWords(cell("amp_db").text, cell("phase_deg").text, r.Are, r.Aim);
-      if (db > 20 * std::log10(static_cast<double>(std::numeric_limits<float>::max())) || !std::isfinite(r.Are) ||
-          !std::isfinite(r.Aim))
+      if (!std::isfinite(r.Are) || !std::isfinite(r.Aim))
         bad(file, cell("amp_db").line, cell("amp_db").column, "amp_db: " + cell("amp_db").text + " dB is too large");
     }
-  } else {
+  } else if (col.re) {
     // Read straight into single precision, as the export printed them.
     r.Are = word("re", std::strtof(cell("re").text.c_str(), nullptr));
     r.Aim = word("im", std::strtof(cell("im").text.c_str(), nullptr));
+  } else {
+    // No excitation given: 0 dB, 0 degrees, as the orientation is +Z when none is.
+    excitationOf(0.0f, 0.0f, r.Are, r.Aim);
   }
   if (col.euler) {
     r.e1 = word("euler1_deg", angleWord(cell("euler1_deg").text));
@@ -408,7 +487,7 @@ std::vector<Record> readElementTable(const std::string& file, const LengthConver
     const std::string t = trim(text);
     json = !t.empty() && t[0] == '[';
   }
-  const std::vector<Row> rows = json ? JsonTable{file, text}.rows() : readCsv(file, text);
+  const std::vector<Row> rows = json ? readJson(file, text) : readCsv(file, text);
   const Columns col = columnsOf(file, rows);
   std::vector<Record> records;
   records.reserve(rows.size());

@@ -2,6 +2,7 @@
 #include "main/kaldo.hpp"
 
 #include <cctype>
+#include <cerrno>
 #include <csignal>
 #include <cmath>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "generators/generators.hpp"
 #include "input/fatal.hpp"
 #include "input/interrupt.hpp"
+#include "main/pattern_summary.hpp"
 #include "session/context.hpp"
 #include "store/units.hpp"
 
@@ -46,6 +48,7 @@ constexpr const char* HELP[] = {
     " 19. (ed,eu,#). . . . Edit Euler Angles <NUMBER>",
     " 20. (ch,fr). . . . . Change Frequency",
     " 21. (ex) . . . . . . Exit kaldo",
+    " 22. (pa) . . . . . . Pattern of the File",
 };
 
 // The refusal of a typed value whose stored form would overflow a binary32
@@ -155,11 +158,13 @@ void oneElement(Ctx& c, bool edit) {
   int n = tokenCount(t[edit ? (group ? 4 : 3) : 2]);
   int last = n;
   if (group) last = truncateToInt(tokenValue(t[5], 10) + 0.2f);
-  if (edit && n > c.run.elementCount && c.run.elementCount > 0) {
-    // No such element.  Editing the last one instead would be a wrong result, so
-    // the edit is refused; a replay first reads the answers the edit asks for,
-    // so that the answers after them stay with their own prompts.
-    if (!c.io.personAnswers()) {
+  if (edit && (n < 1 || n > c.run.elementCount)) {
+    // No such element (0, a negative number, past the last, or an empty file).
+    // Editing the last one instead would be a wrong result, so the edit is
+    // refused; a replay first reads the answers the edit asks for, so that the
+    // answers after them stay with their own prompts.  An edit typed without
+    // a number asks nothing.
+    if (!c.io.personAnswers() && numberGiven(t[group ? 4 : 3])) {
       Record scratch = c.run.buf;
       float are = 0, aim = 0;
       readEdit(c, scratch, 0.0f, 0.0f, are, aim);
@@ -182,7 +187,10 @@ void oneElement(Ctx& c, bool edit) {
   showElement(c, n);
   if (!edit) return;
   float are = r.Are, aim = r.Aim;
-  if (!readEdit(c, r, ampDbOf(r.Are, r.Aim), phaseDegOf(r.Are, r.Aim), are, aim)) return;
+  if (!readEdit(c, r, ampDbOf(r.Are, r.Aim), phaseDegOf(r.Are, r.Aim), are, aim)) {
+    c.io.line(" ??");  // no such edit: nothing asked, nothing changed
+    return;
+  }
   r.Are = are;
   r.Aim = aim;
   if (!isFiniteRecord(r)) {
@@ -348,14 +356,21 @@ void arrayDirective(Ctx& c) {
   RunState& s = c.run;
   const Tokens& t = s.tokens;
   s.count = tokenCount(t[3]);
-  if (s.count == 0) {
+  // A count below 1 makes no batch.  A directive without a count asks
+  // nothing; one whose count is 0 or negative is refused, a person at once,
+  // a replay once it has read the answers of the directive's dialogue.
+  const bool noBatch = s.count < 1;
+  if (noBatch && !numberGiven(t[3])) {
     c.io.hint(" An array directive needs its number of elements, as in ad,re,64: nothing done");
     return;
   }
-  if (s.count < 0) {
+  if (noBatch && c.io.personAnswers()) {
+    c.io.takeBack(c.io.commandMark());  // refused before any answer: a replay of the run never sees it
     c.io.line(" ??");
+    c.io.hint(" An array directive needs a count of 1 or more elements: nothing done");
     return;
   }
+  if (noBatch) s.count = 0;
   c.io.prompt(" Enter Ampl (dB), Phase ");
   c.io.read(s.ampDb, s.phaseDeg);
   // An amplitude whose linear value overflows: the generator's questions are
@@ -376,6 +391,7 @@ void arrayDirective(Ctx& c) {
     c.io.line(" The amplitude is too large to store: no elements added");
     s.done = 0;
   }
+  if (noBatch) s.done = 0;  // the answers are read; the batch is not made
   if (s.done == 0) {
     c.io.line(" ??");
     if (!known) c.io.hint(" Type ?? for the list of directives");
@@ -674,6 +690,8 @@ bool carryOut(Ctx& c) {
     changeFrequency(c);
   } else if (t.is(1, "si") && t.is(2, "fe")) {
     singleFeed(c);
+  } else if (t.is(1, "pa")) {
+    patternOfFile(c);
   } else if (t.is(1, "ex")) {
     return true;
   } else {
@@ -764,10 +782,13 @@ int runKaldo(std::istream& keyboard, std::ostream& console, std::ostream& errors
   return runKaldo(keyboard, console, errors, dir, options);
 }
 
-int runKaldo(std::istream& keyboard, std::ostream& console, std::ostream& errors, const std::filesystem::path& dir,
-             const RunOptions& options) {
+namespace {
+
+int runSession(std::istream& keyboard, std::ostream& console, std::ostream& errors, const std::filesystem::path& dir,
+               const RunOptions& options) {
   Ctx c(keyboard, console, dir);
   if (options.filesInsideDir) c.files.keepFilesInside();
+  c.run.patternWork = options.patternWork;
   c.io.attachLineEditor(options.editor);
   try {
     int seed = -1;
@@ -790,10 +811,17 @@ int runKaldo(std::istream& keyboard, std::ostream& console, std::ostream& errors
       while (true) {
         c.io.prompt(" Enter file ");
         std::string name = trimRight(c.io.readFileNameKeyboard(40));
+        // A pipe is a fair command file (a FIFO fed by a script); a directory is not.
         std::error_code ec;
-        if (c.io.atTerminal() && !std::filesystem::is_regular_file(c.files.resolve(name), ec)) {
+        const auto status = std::filesystem::status(c.files.resolve(name), ec);
+        if (c.io.atTerminal() && !std::filesystem::exists(status)) {
           c.io.forgetLastAnswer();
           c.io.line(" There is no command file " + name + ": type its name again");
+          continue;
+        }
+        if (c.io.atTerminal() && std::filesystem::is_directory(status)) {
+          c.io.forgetLastAnswer();
+          c.io.line(" " + name + " is a directory: type the command file's name again");
           continue;
         }
         c.io.openCommandFile(name, c.files.resolve(name));
@@ -825,6 +853,25 @@ int runKaldo(std::istream& keyboard, std::ostream& console, std::ostream& errors
     errors.flush();
     return 2;
   }
+}
+
+}  // namespace
+
+int runKaldo(std::istream& keyboard, std::ostream& console, std::ostream& errors, const std::filesystem::path& dir,
+             const RunOptions& options) {
+  int status = runSession(keyboard, console, errors, dir, options);
+  // A console that could not be written (a full disk, /dev/full) is a failure
+  // of the run, however well the files went: the transcript is lost.
+  errno = 0;
+  console.flush();
+  if (!console) {
+    const std::string why = systemReason();
+    errors << "kaldo: cannot write the console output" << why
+           << "; the element file and the listing are written as the run left them\n";
+    errors.flush();
+    if (status == 0) status = 2;
+  }
+  return status;
 }
 
 }  // namespace kaldo

@@ -23,6 +23,10 @@ struct RunOptions {
   // Where the lines read from the keyboard are recorded, so that the run can
   // be replayed from them (kaldo --record FILE); none when empty.
   std::filesystem::path recordFile;
+  // The most field evaluations (elements times directions) of one pattern
+  // summary ("pa"); 0 for its own bound (for the fuzzing harness, which
+  // bounds every input's work).
+  double patternWork = 0;
 };
 int runKaldo(std::istream& keyboard, std::ostream& console, std::ostream& errors, const std::filesystem::path& dir,
              const RunOptions& options);

@@ -8,6 +8,8 @@
 #include "amplitude/amplitude.hpp"
 #include "session/context.hpp"
 #include "main/kaldo.hpp"
+#include "main/merge.hpp"
+#include "main/pattern_summary.hpp"
 #include "store/units.hpp"
 #include "transforms/transforms.hpp"
 
@@ -37,6 +39,7 @@ constexpr const char* MOVE_HELP[] = {
     " 18. (mo) . . . . . . Apply spiral mode ",
     " 19. (qa) . . . . . . Quantize amplitudes",
     " 20. (ex) . . . . . . Exit and convert array",
+    " 21. (pa) . . . . . . Pattern of the Batch",
 };
 
 // One move command: its words (a null second word matches any second token),
@@ -70,6 +73,7 @@ constexpr MoveCommand FLAT[] = {
     {"po", nullptr, [](Ctx& c, RunState& s) { confineToPolygon(c, s.base, s.count, s.workUnit, s.lengthUnit); }, false},
     {"co", "sp", [](Ctx& c, RunState& s) { confineBySpline(c, s.base, s.count, s.workUnit, s.lengthUnit); }, false},
     {"no", nullptr, [](Ctx& c, RunState& s) { normalisePower(c, s.base, s.count, s.workUnit); }, false},
+    {"pa", nullptr, [](Ctx& c, RunState& s) { patternOfBatch(c, s.base, s.count, s.workUnit); }, false},
 };
 
 // After a projection only these remain.
@@ -77,6 +81,7 @@ constexpr MoveCommand PROJECTED[] = {
     {"ro", nullptr, [](Ctx& c, RunState& s) { rotateAboutAxisThrough(c, s.base, s.count, s.workUnit); }, false},
     {"tr", nullptr, [](Ctx& c, RunState& s) { translateBatch(c, s.base, s.count, 2, s.workUnit, s.lengthUnit); }, false},
     {"sp", nullptr, [](Ctx& c, RunState& s) { weightBySpaceFeed(c, s.base, s.count, s.workUnit, s.lengthUnit); }, false},
+    {"pa", nullptr, [](Ctx& c, RunState& s) { patternOfBatch(c, s.base, s.count, s.workUnit); }, false},
 };
 
 // Carries out the commands of the table that the line names; false when it
@@ -188,7 +193,7 @@ void moveLoop(Ctx& c) {
     const bool empty = n == 1 && t[1] == std::string_view("          ");
     if (!known && !empty && t[1][0] != '?' && !t.is(1, "ex")) {
       if (projected && flatOnly(t))
-        c.io.hint(" After a projection only ro, tr, sp and ex apply; type ? for the list of move commands");
+        c.io.hint(" After a projection only ro, tr, sp, pa and ex apply; type ? for the list of move commands");
       else
         c.io.hint(" Type ? for the list of move commands");
     }
@@ -212,8 +217,7 @@ void merge(Ctx& c) {
   c.io.prompt(" Enter Final New Z axis Rotation of Antennas (array) ");
   float a = 0;
   c.io.read(a);
-  Mat3 rz;
-  eulerRotation(Vec3{a * DEG, 0.0f, 0.0f}, {3, 2, 3}, rz);
+  const Mat3 rz = finalRotation(a * DEG);
   int start = 0, m = 1;
   bool subArray = s.workUnit == KALDOT;
   if (subArray) {
@@ -226,7 +230,10 @@ void merge(Ctx& c) {
         },
         start, m);
     // A sub-array that does not lie inside the element file: the batch is dropped.
-    if (start < 1 || m < 1 || static_cast<long long>(start) + m - 1 > s.elementCount) return;
+    if (start < 1 || m < 1 || static_cast<long long>(start) + m - 1 > s.elementCount) {
+      c.io.line(" The sub-array does not lie in the file: nothing merged");
+      return;
+    }
   }
   if (s.count > 0 && static_cast<long long>(s.count) * m > MAX_ELEMENTS - s.elementCount) {
     c.io.put("(' The element file can hold at most ',I5,' elements: nothing merged')", {MAX_ELEMENTS});
@@ -239,22 +246,14 @@ void merge(Ctx& c) {
       int next = s.elementCount;
       for (int i = 1; i <= s.count; ++i) {
         batch.read(s.base + i + 1, r);
-        Vec3 p{r.X, r.Y, r.Z};
-        float are = r.Are, aim = r.Aim;
-        Mat3 t = matrixProduct(rz, r.M);
         if (!subArray) {
-          r.M = t;
-          Vec3 e;
-          eulerAnglesOf(t, e);
-          r.e1 = e[0];
-          r.e2 = e[1];
-          r.e3 = e[2];
-          r.X = p[0] * s.k;
-          r.Y = p[1] * s.k;
-          r.Z = p[2] * s.k;
+          toMergedElement(r, rz, s.k);
           if (!emit(s.elementCount + i + 1, r)) return false;
           continue;
         }
+        Vec3 p{r.X, r.Y, r.Z};
+        float are = r.Are, aim = r.Aim;
+        Mat3 t = matrixProduct(rz, r.M);
         Vec3 q{s.k * p[0], s.k * p[1], s.k * p[2]};
         for (int j = 1; j <= m; ++j) {
           elementsRead.read(start + j, r);

@@ -507,8 +507,8 @@ bool drawGraph(Ctx& c, std::span<const float> X, std::span<const float> Y, int N
   while (true) {
     c.io.prompt(" Enter Pen Number ");
     c.io.read(g.pen);
-    if (g.pen >= 0 && g.pen <= 9) break;
-    c.io.line(" The pen number must be 0 to 9");
+    if (g.pen >= 1 && g.pen <= 9) break;  // SP0 would put the pen away: no trace drawn
+    c.io.line(" The pen number must be 1 to 9");
     if (!c.io.personAnswers()) {
       usable = false;
       break;

@@ -34,6 +34,13 @@ std::string cutLabel(const pattern::CutPath& path) {
   return path.conical ? "theta " + fmt("%.2f", path.fixedDeg) : "phi " + fmt("%.2f", path.fixedDeg);
 }
 
+double cutPlotFloor(const std::vector<CutReport>& cuts) {
+  double low = 0;
+  for (const auto& r : cuts)
+    if (std::isfinite(r.sidelobeDb)) low = std::min(low, r.sidelobeDb);
+  return std::clamp(std::floor((low - 20) / 10) * 10, -100.0, -40.0);
+}
+
 std::string plotCuts(const std::string& title, const std::string& subtitle, const std::vector<CutReport>& cuts,
                      double ref, double from, double to, double floorDb) {
   const double left = 80, top = 66, pw = 760, ph = 400;
@@ -42,7 +49,10 @@ std::string plotCuts(const std::string& title, const std::string& subtitle, cons
   const int width = static_cast<int>(
       std::max({left + pw + 100, left + textWidth(title, 16) + 20, left + textWidth(subtitle, 13) + 20}));
   auto X = [&](double t) { return left + (t - from) / (to - from) * pw; };
-  auto Y = [&](double db) { return top + (0 - std::max(db, floorDb)) / (0 - floorDb) * ph; };
+  // 0 dB lies a little below the frame's top edge, so that a cut at the main
+  // beam's level all along is drawn inside the frame, not under its edge.
+  const double headroom = 12;
+  auto Y = [&](double db) { return top + headroom + (0 - std::max(db, floorDb)) / (0 - floorDb) * (ph - headroom); };
   std::ostringstream s;
   s << svgOpen(width, height);
   s << svgText(left, 26, title, 16, "start", "#000", "font-weight=\"bold\"");

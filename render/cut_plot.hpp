@@ -14,6 +14,10 @@ std::string cutLabel(const pattern::CutPath& path);
 // relative to ref (the main beam's |F|^2) down to floorDb, with each cut's
 // marks (peak, -3 dB width, first nulls, highest sidelobe) and a legend of its
 // figures.
+// The floor of a cut plot when none is asked for: 20 dB below the lowest
+// sidelobe, on a 10 dB step, between -100 and -40 dB.
+double cutPlotFloor(const std::vector<pattern::CutReport>& cuts);
+
 std::string plotCuts(const std::string& title, const std::string& subtitle,
                      const std::vector<pattern::CutReport>& cuts, double ref, double from, double to,
                      double floorDb);

@@ -2,10 +2,13 @@
 // check of the files kaldo is using.
 #include "session/context.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <system_error>
+
+#include "input/file_access.hpp"
 
 namespace kaldo {
 
@@ -41,6 +44,24 @@ bool usedByKaldo(const Ctx& c, const std::string& name) {
   }
   if (c.io.fromCommandFile() && sameAs(c.files.resolve(c.io.commandFileName()))) return true;
   return false;
+}
+
+NamedFile askForTextFile(Ctx& c, const std::string& what, const std::string& prompt, bool person,
+                         const std::function<std::string()>& readName) {
+  while (true) {
+    NamedFile f;
+    f.name = trimRight(readName());
+    const OpenedFile opened = openFile(c.files.resolve(f.name), O_RDONLY, FileKind::Regular);
+    if (opened.fd >= 0) {
+      f.stream = inputStreamOf(opened.fd);
+      return f;
+    }
+    f.why = opened.why;
+    if (!person) return f;
+    c.io.forgetLastAnswer();  // asked again: a replay of the run never sees it
+    c.io.line(" The " + what + " " + f.name + " cannot be read (" + f.why + "): type another name");
+    c.io.prompt(prompt);
+  }
 }
 
 void setElementCount(Ctx& c, int n) {

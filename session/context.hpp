@@ -2,7 +2,9 @@
 // The run context: everything one run of kaldo owns.  Nothing lives outside it,
 // so that many whole dialogues can run one after another in one process.
 #include <filesystem>
+#include <functional>
 #include <istream>
+#include <memory>
 #include <ostream>
 #include <string>
 
@@ -39,6 +41,7 @@ struct RunState {
   int projection = 0;        // 1 after a projection in the move loop
   int projectionRefused = 0; // set by a projection that refused its input: the batch stays flat
   float sphereRadius = 0;    // returned by the spherical generators, kept, unused
+  double patternWork = 0;    // the most field evaluations of a pattern summary; 0: its own bound
 };
 
 struct Ctx {
@@ -71,6 +74,22 @@ struct Ctx {
 // files, the open element file or the command file being read.  Such a name is
 // refused for any file kaldo would write.
 bool usedByKaldo(const Ctx& c, const std::string& name);
+
+// A text file the user named, opened to be read.
+struct NamedFile {
+  std::string name;                      // as typed, trailing blanks removed
+  std::unique_ptr<std::istream> stream;  // null when it cannot be read
+  std::string why;                       // then why: the system's reason, or what it is ("it is a directory")
+};
+
+// Reads a file name with readName and opens that file: a regular file only,
+// opened without waiting, so that a FIFO or a device named by mistake is
+// refused, not waited for.  When person is true (a person at the terminal
+// gives the name), one that cannot be read is explained (" The <what> NAME
+// cannot be read (why): type another name") and the prompt and the name are
+// asked again; otherwise the result holds why, for the caller to refuse or stop.
+NamedFile askForTextFile(Ctx& c, const std::string& what, const std::string& prompt, bool person,
+                         const std::function<std::string()>& readName);
 
 // Writes the header record of the open element file from N and the frequency.
 void writeHeader(Ctx& c);

@@ -210,12 +210,12 @@ TEST(QuantiseAmplitudes, OpenPoints) {
        {Z, Z},
        " Enter minimum, maximum  Every excitation is zero: no amplitude quantized\n",
        "  -10.00        0\n    0.00        0\n"},
-      {"empty batch: the range at its starting values, the levels read, the table all zero",
+      {"empty batch: no range, the levels read, the table all zero",
        "",
        "1\n3\n-20 0\n",
        {},
        {},
-       " Range of amplitudes (dB): 5000.00*******\n"
+       " Range of amplitudes (dB): none, no element is on\n"
        " Enter 1 uniform (dB), 2 Distr. from file  Enter number of levels  Enter minimum, maximum ",
        " Quantized Amplitudes:  3 Levels\n Level dB   Number\n  -20.00        0\n  -10.00        0\n    0.00        0\n"},
       {"another choice before any levels",

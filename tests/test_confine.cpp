@@ -531,6 +531,9 @@ TEST(Spline, TableOf501RowsIsTaken) {
 
 // ------------------------------------------------------------ unusable files
 
+// The rest of each trial is still answered (the scale factor, or the shift,
+// element size and side), and the batch offered unchanged until a trial is
+// accepted, so that a replay stays in step.
 TEST(Confine, UnusableFilesEndTheCommandWithTheBatchUnchanged) {
   std::string rows502;
   for (int i = 0; i < 502; ++i) rows502 += std::to_string(i) + " 5\n";
@@ -543,26 +546,26 @@ TEST(Confine, UnusableFilesEndTheCommandWithTheBatchUnchanged) {
     const char* message;
   };
   const Case cases[] = {
-      {confineToPolygon, "", "none.txt\n", "Cannot open polygon file none.txt"},
-      {confineToPolygon, "", "f.txt\n", "Polygon file f.txt: cannot read the number of vertices"},
-      {confineToPolygon, "four\n0 0\n", "f.txt\n", "Polygon file f.txt: cannot read the number of vertices"},
-      {confineToPolygon, "2\n0 0\n1 0\n", "f.txt\n", "Polygon file f.txt: 2 vertices, 3 to 36 are needed"},
-      {confineToPolygon, vertices37.c_str(), "f.txt\n", "Polygon file f.txt: 37 vertices, 3 to 36 are needed"},
-      {confineToPolygon, "3\n0 0\n1 a\n0 1\n", "f.txt\n", "Polygon file f.txt: cannot read vertex 2"},
-      {confineToPolygon, "3\n0 0\n1\n0 1\n", "f.txt\n", "Polygon file f.txt: cannot read vertex 2"},
-      {confineToPolygon, "4\n0 0\n1 0\n1 1\n", "f.txt\n", "Polygon file f.txt: cannot read vertex 4"},
-      {confineToPolygon, "4\n0 0\n1 0\n2 0\n1 1\n", "f.txt\n", "Polygon file f.txt: the first three vertices lie in one line"},
-      {confineBySpline, "", "none.txt\n", "Cannot open table file none.txt"},
-      {confineBySpline, "0 5\n10 5\n", "f.txt\n0 2\n", "The columns must be 1 to 20"},
-      {confineBySpline, "0 5\n10 5\n", "f.txt\n1 21\n", "The columns must be 1 to 20"},
-      {confineBySpline, "", "f.txt\n1 2\n", "Table file f.txt: 0 rows, at least 2 are needed"},
-      {confineBySpline, "0 5\n", "f.txt\n1 2\n", "Table file f.txt: 1 row, at least 2 are needed"},
-      {confineBySpline, "0 5\n3 1\n0 6\n", "f.txt\n1 2\n", "Table file f.txt: two rows have X = 0"},
-      {confineBySpline, rows502.c_str(), "f.txt\n1 2\n", "Table file f.txt: more than 501 rows"},
-      {confineBySpline, "0 5\nten 5\n", "f.txt\n1 2\n", "Table file f.txt: cannot read 2 numbers from row 2"},
+      {confineToPolygon, "", "none.txt\n1\ny\n", "Cannot open polygon file none.txt (No such file or directory)"},
+      {confineToPolygon, "", "f.txt\n1\ny\n", "Polygon file f.txt: cannot read the number of vertices"},
+      {confineToPolygon, "four\n0 0\n", "f.txt\n1\ny\n", "Polygon file f.txt: cannot read the number of vertices"},
+      {confineToPolygon, "2\n0 0\n1 0\n", "f.txt\n1\ny\n", "Polygon file f.txt: 2 vertices, 3 to 36 are needed"},
+      {confineToPolygon, vertices37.c_str(), "f.txt\n1\ny\n", "Polygon file f.txt: 37 vertices, 3 to 36 are needed"},
+      {confineToPolygon, "3\n0 0\n1 a\n0 1\n", "f.txt\n1\ny\n", "Polygon file f.txt: cannot read vertex 2"},
+      {confineToPolygon, "3\n0 0\n1\n0 1\n", "f.txt\n1\ny\n", "Polygon file f.txt: cannot read vertex 2"},
+      {confineToPolygon, "4\n0 0\n1 0\n1 1\n", "f.txt\n1\ny\n", "Polygon file f.txt: cannot read vertex 4"},
+      {confineToPolygon, "4\n0 0\n1 0\n2 0\n1 1\n", "f.txt\n1\ny\n", "Polygon file f.txt: the first three vertices lie in one line"},
+      {confineBySpline, "", "none.txt\n1 2\n0 0\n0 0\n1\ny\n", "Cannot open table file none.txt (No such file or directory)"},
+      {confineBySpline, "0 5\n10 5\n", "f.txt\n0 2\n0 0\n0 0\n1\ny\n", "The columns must be 1 to 20"},
+      {confineBySpline, "0 5\n10 5\n", "f.txt\n1 21\n0 0\n0 0\n1\ny\n", "The columns must be 1 to 20"},
+      {confineBySpline, "", "f.txt\n1 2\n0 0\n0 0\n1\ny\n", "Table file f.txt: 0 rows, at least 2 are needed"},
+      {confineBySpline, "0 5\n", "f.txt\n1 2\n0 0\n0 0\n1\ny\n", "Table file f.txt: 1 row, at least 2 are needed"},
+      {confineBySpline, "0 5\n3 1\n0 6\n", "f.txt\n1 2\n0 0\n0 0\n1\ny\n", "Table file f.txt: two rows have X = 0"},
+      {confineBySpline, rows502.c_str(), "f.txt\n1 2\n0 0\n0 0\n1\ny\n", "Table file f.txt: more than 501 rows"},
+      {confineBySpline, "0 5\nten 5\n", "f.txt\n1 2\n0 0\n0 0\n1\ny\n", "Table file f.txt: cannot read 2 numbers from row 2"},
       // A short row is not completed from the next one.
-      {confineBySpline, "0 5\n10\n20 5\n", "f.txt\n1 2\n", "Table file f.txt: cannot read 2 numbers from row 2"},
-      {confineBySpline, "0 5\n10 5\n", "f.txt\n3 1\n", "Table file f.txt: cannot read 3 numbers from row 1"},
+      {confineBySpline, "0 5\n10\n20 5\n", "f.txt\n1 2\n0 0\n0 0\n1\ny\n", "Table file f.txt: cannot read 2 numbers from row 2"},
+      {confineBySpline, "0 5\n10 5\n", "f.txt\n3 1\n0 0\n0 0\n1\ny\n", "Table file f.txt: cannot read 3 numbers from row 1"},
   };
   const std::vector<El> batch = {{0.5f, 0.5f, 0.5f, 0}, {5, 5}, {20, 20}};
   for (const Case& k : cases) {

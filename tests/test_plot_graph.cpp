@@ -199,8 +199,10 @@ TEST(Graph, ReplayOfUnusableAnswersReadsEveryQuestionAndDrawsNothing) {
       {"no plot file name", "0 2 1\n0 4 1\n\n\n\nno\nno\n0 1\n2\nno\n", " Enter a name for the plot file\n"},
       {"kaldo's own file", "0 2 1\n0 4 1\nkaldo.out\n\n\nno\nno\n0 1\n2\nno\n",
        " That file is one kaldo is using; choose another name\n"},
-      {"pen 12", "0 2 1\n0 4 1\ng.plt\n\n\nno\nno\n0 1\n12\nno\n", " The pen number must be 0 to 9\n"},
-      {"pen -1, labelled", "0 2 1\n0 4 1\ng.plt\n\n\nno\nno\n0 1\n-1\nyes\nup\nlow\n", " The pen number must be 0 to 9\n"},
+      {"pen 12", "0 2 1\n0 4 1\ng.plt\n\n\nno\nno\n0 1\n12\nno\n", " The pen number must be 1 to 9\n"},
+      {"pen -1, labelled", "0 2 1\n0 4 1\ng.plt\n\n\nno\nno\n0 1\n-1\nyes\nup\nlow\n", " The pen number must be 1 to 9\n"},
+      // SP0 puts the pen away: a trace drawn with it would not show.
+      {"pen 0", "0 2 1\n0 4 1\ng.plt\n\n\nno\nno\n0 1\n0\nno\n", " The pen number must be 1 to 9\n"},
   };
   for (const Case& k : cases) {
     fs::path dir = kaldo::testing::freshDirectory("graph-refused");
@@ -222,10 +224,10 @@ TEST(Graph, ReplayOfUnusableAnswersReadsEveryQuestionAndDrawsNothing) {
 }
 
 // Steps below 0 count as 0; a pattern of 0 draws no trace but the page all the
-// same; the pen 0 exists.
-TEST(Graph, StepsAndPatternAreKeptInRangeAndPenZeroIsAPen) {
+// same.
+TEST(Graph, StepsAndPatternAreKeptInRange) {
   fs::path dir = kaldo::testing::freshDirectory("graph-guard");
-  std::istringstream kb("2 0 -1\n0 4 1\ng.plt\n\n\nno\nno\n-2 0\n0\nno\n");
+  std::istringstream kb("2 0 -1\n0 4 1\ng.plt\n\n\nno\nno\n-2 0\n3\nno\n");
   std::ostringstream con;
   {
     Ctx c(kb, con, dir);
@@ -233,12 +235,12 @@ TEST(Graph, StepsAndPatternAreKeptInRangeAndPenZeroIsAPen) {
     EXPECT_EQ(c.plot.graph.steps, 0);
     EXPECT_EQ(c.plot.graph.pattern, 0);
     EXPECT_EQ(c.plot.page.dashLength, 0.05f);
-    EXPECT_EQ(c.plot.graph.pen, 0);
+    EXPECT_EQ(c.plot.graph.pen, 3);
     EXPECT_LT(c.plot.page.scaleX, 0.0f);  // the reversed X axis
   }
   std::string plot = readFile(dir / "g.plt");
   // No trace after the pen: the frame follows at once.
-  EXPECT_TRUE(plot.starts_with("IN;\nSI 0.190, 0.250;\nSP0;\nSP1;\nPU;PA  1524,  1219;\nPD;PA  9144,  1219;\n")) << plot;
+  EXPECT_TRUE(plot.starts_with("IN;\nSI 0.190, 0.250;\nSP3;\nSP1;\nPU;PA  1524,  1219;\nPD;PA  9144,  1219;\n")) << plot;
   // Labels of the reversed axis run 2, 1, 0 from the left.
   EXPECT_LT(plot.find("LB2 \n"), plot.find("LB0 \n"));
   fs::remove_all(dir);

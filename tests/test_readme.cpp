@@ -161,6 +161,21 @@ TEST(Readme, FirstSessionRunsAsShown) {
   fs::remove_all(replay);
 }
 
+// The pattern at the prompt: typed after its prompts, kaldo writes exactly the
+// transcript, the pattern summary included.
+TEST(Readme, PatternSessionRunsAsShown) {
+  auto ex = examples(readFile(fs::path(KALDO_SOURCE_DIR) / "README.md"));
+  const std::string& transcript = exampleOf(ex, "pattern-session");
+  fs::path dir = freshDirectory("readme-pattern");
+  std::ostringstream con, err;
+  TranscriptTyping typing(transcript, con);
+  std::istream kb(&typing);
+  EXPECT_EQ(kaldo::runKaldo(kb, con, err, dir), 0) << err.str();
+  EXPECT_EQ(typing.mismatch, "");
+  EXPECT_EQ(trimmedLines(con.str()), transcript);
+  fs::remove_all(dir);
+}
+
 struct ClaimRun {
   int status = 0;
   std::string console;

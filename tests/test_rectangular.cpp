@@ -252,27 +252,28 @@ TEST(LinearAxis, AreaSamplingSharesAddUpToOne) {
   EXPECT_GT(r.a[3], r.a[0]);
 }
 
-// Answers for which no axis can be designed are refused with a message.
+// Answers for which no axis can be designed are refused with a message, once
+// every question of the axis is answered.
 TEST(LinearAxis, RefusedAnswers) {
   struct Case {
     int n;
     const char* answers;
     const char* message;
   } cases[] = {
-      {4, "5\n", " Axis Spacing must be 1, 2, 3 or 4\n"},
-      {4, "0\n", " Axis Spacing must be 1, 2, 3 or 4\n"},
-      {6, "2\n3\n2\n3\n", " Constant K must be 0, 1 or 2\n"},
-      {6, "2\n1.5\n2\n1\n", " Frequency Ratio must be at least 2 for K = 1 or 2\n"},
-      {6, "2\n1.9\n2\n2\n", " Frequency Ratio must be at least 2 for K = 1 or 2\n"},
-      {4, "2\n3\n2\n0\nyes\n", " Bratkovic spacing needs 3 elements, 6 if symmetrical\n"},
-      {2, "2\n3\n2\n0\nno\n", " Bratkovic spacing needs 3 elements, 6 if symmetrical\n"},
-      {5, "2\n3\n0.5\n1\n", " No Bratkovic spacing for this Rf, Rs and K\n"},
-      {5, "2\n2\n2\n2\n", " No Bratkovic spacing for this Rf, Rs and K\n"},  // Rf = 2: U = 0
-      {8, "4\n30\n5\n0\n", " Smallest spacing or Total Array Length must not be 0\n"},
-      {8, "4\n30\n35\n", " # of First Unchanged Zero must be 1 to 34\n"},
-      {8, "4\n5\n20\n", " Taylor distribution not positive on the aperture: no uneven spacing\n"},
-      {8, "1\n3\n30\n0\n", " # of First Unchanged Zero must be 1 to 34\n"},
-      {8, "1\n6\n30\n35\n", " # of First Unchanged Zero must be 1 to 34\n"},
+      {4, "5\n1\n0\n", " Axis Spacing must be 1, 2, 3 or 4\n"},
+      {4, "0\n1\n0\n", " Axis Spacing must be 1, 2, 3 or 4\n"},
+      {6, "2\n3\n2\n3\nno\n1\n0\n", " Constant K must be 0, 1 or 2\n"},
+      {6, "2\n1.5\n2\n1\nno\n1\n0\n", " Frequency Ratio must be at least 2 for K = 1 or 2\n"},
+      {6, "2\n1.9\n2\n2\nno\n1\n0\n", " Frequency Ratio must be at least 2 for K = 1 or 2\n"},
+      {4, "2\n3\n2\n0\nyes\n1\n0\n", " Bratkovic spacing needs 3 elements, 6 if symmetrical\n"},
+      {2, "2\n3\n2\n0\nno\n1\n0\n", " Bratkovic spacing needs 3 elements, 6 if symmetrical\n"},
+      {5, "2\n3\n0.5\n1\n1\n0\n", " No Bratkovic spacing for this Rf, Rs and K\n"},
+      {5, "2\n2\n2\n2\n1\n0\n", " No Bratkovic spacing for this Rf, Rs and K\n"},  // Rf = 2: U = 0
+      {8, "4\n30\n5\n0\n1\n0\n", " Smallest spacing or Total Array Length must not be 0\n"},
+      {8, "4\n30\n35\n1\n1\n0\n", " # of First Unchanged Zero must be 1 to 34\n"},
+      {8, "4\n5\n20\n1\n1\n0\n", " Taylor distribution not positive on the aperture: no uneven spacing\n"},
+      {8, "1\n3\n30\n0\n0\n", " # of First Unchanged Zero must be 1 to 34\n"},
+      {8, "1\n6\n30\n35\n0\n", " # of First Unchanged Zero must be 1 to 34\n"},
   };
   for (const auto& k : cases) {
     AxisRun r = runAxis(k.n, k.answers);
@@ -311,7 +312,8 @@ TEST(LinearAxis, ExternalCoefficientFile) {
 }
 
 // The grid generator's own answers: the axis limit, an X count that does not
-// fit, and a count that is not a multiple of NX.
+// fit, and a count that is not a multiple of NX; a refusal still asks every
+// question of both axes.
 TEST(RectangularArray, CountsOfTheGrid) {
   struct Case {
     int count;
@@ -321,11 +323,11 @@ TEST(RectangularArray, CountsOfTheGrid) {
     const char* message;
   } cases[] = {
       {10, "4\n1 1\n1\n1\n0\n1\n1\n0\n", 1, 8, ""},  // 4 x 2: the two left over are not made
-      {20000, "20000\n", 0, 20000, " Limit of 16384 Elements on X or Y axis\n"},
-      {20000, "1\n", 0, 20000, " Limit of 16384 Elements on X or Y axis\n"},
-      {6, "7\n", 0, 6, " Number of Elements along X-axis must be 1 to      6\n"},
-      {6, "0\n", 0, 6, " Number of Elements along X-axis must be 1 to      6\n"},
-      {6, "3\n1 1\n5\n", 0, 6, " Axis Spacing must be 1, 2, 3 or 4\n"},
+      {20000, "20000\n1 1\n1\n1\n0\n", 0, 20000, " Limit of 16384 Elements on X or Y axis\n"},
+      {20000, "1\n1 1\n1\n1\n0\n", 0, 20000, " Limit of 16384 Elements on X or Y axis\n"},
+      {6, "7\n1 1\n1\n1\n0\n", 0, 6, " Number of Elements along X-axis must be 1 to      6\n"},
+      {6, "0\n1 1\n", 0, 6, " Number of Elements along X-axis must be 1 to      6\n"},
+      {6, "3\n1 1\n5\n1\n0\n1\n1\n0\n", 0, 6, " Axis Spacing must be 1, 2, 3 or 4\n"},
   };
   for (const auto& k : cases) {
     fs::path dir = testing::freshDirectory("rectangular-array");

@@ -187,9 +187,11 @@ TEST(RingFilled, SpacingWeightedTaylorLaw) {
 }
 
 TEST(RingFilled, NbarBeyondTheTableEndsTheGenerator) {
-  Rings r = runRingFilled("0 5\n0\n5\n1\n1\n2\n25\n21\n");
+  Rings r = runRingFilled("0 5\n0\n5\n1\n1\n2\n25\n21\nno\n");
   EXPECT_EQ(r.done, 0);
-  EXPECT_TRUE(r.console.ends_with(" Enter Number of First Unchanged Zero of Uniform Distribution "));
+  EXPECT_TRUE(r.console.ends_with(" Adjust for non-uniform spacing in rings?  The number of the first unchanged zero "
+                                  "must be 1 to 20\n No rings made\n"))
+      << r.console;
   EXPECT_TRUE(r.records.empty());
 }
 
@@ -208,7 +210,6 @@ TEST(RingFilled, RadiiInEitherOrderAndTheTaylorLawWithoutTheInitialRadius) {
       {"2 2\n0\n3\n1\n1\n1\n", 39, {2.0f, 2.0f, 2.0f}},  // three rings of 13 on one circle
       {"7 5\n0\n5\n1\n1\n2\n-25\n1\nno\nno\n", 78, {0.5f, 1.5f, 2.5f, 3.5f, 4.5f}},
       {"5 5\n0\n5\n1\n1\n2\n-25\n1\nno\nno\n", 78, {0.5f, 1.5f, 2.5f, 3.5f, 4.5f}},
-      {"0 5\n0\n5\n-1\n1\n1\n", 0, {}},  // a negative spacing: every ring comes to no elements
   };
   for (const Case& k : cases) {
     Rings r = runRingFilled(k.answers);
@@ -236,7 +237,16 @@ TEST(RingFilled, ReplayOfUnusableAnswersReadsThemAndMakesNoRings) {
        " The spacing adjustment needs a final radius apart from the initial one\n"},
       {"0 5\n0\n5\n1\n1\n2\n25\n0\nyes\n0.5 1.5\n2\n", " The number of the first unchanged zero must be 1 to 20\n"},
       {"0 5\n0\n5\n1\n1\n3\n", " The spacing must be 1 (uniform) or 2 (Uneven Taylor)\n"},
-      {"0 5\n0\n5\n1\n1\n2\n25\n3\nyes\n0 0\n1\n", " The ring law cannot be computed for these values: no rings made\n"},
+      {"0 5\n0\n5\n-1\n1\n1\n", " The spacing between elements must be above 0\n"},
+      {"-1 5\n0\n5\n1\n1\n1\n", " The radii must not be negative\n"},
+      {"0 -5\n0\n5\n1\n1\n2\n25\n3\nno\n", " The radii must not be negative\n"},
+      {"7 5\n0\n5\n1\n1\n2\n25\n3\nyes\n0.5 1.5\n1\n",
+       " The spacing adjustment needs a final radius above the initial one\n"},
+      {"0 5\n0\n5\n1\n1\n2\n25\n3\nyes\n0 0\n1\n", " The inner and outer ring spacings must be above 0\n"},
+      {"0 5\n0\n5\n1\n1\n2\n25\n3\nyes\n-0.5 1\n1\n", " The inner and outer ring spacings must be above 0\n"},
+      {"0 5\n0\n5\n1\n1\n2\n25\n3\nyes\n0.5 1.5\n3\n", " The function must be 1 (linear) or 2 (quadratic)\n"},
+      // Spacings interpolated from 1.5 in. at R1 = 4 to 0.5 in. at R2 = 5 turn negative nearer the centre.
+      {"4 5\n0\n5\n1\n1\n2\n25\n3\nyes\n1.5 0.5\n1\n", " The adjusted spacing of ring 4 is not above 0: no rings made\n"},
   };
   for (const Case& k : cases) {
     Rings r = runRingFilled(std::string(k.answers) + "next\n");
@@ -258,3 +268,32 @@ TEST(RingFilled, ReplayOfUnusableAnswersReadsThemAndMakesNoRings) {
   EXPECT_TRUE(big.console.ends_with(" The element file can hold at most 32767 elements: no rings made\n"));
   EXPECT_EQ(big.listing, "");
 }
+
+namespace {
+
+// A person at the terminal whose answer cannot be used is told why and asked
+// again: negative radii, ring spacings of 0 and a function outside 1 and 2.
+TEST(RingFilled, APersonIsAskedAgainForUnusableAnswers) {
+  fs::path dir = kaldo::testing::freshDirectory("rings-person");
+  kaldo::testing::TypedLines person(
+      {"-1 5", "0 5", "0", "3", "1", "1", "2", "25", "3", "yes", "0 1", "0.5 1", "3", "1", "no"});
+  std::istringstream none;
+  std::ostringstream con;
+  Ctx c(none, con, dir);
+  c.io.attachLineEditor(&person);
+  c.io.openListing(dir / "kaldo.out");
+  c.files.open(KALDO_TTP, "kaldo.ttp", OpenMode::Unknown);
+  Record tmpl;
+  tmpl.M = identity3();
+  int count = 0, done = 0;
+  ringFilledArray(c, 0, count, tmpl, 0.0f, 0.0f, done, KALDO_TTP, 1);
+  c.io.flush();
+  EXPECT_EQ(done, 1) << con.str();
+  EXPECT_GT(count, 0);
+  for (const char* why : {" The radii must not be negative\n", " The inner and outer ring spacings must be above 0\n",
+                          " The function must be 1 (linear) or 2 (quadratic)\n"})
+    EXPECT_EQ(countOf(con.str(), why), 1) << why << con.str();
+  EXPECT_EQ(con.str().find("No rings made"), std::string::npos) << con.str();
+}
+
+}  // namespace

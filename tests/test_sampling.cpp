@@ -167,10 +167,12 @@ TEST(SampleCircularTaylor, Cases) {
        "   81 Elements in array, OK? "},
       {"neither yes nor no to symmetric thinning removes nothing", "30\n5\n2 2 0\nyes\n?\n0\nyes\n", grid(5), 25,
        true, "   25 Elements in array, OK? "},
-      {"n-bar above 20 changes nothing", "30\n21\n", grid(3), 9, true, "Uniform Distribution "},
-      {"a normalizing radius of 0", "30\n4\n0 5 0\n", grid(3), 9, true,
+      // A refusal is said after every answer the command asks for.
+      {"n-bar above 20 changes nothing", "30\n21\n5 5 0\nyes\nno\n1\nno\n2\nyes\n", grid(3), 9, true,
+       "    9 Elements in array, OK?  The number of the first unchanged zero must be 1 to 20: batch unchanged\n"},
+      {"a normalizing radius of 0", "30\n4\n0 5 0\nno\n", grid(3), 9, true,
        " A normalizing radius of 0: batch unchanged\n"},
-      {"a sidelobe level beyond single precision", "1e30\n4\n5 5 0\n", grid(3), 9, true,
+      {"a sidelobe level beyond single precision", "1e30\n4\n5 5 0\nno\n", grid(3), 9, true,
        " Sidelobe level out of range: batch unchanged\n"},
       // Fewer than ten elements: dmin is taken over the elements there are; the
       // first quadrant's element takes its three mirror images with it.

@@ -185,7 +185,7 @@ TEST(Terminal, TabsStayInTheLineAndUnknownCommandsGetAHint) {
   EXPECT_NE(s.find(" Enter Ampl (dB), Phase 0 0\n ??\n Type ?? for the list of directives\n"), std::string::npos) << s;
   // An empty line at " move: " gets no hint.
   EXPECT_NE(s.find(" move: zz\n Type ? for the list of move commands\n move: \n move: pr,co\n"), std::string::npos) << s;
-  EXPECT_NE(s.find(" move: re\n After a projection only ro, tr, sp and ex apply; type ? for the list of move commands\n"
+  EXPECT_NE(s.find(" move: re\n After a projection only ro, tr, sp, pa and ex apply; type ? for the list of move commands\n"
                    " move: ex\n"),
             std::string::npos)
       << s;

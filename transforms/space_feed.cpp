@@ -32,10 +32,11 @@ float pattern(float cosine, float q) { return std::pow(std::max(0.0f, (1.0f + co
 // 1) and one of 360 degrees or more leave none.  The sign of the beamwidth
 // does not matter, the cosine being even.
 bool patternOk(Dialogue& io, const char* which, float bw, float q) {
-  if (std::isfinite(q)) return true;
+  // The cosine of the quarter repeats past 360 degrees: 1200 would weight as 240.
+  if (std::isfinite(q) && std::fabs(bw) < 360.0f) return true;
   if (bw == 0.0f)
     io.put("(' The ',A,' beamwidth must not be 0: nothing changed')", {which});
-  else if (std::cos(bw * DEG / 4.0f) > 0.0f)
+  else if (std::fabs(bw) < 360.0f && std::cos(bw * DEG / 4.0f) > 0.0f)
     io.put("(' The ',A,' beamwidth is too narrow to give a pattern: nothing changed')", {which});
   else
     io.put("(' The ',A,' beamwidth is too wide to give a pattern: nothing changed')", {which});

@@ -1,6 +1,9 @@
 // kaldo-view: looks at kaldo element files from the command line.
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -215,7 +218,19 @@ int main(int argc, char** argv) {
     return 2;
   };
   try {
-    return command->run(parse(*command, argc - 1, argv + 1), std::cout);
+    const int status = command->run(parse(*command, argc - 1, argv + 1), std::cout);
+    // Results that could not be written (a full disk, /dev/full) are a
+    // failure, not a success with nothing to show.
+    errno = 0;
+    std::cout.flush();
+    std::fflush(stdout);
+    if (!std::cout || std::ferror(stdout)) {
+      const int err = errno;
+      std::cerr << "kaldo-view: cannot write the standard output" << (err ? " (" + std::string(std::strerror(err)) + ")" : "")
+                << "\n";
+      return 1;
+    }
+    return status;
   } catch (const kv::UsageError& e) {
     return usage(e.message);
   } catch (const kaldo::interchange::OutputRefused& e) {

@@ -28,7 +28,7 @@ int runMap(const Options& o, std::ostream& out) {
     throw UsageError{"--size takes a whole number of pixels from 16 to 2048"};
   const pattern::HardwareSteps hardware = hardwareOption(o);
   interchange::refuseOutputOverInput(file, {o.file});
-  const interchange::ElementSet set = interchange::readElementFile(o.file);
+  const interchange::ElementSet set = readInput(o);
   pattern::StepsApplied applied;
   const pattern::PreparedArray array =
       hardware.any() ? pattern::prepareArray(hardwareExcitations(set.elements, steer, hardware, applied), elementModel, nullptr)

@@ -78,7 +78,7 @@ int runPattern(const Options& o, std::ostream& out) {
   const pattern::HardwareSteps hardware = hardwareOption(o);
 
   if (!plot.empty()) interchange::refuseOutputOverInput(plot, {o.file});
-  const interchange::ElementSet set = interchange::readElementFile(o.file);
+  const interchange::ElementSet set = readInput(o);
   const pattern::Vec3d* steer = steered ? &steering.u : nullptr;
   // With the hardware's steps the steering is in the stepped excitations.
   pattern::StepsApplied applied;
@@ -132,13 +132,7 @@ int runPattern(const Options& o, std::ostream& out) {
   // The plot is written first, so that it is there even when the printed
   // table is cut short.
   if (!plot.empty()) {
-    double fl = floorDb;
-    if (!std::isfinite(fl)) {
-      double low = 0;
-      for (const auto& r : reports)
-        if (std::isfinite(r.sidelobeDb)) low = std::min(low, r.sidelobeDb);
-      fl = std::clamp(std::floor((low - 20) / 10) * 10, -100.0, -40.0);
-    }
+    const double fl = std::isfinite(floorDb) ? floorDb : render::cutPlotFloor(reports);
     std::string sub = std::to_string(set.count) + " elements, " + elementText(elementModel) + ", " + steerText(steering);
     if (dir.radiates) sub += "; directivity " + fmt("%.2f", dir.dbi) + " dBi";
     const std::string svg = render::plotCuts("Pattern of " + set.name, sub, reports, radiates ? ref : 1.0, from, to, fl);

@@ -26,7 +26,7 @@ int runSteer(const Options& o, std::ostream& out) {
   const pattern::HardwareSteps hardware = hardwareOption(o);
   interchange::refuseOutputOverInput(output, {o.file});
   interchange::refuseExistingOutput(output, o.has("--force"));
-  interchange::ElementSet set = interchange::readElementFile(o.file);
+  interchange::ElementSet set = readInput(o);
   const std::vector<Record> designed = set.elements;
   const int off = pattern::steerExcitations(set.elements, to.u, replace, sector);
   // What the phase shifters and attenuators will set.

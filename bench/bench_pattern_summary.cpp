@@ -1,0 +1,72 @@
+// The pattern summary of "pa" on the largest array an element file holds:
+// 32767 elements, a 151 x 217 half-wavelength grid with a cosine-on-a-pedestal
+// taper.  Target: well under a second.
+//
+//   BM_PatternSummary32767      the summary's figures (cuts, directivity, main
+//                               beam, grating lobes), cos**1.5 elements
+//   BM_PatternSummary32767Iso   the same, isotropic elements
+//   BM_PaDirective32767         "pa" typed at " kaldo: ", the file read and the
+//                               lines shown included
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+#include <vector>
+
+#include "bench/bench_directory.hpp"
+#include "main/kaldo.hpp"
+#include "main/pattern_summary.hpp"
+#include "pattern/pattern.hpp"
+#include "tests/dialogue_harness.hpp"
+
+namespace {
+
+constexpr double PI = 3.141592653589793;
+constexpr int NX = 151, NY = 217;  // 32767 elements
+
+std::vector<kaldo::Record> largestArray() {
+  std::vector<kaldo::Record> el;
+  for (int j = 0; j < NY; ++j)
+    for (int i = 0; i < NX; ++i) {
+      kaldo::Record r;
+      const double u = (i - (NX - 1) / 2.0) / ((NX - 1) / 2.0), v = (j - (NY - 1) / 2.0) / ((NY - 1) / 2.0);
+      r.X = static_cast<float>(i * PI);
+      r.Y = static_cast<float>(j * PI);
+      r.Are = static_cast<float>((0.3 + 0.7 * std::cos(0.5 * PI * u)) * (0.3 + 0.7 * std::cos(0.5 * PI * v)));
+      r.M = kaldo::identity3();
+      el.push_back(r);
+    }
+  return el;
+}
+
+void summary(benchmark::State& state, bool isotropic) {
+  const std::vector<kaldo::Record> el = largestArray();
+  kaldo::PatternRequest r;
+  r.element.isotropic = isotropic;
+  r.element.q = 1.5;
+  const int threads = kaldo::pattern::defaultThreads();
+  for (auto _ : state) {
+    kaldo::PatternSummary s = kaldo::summarisePattern(el, r, threads);
+    benchmark::DoNotOptimize(s.directivity.dbi);
+  }
+}
+
+void BM_PatternSummary32767(benchmark::State& state) { summary(state, false); }
+BENCHMARK(BM_PatternSummary32767)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_PatternSummary32767Iso(benchmark::State& state) { summary(state, true); }
+BENCHMARK(BM_PatternSummary32767Iso)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_PaDirective32767(benchmark::State& state) {
+  const std::filesystem::path dir = kaldo::bench::benchDirectory("pa");
+  kaldo::testing::writeElements(dir / "big.kel", largestArray());
+  for (auto _ : state) {
+    std::istringstream kb("0\nbig.kel\n1\nn\npa\n2\n1.5\nn\nn\nex\nn\n");
+    std::ostringstream con, err;
+    benchmark::DoNotOptimize(kaldo::runKaldo(kb, con, err, dir));
+  }
+}
+BENCHMARK(BM_PaDirective32767)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+}  // namespace
