@@ -29,9 +29,13 @@ ElementSet readElementFile(const std::string& path) {
   const std::size_t size = file.size;
   if (size == 0)
     throw InputError{fail(path, "the file is empty; an element file holds at least its 68-byte header record")};
+  if (size < RECORD_BYTES)
+    throw InputError{fail(path, "not an element file: its " + std::to_string(size) +
+                                    " bytes hold no 68-byte header record")};
   if (size % RECORD_BYTES != 0)
-    throw InputError{fail(path, "not an element file: its size (" + std::to_string(size) +
-                                    " bytes) is not a multiple of the 68-byte record")};
+    set.warning = fail(path, "it ends in " + std::to_string(size % RECORD_BYTES) +
+                                 " bytes of a record that a stopped run left unfinished; the whole records before "
+                                 "them are read (kaldo cuts them off when it next opens the file)");
   set.records = file.records;
   set.count = file.count;
   set.freq = file.freq;

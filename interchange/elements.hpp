@@ -15,13 +15,15 @@ struct ElementSet {
   int count = 0;                 // element count (header NEL)
   long records = 0;              // whole records in the file, header included
   std::vector<Record> elements;  // element n is elements[n - 1]
+  std::string warning;           // something the file holds that the reader is to be told of ("" if none)
 };
 
 // Reads and checks an element file (read whole through the store).  Throws
-// InputError when the file cannot be read, its size is not a whole number of
-// 68-byte records, the header count is negative or beyond the records present,
-// or a word of the header frequency or of an element record is not a finite
-// number.
+// InputError when the file cannot be read, the header count is negative or
+// beyond the whole records present, or a word of the header frequency or of
+// an element record is not a finite number.  A file that ends in part of a
+// record (a kill cut a write short) is read for its whole records, with a
+// warning.
 ElementSet readElementFile(const std::string& path);
 
 // Length units of the viewer: kaldo's four and wavelengths.

@@ -7,9 +7,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <utility>
 
+#include "input/file_access.hpp"
+#include "store/fresh_file.hpp"
 #include "store/whole_file.hpp"
 
 namespace kaldo::interchange {
@@ -43,42 +46,44 @@ void refuseExistingOutput(const std::string& output, bool force) {
 }
 
 void writeFileAtomically(const std::string& path, const std::string& bytes) {
-  std::string temp = path + ".XXXXXX";
-  std::vector<char> name(temp.begin(), temp.end());
-  name.push_back('\0');
-  const int fd = ::mkstemp(name.data());
-  if (fd < 0) throw InputError{path + ": cannot create a file beside it: " + reason()};
-  temp = name.data();
-  auto fail = [&](const std::string& why) {
+  // Through a symbolic link the file it names is replaced.  An existing file
+  // is held while it is replaced (a kaldo run that has it open keeps it) and
+  // its owner, group and mode go to the new one, as cp -p would.
+  const std::filesystem::path target = replacedPath(path);
+  const OpenedFile old = openLocked(target, O_RDONLY, FileKind::Regular);
+  if (old.busy) throw OutputRefused{path + ": " + old.why + "; nothing written"};
+  std::string temp;
+  const int fd = createFreshFile(target, temp);
+  if (fd < 0) {
+    const std::string why = reason();
+    if (old.fd >= 0) ::close(old.fd);
+    throw InputError{path + ": cannot create a file beside it: " + why};
+  }
+  struct stat st {};
+  if (old.fd >= 0 && ::fstat(old.fd, &st) == 0)
+    keepOwnerAndMode(fd, st);
+  else
+    (void)::fchmod(fd, newFileMode());
+  auto fail = [&](const std::string& how, const std::string& why) {
     ::close(fd);
     ::unlink(temp.c_str());
-    throw InputError{path + ": cannot write: " + why};
+    if (old.fd >= 0) ::close(old.fd);
+    throw InputError{path + ": cannot " + how + ": " + why + "; " + path + " is as it was"};
   };
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      fail(reason());
+      fail("write " + std::filesystem::path(temp).filename().string(), reason());
     }
     done += static_cast<std::size_t>(n);
   }
-  ::fchmod(fd, 0644 & ~[] {
-    const mode_t m = ::umask(0);
-    ::umask(m);
-    return m;
-  }());
-  if (::fsync(fd) != 0) fail(reason());
-  if (::close(fd) != 0) {
-    const std::string why = reason();
-    ::unlink(temp.c_str());
-    throw InputError{path + ": cannot write: " + why};
-  }
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
-    const std::string why = reason();
-    ::unlink(temp.c_str());
-    throw InputError{path + ": cannot replace: " + why};
-  }
+  if (::fsync(fd) != 0) fail("write " + std::filesystem::path(temp).filename().string(), reason());
+  if (std::rename(temp.c_str(), target.c_str()) != 0) fail("replace it", reason());
+  syncDirectory(target.parent_path());
+  ::close(fd);  // the new file's lock goes with it, the old one's with the old file
+  if (old.fd >= 0) ::close(old.fd);
 }
 
 void writeOutputFile(const std::string& path, const std::string& bytes, const std::string& what) {

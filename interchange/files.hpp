@@ -28,8 +28,10 @@ void refuseOutputOverInput(const std::string& output, const std::vector<std::str
 // Throws OutputRefused when the output already exists and force is false.
 void refuseExistingOutput(const std::string& output, bool force);
 
-// Writes the bytes to path: into a new file beside it, flushed to the disk, then
-// renamed over path, so that path holds either its old or its new contents.
+// Writes the bytes to path: into a new file beside it (.NAME.kaldo-XXXXXX),
+// flushed to the disk, then renamed over path, so that path holds either its
+// old or its new contents.  An existing file keeps its owner, group and mode;
+// one that another run has open is left to it (OutputRefused).
 void writeFileAtomically(const std::string& path, const std::string& bytes);
 
 // Writes a picture or other text output (not atomically; the output is ours).

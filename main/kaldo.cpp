@@ -2,6 +2,7 @@
 #include "main/kaldo.hpp"
 
 #include <cctype>
+#include <cerrno>
 #include <csignal>
 #include <cmath>
 #include <cstdio>
@@ -781,8 +782,10 @@ int runKaldo(std::istream& keyboard, std::ostream& console, std::ostream& errors
   return runKaldo(keyboard, console, errors, dir, options);
 }
 
-int runKaldo(std::istream& keyboard, std::ostream& console, std::ostream& errors, const std::filesystem::path& dir,
-             const RunOptions& options) {
+namespace {
+
+int runSession(std::istream& keyboard, std::ostream& console, std::ostream& errors, const std::filesystem::path& dir,
+               const RunOptions& options) {
   Ctx c(keyboard, console, dir);
   if (options.filesInsideDir) c.files.keepFilesInside();
   c.run.patternWork = options.patternWork;
@@ -850,6 +853,25 @@ int runKaldo(std::istream& keyboard, std::ostream& console, std::ostream& errors
     errors.flush();
     return 2;
   }
+}
+
+}  // namespace
+
+int runKaldo(std::istream& keyboard, std::ostream& console, std::ostream& errors, const std::filesystem::path& dir,
+             const RunOptions& options) {
+  int status = runSession(keyboard, console, errors, dir, options);
+  // A console that could not be written (a full disk, /dev/full) is a failure
+  // of the run, however well the files went: the transcript is lost.
+  errno = 0;
+  console.flush();
+  if (!console) {
+    const std::string why = systemReason();
+    errors << "kaldo: cannot write the console output" << why
+           << "; the element file and the listing are written as the run left them\n";
+    errors.flush();
+    if (status == 0) status = 2;
+  }
+  return status;
 }
 
 }  // namespace kaldo

@@ -178,7 +178,9 @@ Drawing readHpgl(const std::string& s) {
         p.selected = sel;
       }
     } else if (op == "SP") {
-      p.selected = v.empty() ? 0 : std::clamp(static_cast<int>(v[0]), 0, 8);
+      // The carousel's pens 1 to 8 (0 puts the pen away); a number past them,
+      // however long, takes the last, and the clamp comes before the conversion.
+      p.selected = v.empty() || !(v[0] >= 0) ? 0 : static_cast<int>(std::min(v[0], 8.0));
     } else if (op == "PU" || op == "PD") {
       if (op == "PU") p.down = false;
       else penDown(d, p);

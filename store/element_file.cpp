@@ -15,6 +15,7 @@
 
 #include "input/fatal.hpp"
 #include "input/file_access.hpp"
+#include "store/fresh_file.hpp"
 
 namespace kaldo {
 
@@ -22,35 +23,6 @@ namespace {
 constexpr int WINDOW_RECORDS = 1024;
 
 std::string why(int err) { return std::string(" (") + std::strerror(err) + ")"; }
-
-// The prefix of the names of the fresh files beside target: .NAME.kaldo-
-std::string freshPrefix(const std::filesystem::path& target) { return "." + target.filename().string() + ".kaldo-"; }
-
-// A fresh file beside target (.NAME.kaldo-XXXXXX), locked by this run: a run
-// that finds one unlocked knows that the run that made it has gone.
-int freshFileBeside(const std::filesystem::path& target, std::string& freshPath) {
-  freshPath = (target.parent_path() / (freshPrefix(target) + "XXXXXX")).string();
-  const int fd = ::mkostemp(freshPath.data(), O_CLOEXEC);
-  if (fd >= 0) (void)lockExclusively(fd);
-  return fd;
-}
-
-// The file a rewrite replaces: the one a symbolic link names, so that the
-// link stays.
-std::filesystem::path rewriteTarget(const std::filesystem::path& p) {
-  std::error_code ec;
-  std::filesystem::path t = std::filesystem::canonical(p, ec);
-  if (!ec) return t;
-  t = std::filesystem::weakly_canonical(p, ec);
-  return ec ? p : t;
-}
-
-// The mode a file created now gets: 0666 less the process's umask.
-mode_t newFileMode() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
-}
 
 // A failure while a fresh file is written (it names the fresh file) says
 // that the file it was to replace, on stream unit, is as it was.  Failures of
@@ -62,13 +34,6 @@ mode_t newFileMode() {
   throw;
 }
 
-// Makes a rename in dir durable; a failure only loses durability, not order.
-void syncDirectory(const std::filesystem::path& dir) {
-  int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  (void)::fsync(fd);
-  ::close(fd);
-}
 }  // namespace
 
 RecordFile::RecordFile(RecordFile&& o) noexcept
@@ -419,7 +384,7 @@ RecordFile& Store::create(int u, const std::string& name, const Record& first) {
   // The record goes into a fresh file beside the name, which is then linked
   // to it: the name never holds a file without its first record.
   std::string freshPath;
-  int fd = freshFileBeside(p, freshPath);
+  int fd = createFreshFile(p, freshPath);
   if (fd < 0) fatal("cannot open" + why(errno), u, name);
   auto giveUp = [&](const std::string& what, int err) {
     ::unlink(freshPath.c_str());
@@ -466,8 +431,8 @@ RecordFile& Store::create(int u, const std::string& name, const Record& first) {
 std::vector<std::string> Store::removeStaleRewrites(int u) {
   std::vector<std::string> removed;
   const RecordFile& f = unit(u);
-  const std::filesystem::path target = rewriteTarget(f.path());
-  const std::string prefix = freshPrefix(target);
+  const std::filesystem::path target = replacedPath(f.path());
+  const std::string prefix = freshFilePrefix(target);
   struct stat own {};
   if (::fstat(f.fd_, &own) != 0) return removed;
   std::error_code ec;
@@ -539,9 +504,9 @@ void Store::flushAllQuietly() noexcept {
 void Store::replace(int u, const std::function<void(const RecordFile& old, RecordFile& fresh)>& fill) {
   RecordFile& f = unit(u);
   f.flush();
-  const std::filesystem::path target = rewriteTarget(f.path());
+  const std::filesystem::path target = replacedPath(f.path());
   std::string freshPath;
-  int fd = freshFileBeside(target, freshPath);
+  int fd = createFreshFile(target, freshPath);
   if (fd < 0) fatal("cannot create a new file beside it to rewrite it" + why(errno), u, f.name());
   struct stat st {};
   if (::fstat(f.fd_, &st) == 0) keepOwnerAndMode(fd, st);
@@ -571,13 +536,13 @@ void Store::replace(int u, const std::function<void(const RecordFile& old, Recor
 }
 
 std::string Store::writeWhole(int u, const std::string& name, const std::function<void(RecordFile& fresh)>& fill) {
-  const std::filesystem::path target = rewriteTarget(resolve(name));
+  const std::filesystem::path target = replacedPath(resolve(name));
   // An existing file is held while it is replaced, and one that another run
   // has open is left to it.
   const OpenedFile old = openLocked(target, O_RDONLY, FileKind::Regular);
   if (old.fd < 0 && old.error != ENOENT) return old.busy ? old.why : "cannot open it (" + old.why + ")";
   std::string freshPath;
-  const int fd = freshFileBeside(target, freshPath);
+  const int fd = createFreshFile(target, freshPath);
   if (fd < 0) {
     const int err = errno;
     if (old.fd >= 0) ::close(old.fd);

@@ -372,7 +372,7 @@ TEST(Ownership, RewritesKeepTheOwnerGroupAndMode) {
 }
 
 // si,fe over a file that another run has open is refused: that run keeps its
-// file.  The copy's other refusals still read its name, and say " ??".
+// file.
 TEST(OneRunPerFile, ACopyOverAFileInUseIsRefused) {
   const fs::path dir = freshDirectory("lock-copy");
   const fs::path other = freshDirectory("lock-copy-other");
@@ -391,6 +391,25 @@ TEST(OneRunPerFile, ACopyOverAFileInUseIsRefused) {
   EXPECT_EQ(readFile(other / "busy.kel"), before);
   first.type("ex\nn\n");
   EXPECT_EQ(first.finish(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A console that cannot be written (a full disk; here /dev/full) fails the
+// run with a message, however well its files went.
+TEST(Console, AConsoleThatCannotBeWrittenFailsTheRun) {
+  const fs::path dir = freshDirectory("console-full");
+  writeFile(dir / "keyboard.txt", "0\ne.kel\n1\ny\n1\nli,fi\nex\nn\n");
+  const std::string command = "cd " + kaldo::testing::quote(dir.string()) + " && " + KALDO_BINARY +
+                              " < keyboard.txt > /dev/full 2> errors.txt";
+  const int raw = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 2);
+  EXPECT_NE(readFile(dir / "errors.txt").find("kaldo: cannot write the console output"), std::string::npos)
+      << readFile(dir / "errors.txt");
+  EXPECT_EQ(decodeRecords(dir / "e.kel"), "header 0 1");
 }
 
 }  // namespace

@@ -39,6 +39,10 @@ int runSteer(const Options& o, std::ostream& out);
 int runMap(const Options& o, std::ostream& out);
 int runPlot(const Options& o, std::ostream& out);
 
+// The element file of the command line, read and checked; what it warns of
+// goes to the standard error.
+interchange::ElementSet readInput(const Options& o);
+
 // The length unit named by --unit (inches when absent).
 interchange::Unit unitOption(const Options& o);
 

@@ -1,5 +1,6 @@
 // The info and export commands.
 #include <cmath>
+#include <iostream>
 #include <ostream>
 #include <string>
 
@@ -16,6 +17,12 @@ using interchange::Unit;
 using pattern::TWO_PI;
 using render::fmt;
 
+ElementSet readInput(const Options& o) {
+  ElementSet set = interchange::readElementFile(o.file);
+  if (!set.warning.empty()) std::cerr << "kaldo-view: warning: " << set.warning << "\n";
+  return set;
+}
+
 Unit unitOption(const Options& o) {
   Unit u = Unit::Inch;
   const std::string s = o.get("--unit", "in");
@@ -25,7 +32,7 @@ Unit unitOption(const Options& o) {
 
 int runInfo(const Options& o, std::ostream& out) {
   const Unit requested = unitOption(o);
-  const ElementSet set = interchange::readElementFile(o.file);
+  const ElementSet set = readInput(o);
   Unit unit = requested;
   std::string note;
   double scale = 0;
@@ -72,6 +79,11 @@ int runInfo(const Options& o, std::ostream& out) {
     if (zero) out << "  (" << zero << " elements with zero excitation)";
     out << "\n";
   }
+  if (zero != set.count) {
+    const pattern::TaperFigures t = pattern::taperOf(set.elements);
+    out << "Taper        efficiency " << fmt("%.4f", t.efficiency) << ", loss " << fmt("%.2f", t.lossDb) << " dB, over the "
+        << t.radiating << " element" << (t.radiating == 1 ? "" : "s") << " that radiate\n";
+  }
   // Pointing: the same when every direction is within 0.01 degree of the first.
   const pattern::Vec3d& p0 = a.pointing;
   if (a.pointingSpreadDeg < 0.01)
@@ -88,7 +100,7 @@ int runExport(const Options& o, std::ostream& out) {
   const Unit unit = unitOption(o);
   const std::string format = o.get("--format", "csv");
   if (format != "csv" && format != "json") throw UsageError{"unknown format '" + format + "' (csv or json)"};
-  const ElementSet set = interchange::readElementFile(o.file);
+  const ElementSet set = readInput(o);
   out << interchange::exportTable(set, unit, format == "json");
   return 0;
 }

@@ -20,7 +20,7 @@ int runLayout(const Options& o, std::ostream& out) {
   if (o.has("--strokes")) strokes = true;
   if (o.has("--no-strokes")) strokes = false;
   interchange::refuseOutputOverInput(file, {o.file});
-  const interchange::ElementSet set = interchange::readElementFile(o.file);
+  const interchange::ElementSet set = readInput(o);
   interchange::writeOutputFile(file, render::layoutSvg(set, unit, *view, strokes), "picture");
   out << "Wrote " << file << " (" << set.elements.size() << " elements, " << view->name << " view)\n";
   return 0;

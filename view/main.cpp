@@ -1,6 +1,9 @@
 // kaldo-view: looks at kaldo element files from the command line.
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -75,6 +78,11 @@ const Command COMMANDS[] = {
          value("--threads"),
          flag("--json"),
          flag("--no-directivity"),
+         value("--phase-bits"),
+         flag("--dither"),
+         value("--seed"),
+         value("--atten-bits"),
+         value("--atten-lsb"),
      }},
     {"steer", "an element file", "a copy of the file with the beam steered", kv::STEER_HELP, kv::runSteer,
      {
@@ -83,6 +91,11 @@ const Command COMMANDS[] = {
          value("--sector"),
          flag("--replace-phase"),
          flag("--force"),
+         value("--phase-bits"),
+         flag("--dither"),
+         value("--seed"),
+         value("--atten-bits"),
+         value("--atten-lsb"),
      }},
     {"map", "an element file", "|F|^2 over the u-v plane of the front hemisphere", kv::MAP_HELP, kv::runMap,
      {
@@ -92,6 +105,11 @@ const Command COMMANDS[] = {
          value("--range-db"),
          value("--size"),
          value("--threads"),
+         value("--phase-bits"),
+         flag("--dither"),
+         value("--seed"),
+         value("--atten-bits"),
+         value("--atten-lsb"),
      }},
     {"plot", "an HP-GL plot file", "one of kaldo's HP-GL plots drawn as SVG", kv::PLOT_HELP, kv::runPlot,
      {
@@ -200,7 +218,19 @@ int main(int argc, char** argv) {
     return 2;
   };
   try {
-    return command->run(parse(*command, argc - 1, argv + 1), std::cout);
+    const int status = command->run(parse(*command, argc - 1, argv + 1), std::cout);
+    // Results that could not be written (a full disk, /dev/full) are a
+    // failure, not a success with nothing to show.
+    errno = 0;
+    std::cout.flush();
+    std::fflush(stdout);
+    if (!std::cout || std::ferror(stdout)) {
+      const int err = errno;
+      std::cerr << "kaldo-view: cannot write the standard output" << (err ? " (" + std::string(std::strerror(err)) + ")" : "")
+                << "\n";
+      return 1;
+    }
+    return status;
   } catch (const kv::UsageError& e) {
     return usage(e.message);
   } catch (const kaldo::interchange::OutputRefused& e) {
