@@ -11,11 +11,14 @@ namespace {
 
 // The array seen in a mirror in the x-y plane: what it radiates towards
 // (u, v, w) is what the array radiates towards (u, v, -w), up to a phase.
-// Every coordinate along z turns sign: positions, pointing and the centre.
+// Every coordinate along z turns sign: positions, the pointing of each run of
+// elements and of each group of a planar grid (whose x and y stay), and the
+// centre.
 PreparedArray mirroredInZ(const PreparedArray& array) {
   PreparedArray m = array;
   for (float& z : m.z) z = -z;
   for (auto& g : m.groups) g.pz = -g.pz;
+  for (auto& g : m.grid.groups) g.pz = -g.pz;
   m.centre.z = -m.centre.z;
   return m;
 }
@@ -62,11 +65,6 @@ Vec3d azElDirection(double azDeg, double elDeg) {
 AngleMap computeAzElMap(const PreparedArray& array, int columns, int rows, int threads) {
   const AngleGrid g{columns, rows, -180, 180, -90, 90};
   return powerOnGrid(array, g, [](double el, double az) { return azElDirection(az, el); }, threads);
-}
-
-double taperEfficiency(const PreparedArray& array) {
-  if (array.size() == 0 || !(array.sumPower > 0)) return 0;
-  return array.sumAbs * array.sumAbs / (static_cast<double>(array.size()) * array.sumPower);
 }
 
 }  // namespace kaldo::pattern

@@ -1,7 +1,6 @@
 #pragma once
 // The rest of the sky beside the front hemisphere's u-v map: the rear
-// hemisphere on the same grid, an azimuth/elevation map of the whole sphere,
-// and the taper efficiency of the excitations.
+// hemisphere on the same grid and an azimuth/elevation map of the whole sphere.
 #include <vector>
 
 #include "pattern/array_sum.hpp"
@@ -39,10 +38,5 @@ struct AngleMap {
 
 // Azimuth from -180 to 180 in columns, elevation from -90 to 90 in rows.
 AngleMap computeAzElMap(const PreparedArray& array, int columns, int rows, int threads);
-
-// |sum of |a_n||^2 / (N sum of |a_n|^2) over the N elements: the share of the
-// uniform array's gain the amplitude taper keeps (1 for a uniform one, 0 when
-// nothing radiates).
-double taperEfficiency(const PreparedArray& array);
 
 }  // namespace kaldo::pattern

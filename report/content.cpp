@@ -87,7 +87,7 @@ ReportContent workOutReport(const interchange::ElementSet& set, const pattern::P
   }
 
   const Vec3d* steer = request.steer ? &*request.steer : nullptr;
-  c.taperEfficiency = pattern::taperEfficiency(array);
+  c.taper = pattern::taperOf(set.elements);
   c.analysis = pattern::analysePattern(array, request.cuts, request.stepDeg, request.directivity, steer, request.threads);
   c.floorDb = std::isfinite(request.floorDb) ? request.floorDb : render::cutPlotFloor(c.analysis.reports);
 

@@ -60,7 +60,7 @@ struct ReportContent {
   double arrowLength = 1;            // of the pointing and x-axis arrows, in the unit
   pattern::PatternAnalysis analysis;
   double floorDb = -40;              // lowest level of the cut plots and the surface, dB
-  double taperEfficiency = 0;
+  pattern::TaperFigures taper;      // of the excitations, over the elements that radiate
   pattern::Vec3d mainBeam;           // its direction: the peak on the sphere, or the highest of the maps' beams
   pattern::SkyMap front, rear;       // u-v maps of the two hemispheres
   std::vector<MarkedBeam> gratingLobes;  // of the front hemisphere, as kaldo-view map lists them

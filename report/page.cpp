@@ -97,8 +97,9 @@ std::string summaryTable(const ReportContent& c) {
   rows.push_back({"directivity", "Directivity", d});
   rows.push_back({"main_beam", "Main beam", direction(c.mainBeam)});
   rows.push_back({"taper_efficiency", "Taper efficiency",
-                  fmt("%.4f", c.taperEfficiency) + " (taper loss " + fmt("%.2f", -10 * std::log10(c.taperEfficiency)) +
-                      " dB)"});
+                  fmt("%.4f", c.taper.efficiency) + ", loss " + fmt("%.2f", c.taper.lossDb) + " dB, over the " +
+                      std::to_string(c.taper.radiating) + " element" + (c.taper.radiating == 1 ? "" : "s") +
+                      " that radiate"});
   // The highest sidelobe of the cuts, relative to the main beam.
   const pattern::CutReport* worst = nullptr;
   for (const auto& r : a.reports)
@@ -112,8 +113,8 @@ std::string summaryTable(const ReportContent& c) {
     if (!widths.empty()) widths += "<br>";
     widths += render::cutLabel(r.f->path) + ": ";
     if (r.lobed && r.throughBeam)
-      widths += "3 dB " + figure(r.f->beamwidth3dbDeg, "%.3f") + " deg, between nulls " +
-                figure(r.f->beamwidthNullDeg, "%.3f") + " deg";
+      widths += "3 dB " + figure(r.f->beamwidth3dbDeg, "%.3f") + " deg, 10 dB " + figure(r.f->beamwidth10dbDeg, "%.3f") +
+                " deg, between nulls " + figure(r.f->beamwidthNullDeg, "%.3f") + " deg";
     else
       widths += !r.f->radiates ? "no radiation" : !r.lobed ? "the same level all round" : "misses the main beam";
   }
@@ -129,7 +130,8 @@ std::string summaryTable(const ReportContent& c) {
 std::string figuresTable(const ReportContent& c) {
   std::string s =
       "<table class=\"figures\" id=\"figures-table\">\n<tr><th>cut</th><th>peak at<br>deg</th><th>peak<br>dB</th>"
-      "<th>sidelobe<br>dB</th><th>sidelobe at<br>deg</th><th>3 dB width<br>deg</th><th>null width<br>deg</th></tr>\n";
+      "<th>sidelobe<br>dB</th><th>sidelobe at<br>deg</th><th>3 dB width<br>deg</th><th>10 dB width<br>deg</th>"
+      "<th>null width<br>deg</th></tr>\n";
   for (const auto& r : c.analysis.reports) {
     const pattern::CutFigures& f = *r.f;
     const std::string label = render::cutLabel(f.path);
@@ -138,16 +140,17 @@ std::string figuresTable(const ReportContent& c) {
       s += std::string("<td data-figure=\"") + key + "\">" + text + "</td>";
     };
     if (!f.radiates) {
-      s += "<td colspan=\"6\">no radiation in this cut</td>";
+      s += "<td colspan=\"7\">no radiation in this cut</td>";
     } else {
       cell("peak_at", figure(f.peakAngleDeg, "%.3f"));
       cell("peak_db", figure(r.peakDb, "%.2f"));
-      if (f.flat) s += "<td colspan=\"4\">the same level all round</td>";
-      else if (!r.throughBeam) s += "<td colspan=\"4\">does not pass through the main beam</td>";
+      if (f.flat) s += "<td colspan=\"5\">the same level all round</td>";
+      else if (!r.throughBeam) s += "<td colspan=\"5\">does not pass through the main beam</td>";
       else {
         cell("sidelobe_db", figure(r.sidelobeDb, "%.2f"));
         cell("sidelobe_at", figure(std::isfinite(r.sidelobeDb) ? f.sidelobeAngleDeg : std::numeric_limits<double>::quiet_NaN(), "%.3f"));
         cell("beamwidth_3db", figure(f.beamwidth3dbDeg, "%.3f"));
+        cell("beamwidth_10db", figure(f.beamwidth10dbDeg, "%.3f"));
         cell("beamwidth_null", figure(f.beamwidthNullDeg, "%.3f"));
       }
     }
@@ -155,7 +158,7 @@ std::string figuresTable(const ReportContent& c) {
     if (!f.equalBeamsDeg.empty()) {
       std::string at;
       for (double t : f.equalBeamsDeg) at += " " + fmt("%.3f", t);
-      s += "<tr class=\"note\"><td></td><td colspan=\"6\">other beams at the peak level at " + r.along() + at +
+      s += "<tr class=\"note\"><td></td><td colspan=\"7\">other beams at the peak level at " + r.along() + at +
            "</td></tr>\n";
     }
   }

@@ -200,81 +200,93 @@ TEST_F(Report, ThePageNamesNothingOutsideItself) {
   EXPECT_EQ(kaldo::testing::countOf(page, "</script>"), 3);
 }
 
-TEST_F(Report, MapsAreThePatternOfEachDirection) {
-  // A small conformal array, every element pointing its own way, steered:
-  // each level of the rear u-v map and of the azimuth/elevation map, less the
-  // level of the main beam, is |F|^2 of a double-precision sum towards that
-  // pixel's direction.
-  std::vector<Record> el;
+// Small arrays whose rear hemisphere radiates: a cone of elements each
+// pointing its own way, and a flat 16 x 16 grid (which the engine sums through
+// its grid) of elements tilted to look behind the array.
+std::vector<std::pair<std::string, std::vector<Record>>> arraysLookingBack() {
+  std::vector<Record> cone, grid;
   for (int i = 0; i < 12; ++i) {
     const double a = 2 * PI * i / 12, tilt = 0.4 + 0.1 * (i % 3);
     const kaldo::Mat3 m = kaldo::orientationOf(static_cast<float>(a), static_cast<float>(PI - tilt), 0.0f);
-    el.push_back(element(4 * std::cos(a), 4 * std::sin(a), -1.5 * (i % 3), std::polar(1.0 - 0.05 * i, 0.3 * i), m));
+    cone.push_back(element(4 * std::cos(a), 4 * std::sin(a), -1.5 * (i % 3), std::polar(1.0 - 0.05 * i, 0.3 * i), m));
   }
-  kaldo::testing::writeElements(dir / "cone.kel", el);
-  WRITE_REPORT(dir, std::vector<std::string>(
-                        {"report", "cone.kel", "-o", "cone.html", "--element", "cos:1.5", "--steer", "150,45",
-                         "--size", "32"}));
-  const std::string data = reportData(kaldo::testing::readFile(dir / "cone.html"));
+  const kaldo::Mat3 back = kaldo::orientationOf(0.3f, 2.1f, 0.0f);
+  for (int i = 0; i < 16; ++i)
+    for (int j = 0; j < 16; ++j)
+      grid.push_back(element((i - 7.5) * 0.8 * PI, (j - 7.5) * 1.1 * PI, 0, std::polar(1.0, 0.2 * i - 0.1 * j), back));
+  return {{"cone", cone}, {"grid", grid}};
+}
+
+TEST_F(Report, MapsAreThePatternOfEachDirection) {
+  // Each level of the rear u-v map and of the azimuth/elevation map, less the
+  // level of the main beam, is |F|^2 of a double-precision sum towards that
+  // pixel's direction, the beam steered.
   const double t0 = 150 * PI / 180, p0 = 45 * PI / 180;
   const double u0[3] = {std::sin(t0) * std::cos(p0), std::sin(t0) * std::sin(p0), std::cos(t0)};
-  struct Map {
-    const char* id;
-    int columns, rows;
-  };
-  double offset = NAN, worst = 0;
-  std::string worstAt;
-  int compared = 0;
-  for (const Map& m : {Map{"\"id\":\"rear\"", 32, 32}, Map{"\"id\":\"azel\"", 65, 33}}) {
-    SCOPED_TRACE(m.id);
-    const std::vector<double> db = numberArray(data, m.id, "db");
-    ASSERT_EQ(db.size(), static_cast<std::size_t>(m.columns * m.rows));
-    for (int row = 0; row < m.rows; ++row)
-      for (int col = 0; col < m.columns; ++col) {
-        const double level = db[static_cast<std::size_t>(row * m.columns + col)];
-        double u[3];
-        if (m.columns == m.rows) {
-          // u and v at pixel centres from -1 to 1; rows from the foot up; behind the array.
-          u[0] = -1 + (col + 0.5) * 2.0 / m.columns;
-          u[1] = -1 + (row + 0.5) * 2.0 / m.rows;
-          const double w = 1 - u[0] * u[0] - u[1] * u[1];
-          if (w <= 0) {
-            EXPECT_TRUE(std::isnan(level)) << col << " " << row;
-            continue;
+  for (const auto& [name, el] : arraysLookingBack()) {
+    SCOPED_TRACE(name);
+    kaldo::testing::writeElements(dir / "a.kel", el);
+    WRITE_REPORT(dir, std::vector<std::string>({"report", "a.kel", "-o", "a.html", "--element", "cos:1.5", "--steer",
+                                                "150,45", "--size", "32"}));
+    const std::string data = reportData(kaldo::testing::readFile(dir / "a.html"));
+    struct Map {
+      const char* id;
+      int columns, rows;
+    };
+    double offset = NAN, worst = 0;
+    std::string worstAt;
+    int compared = 0;
+    for (const Map& m : {Map{"\"id\":\"rear\"", 32, 32}, Map{"\"id\":\"azel\"", 65, 33}}) {
+      const std::vector<double> db = numberArray(data, m.id, "db");
+      ASSERT_EQ(db.size(), static_cast<std::size_t>(m.columns * m.rows)) << m.id;
+      for (int row = 0; row < m.rows; ++row)
+        for (int col = 0; col < m.columns; ++col) {
+          const double level = db[static_cast<std::size_t>(row * m.columns + col)];
+          double u[3];
+          if (m.columns == m.rows) {
+            // u and v at pixel centres from -1 to 1; rows from the foot up; behind the array.
+            u[0] = -1 + (col + 0.5) * 2.0 / m.columns;
+            u[1] = -1 + (row + 0.5) * 2.0 / m.rows;
+            const double w = 1 - u[0] * u[0] - u[1] * u[1];
+            if (w <= 0) {
+              EXPECT_TRUE(std::isnan(level)) << col << " " << row;
+              continue;
+            }
+            u[2] = -std::sqrt(w);
+          } else {
+            // Azimuth from -180 to 180 and elevation from -90 to 90, both ends sampled.
+            const double az = (-180 + 360.0 * col / (m.columns - 1)) * PI / 180;
+            const double elev = (-90 + 180.0 * row / (m.rows - 1)) * PI / 180;
+            u[0] = std::cos(elev) * std::sin(az);
+            u[1] = std::sin(elev);
+            u[2] = std::cos(elev) * std::cos(az);
           }
-          u[2] = -std::sqrt(w);
-        } else {
-          // Azimuth from -180 to 180 and elevation from -90 to 90, both ends sampled.
-          const double az = (-180 + 360.0 * col / (m.columns - 1)) * PI / 180;
-          const double elev = (-90 + 180.0 * row / (m.rows - 1)) * PI / 180;
-          u[0] = std::cos(elev) * std::sin(az);
-          u[1] = std::sin(elev);
-          u[2] = std::cos(elev) * std::cos(az);
+          const double p = power(el, u, u0, 1.5);
+          // Where single precision no longer holds 0.01 dB, nothing is compared.
+          if (!(p > 0) || std::isnan(level) || level < -60) continue;
+          const double reference = 10 * std::log10(p);
+          if (std::isnan(offset)) offset = level - reference;
+          if (std::fabs(level - reference - offset) > worst) {
+            worst = std::fabs(level - reference - offset);
+            worstAt = std::string(m.id) + " column " + std::to_string(col) + " row " + std::to_string(row);
+          }
+          ++compared;
         }
-        const double p = power(el, u, u0, 1.5);
-        if (!(p > 0)) continue;
-        const double reference = 10 * std::log10(p);
-        if (std::isnan(level) || level < -60) continue;  // where single precision no longer holds 0.01 dB
-        if (std::isnan(offset)) offset = level - reference;
-        if (std::fabs(level - reference - offset) > worst) {
-          worst = std::fabs(level - reference - offset);
-          worstAt = std::string(m.id) + " column " + std::to_string(col) + " row " + std::to_string(row);
-        }
-        ++compared;
-      }
+    }
+    EXPECT_GT(compared, 1000);
+    // Levels are kept to 0.01 dB.
+    EXPECT_LE(worst, 0.012) << worstAt;
+    // The offset is the level of the main beam, where the maps mark it.
+    const std::string main = data.substr(data.rfind('{', data.find("\"label\":\"main beam\"")));
+    const double theta = numberAfter(main, "{", "theta") * PI / 180;
+    const double beam[3] = {numberAfter(main, "{", "u"), numberAfter(main, "{", "v"), std::cos(theta)};
+    EXPECT_NEAR(offset, -10 * std::log10(power(el, beam, u0, 1.5)), 0.05);
   }
-  EXPECT_GT(compared, 1500);
-  // Levels are kept to 0.01 dB.
-  EXPECT_LE(worst, 0.012) << worstAt;
-  // The offset is the level of the main beam, where the maps mark it.
-  const std::string main = data.substr(data.rfind('{', data.find("\"label\":\"main beam\"")));
-  const double theta = numberAfter(main, "{", "theta") * PI / 180;
-  const double beam[3] = {numberAfter(main, "{", "u"), numberAfter(main, "{", "v"), std::cos(theta)};
-  EXPECT_NEAR(offset, -10 * std::log10(power(el, beam, u0, 1.5)), 0.05);
 }
 
 TEST_F(Report, SummaryGivesTheTaperEfficiency) {
-  // (sum of |a|)^2 / (N sum of |a|^2), worked here for each array.
+  // (sum of |a|)^2 / (N sum of |a|^2) over the N elements that radiate,
+  // worked here for each array.
   struct Case {
     const char* name;
     std::vector<double> amplitudes;
@@ -288,16 +300,19 @@ TEST_F(Report, SummaryGivesTheTaperEfficiency) {
     SCOPED_TRACE(c.name);
     std::vector<Record> el;
     double sum = 0, squares = 0;
+    int radiating = 0;
     for (std::size_t i = 0; i < c.amplitudes.size(); ++i) {
       el.push_back(element(static_cast<double>(i) * PI, 0, 0, std::polar(c.amplitudes[i], 0.7 * static_cast<double>(i)), kaldo::identity3()));
       sum += c.amplitudes[i];
       squares += c.amplitudes[i] * c.amplitudes[i];
+      radiating += c.amplitudes[i] > 0;
     }
     kaldo::testing::writeElements(dir / "t.kel", el);
     WRITE_REPORT(dir, std::vector<std::string>({"report", "t.kel", "-o", "t.html", "--size", "16"}));
-    const double eta = sum * sum / (static_cast<double>(el.size()) * squares);
-    char expected[80];
-    std::snprintf(expected, sizeof expected, "%.4f (taper loss %.2f dB)", eta, 0.0 - 10 * std::log10(eta));
+    const double eta = sum * sum / (radiating * squares);
+    char expected[120];
+    std::snprintf(expected, sizeof expected, "%.4f, loss %.2f dB, over the %d elements that radiate", eta,
+                  0.0 - 10 * std::log10(eta), radiating);
     EXPECT_EQ(summaryRow(kaldo::testing::readFile(dir / "t.html"), "taper_efficiency"), expected);
   }
 }

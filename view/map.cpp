@@ -14,6 +14,7 @@ namespace kaldo::view {
 using pattern::Beam;
 using render::fmt;
 using render::num;
+using render::paddedNumber;
 
 int runMap(const Options& o, std::ostream& out) {
   const std::string file = o.get("-o", "");
@@ -26,9 +27,13 @@ int runMap(const Options& o, std::ostream& out) {
   const double size = number(o.get("--size", "256"), "--size");
   if (!(size >= 16 && size <= 2048) || size != std::floor(size))
     throw UsageError{"--size takes a whole number of pixels from 16 to 2048"};
+  const pattern::HardwareSteps hardware = hardwareOption(o);
   interchange::refuseOutputOverInput(file, {o.file});
   const interchange::ElementSet set = readInput(o);
-  const pattern::PreparedArray array = pattern::prepareArray(set.elements, elementModel, steer.given ? &steer.u : nullptr);
+  pattern::StepsApplied applied;
+  const pattern::PreparedArray array =
+      hardware.any() ? pattern::prepareArray(hardwareExcitations(set.elements, steer, hardware, applied), elementModel, nullptr)
+                     : pattern::prepareArray(set.elements, elementModel, steer.given ? &steer.u : nullptr);
   const pattern::SkyMap m = pattern::computeSkyMap(array, static_cast<int>(size), steer.given ? &steer.u : nullptr, threads);
 
   const std::string sub = std::to_string(set.count) + " elements, " + elementText(elementModel) + ", " +
@@ -46,10 +51,17 @@ int runMap(const Options& o, std::ostream& out) {
     out << "Grating lobes inside the visible region (within " << num(pattern::GRATING_DB, 1) << " dB of the main beam):\n";
     for (std::size_t k = 0; k < m.grating.size(); ++k) {
       const Beam& b = m.grating[k];
-      out << "  G" << (k + 1) << "  theta " << fmt("%7.2f", b.thetaDeg()) << "  phi " << fmt("%7.2f", b.phiDeg())
-          << "  u " << fmt("%7.4f", b.u.x) << "  v " << fmt("%7.4f", b.u.y) << "  " << fmt("%6.2f", 10 * std::log10(b.power / m.main.power))
+      out << "  G" << (k + 1) << "  theta " << paddedNumber(b.thetaDeg(), "%.2f", 7) << "  phi "
+          << paddedNumber(b.phiDeg(), "%.2f", 7) << "  u " << paddedNumber(b.u.x, "%.4f", 7) << "  v "
+          << paddedNumber(b.u.y, "%.4f", 7) << "  " << paddedNumber(10 * std::log10(b.power / m.main.power), "%.2f", 6)
           << " dB\n";
     }
+  }
+  if (hardware.any()) {
+    out << "Hardware: " << hardwareText(hardware, applied) << "\n";
+    printQuantisationLobes(
+        out, pattern::quantisationLobes(set.elements, elementModel, array, m.main.u, hardware.phaseBits, m.main.power, threads),
+        hardware.phaseBits);
   }
   return 0;
 }

@@ -226,6 +226,8 @@ async function compareWithPattern(browser, checks, file, options) {
     name + ': elements ' + t.summary.elements + ', pattern says ' + json.elements);
   checks.expect(sameFigure(/^(-?[\d.]+) dBi/.exec(t.summary.directivity || '')?.[1], json.directivity_dbi, 2),
     name + ': directivity "' + t.summary.directivity + '", pattern says ' + json.directivity_dbi);
+  checks.expect(sameFigure(/^(-?[\d.]+),/.exec(t.summary.taper_efficiency || '')?.[1], json.taper_efficiency, 4),
+    name + ': taper efficiency "' + t.summary.taper_efficiency + '", pattern says ' + json.taper_efficiency);
   checks.expect(Object.keys(t.cuts).length === json.cuts.length, name + ': ' + Object.keys(t.cuts).length + ' cuts');
   const plotted = await page.evaluate(function () {
     const out = {};
@@ -251,6 +253,7 @@ async function compareWithPattern(browser, checks, file, options) {
       checks.expect(sameFigure(f.sidelobe_db, c.peak_sidelobe_db, 2), name + ' ' + label + ': sidelobe ' + f.sidelobe_db);
       checks.expect(sameFigure(f.sidelobe_at, c['sidelobe_' + along + '_deg'], 3), name + ' ' + label + ': sidelobe at ' + f.sidelobe_at);
       checks.expect(sameFigure(f.beamwidth_3db, c.beamwidth_3db_deg, 3), name + ' ' + label + ': 3 dB width ' + f.beamwidth_3db);
+      checks.expect(sameFigure(f.beamwidth_10db, c.beamwidth_10db_deg, 3), name + ' ' + label + ': 10 dB width ' + f.beamwidth_10db);
       checks.expect(sameFigure(f.beamwidth_null, c.beamwidth_null_deg, 3), name + ' ' + label + ': null width ' + f.beamwidth_null);
       if (c.peak_sidelobe_db !== null) worst = Math.max(worst, c.peak_sidelobe_db);
     } else {
