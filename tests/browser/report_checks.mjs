@@ -355,8 +355,11 @@ async function checkHover(browser, checks) {
     for (let r = 0; r <= 6 && !numbers; r += 2)
       for (const [dx, dy] of [[0, 0], [r, 0], [-r, 0], [0, r], [0, -r]]) {
         await page.mouse.move(at.x + dx, at.y + dy);
-        await page.waitForTimeout(150);
-        numbers = await hoverNumbers(page);
+        // The label comes once plotly.js has picked the point: up to a second.
+        for (let wait = 0; wait < 10 && !numbers; ++wait) {
+          await page.waitForTimeout(100);
+          numbers = await hoverNumbers(page);
+        }
         if (numbers) break;
       }
     if (!checks.expect(numbers, 'no label over element ' + n)) continue;
