@@ -64,6 +64,26 @@ std::string columnList() {
   return s;
 }
 
+// A text as a message quotes it: a control byte (a NUL, say) as \\xNN, so that
+// it shows.
+std::string visible(const std::string& text) {
+  static const char* const HEX = "0123456789abcdef";
+  std::string s;
+  for (const char ch : text) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (b < 0x20 || b == 0x7f) s += std::string("\\x") + HEX[b >> 4] + HEX[b & 15];
+    else s += ch;
+  }
+  return s;
+}
+
+// Refuses a column name that is not one of the columns, or that came before.
+void checkColumnName(const std::string& file, long line, long column, const std::string& name, bool given) {
+  if (!knownColumn(name))
+    bad(file, line, column, "unknown column '" + visible(name) + "' (the columns are " + columnList() + ")");
+  if (given) bad(file, line, column, "the column '" + name + "' is given twice");
+}
+
 std::string trim(const std::string& s) {
   std::size_t a = 0, b = s.size();
   while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
@@ -103,10 +123,7 @@ std::vector<Row> readCsv(const std::string& file, const std::string& text) {
     }
     if (header.empty()) {
       for (const auto& c : cells) {
-        if (!knownColumn(c.text))
-          bad(file, lineNo, c.column, "unknown column '" + c.text + "' (the columns are " + columnList() + ")");
-        if (std::find(header.begin(), header.end(), c.text) != header.end())
-          bad(file, lineNo, c.column, "the column '" + c.text + "' is given twice");
+        checkColumnName(file, lineNo, c.column, c.text, std::find(header.begin(), header.end(), c.text) != header.end());
         header.push_back(c.text);
       }
       continue;
@@ -255,8 +272,7 @@ std::vector<Row> readJson(const std::string& file, const std::string& text, bool
         failAt(keyAt, std::string("the column name is not a text in quotes: ") + simdjson::error_message(e));
       const auto [kl, kc] = places.of(keyAt);
       const std::string k(name);
-      if (!knownColumn(k)) bad(file, kl, kc, "unknown column '" + k + "' (the columns are " + columnList() + ")");
-      if (r.cells.count(k)) bad(file, kl, kc, "the column '" + k + "' is given twice");
+      checkColumnName(file, kl, kc, k, r.cells.count(k) != 0);
 
       od::value v = field.value();
       std::string_view token = v.raw_json_token();
@@ -329,8 +345,6 @@ Columns columnsOf(const std::string& file, const std::vector<Row>& rows) {
         "the element's axes are given without the pointing direction: add point_x, point_y, point_z");
   if (c.amp && c.re)
     bad(file, first.line, where("re"), "the excitation is given both as amp_db, phase_deg and as re, im: keep one");
-  if (!c.amp && !c.re)
-    bad(file, first.line, 1, "no excitation: give the columns amp_db and phase_deg, or re and im");
   return c;
 }
 
@@ -341,14 +355,14 @@ double cellNumber(const std::string& file, const Cell& c, const std::string& nam
   char* end = nullptr;
   const double v = c.text.empty() || c.isNull ? 0.0 : std::strtod(p, &end);
   if (c.text.empty() || c.isNull || end != p + c.text.size() || !std::isfinite(v))
-    bad(file, c.line, c.column, name + ": '" + c.text + "' is not a number");
+    bad(file, c.line, c.column, name + ": '" + visible(c.text) + "' is not a number");
   return v;
 }
 
 float finiteWord(const std::string& file, const Cell& c, const std::string& name, double v) {
   const float f = static_cast<float>(v);
   if (!std::isfinite(f))
-    bad(file, c.line, c.column, name + ": '" + c.text + "' is too large for a single-precision word");
+    bad(file, c.line, c.column, name + ": '" + visible(c.text) + "' is too large for a single-precision word");
   return f;
 }
 
@@ -367,19 +381,24 @@ Record recordOf(const std::string& file, const Row& row, const Columns& col, con
   r.Z = word("z", positionWord(cell("z").text, length));
   if (col.amp) {
     const double db = value("amp_db", true);
-    value("phase_deg");
+    // A phase is a single-precision word when typed into kaldo, whatever its digits.
+    finiteWord(file, cell("phase_deg"), "phase_deg", value("phase_deg"));
     if (std::isinf(db)) {
       r.Are = r.Aim = 0;
     } else {
+      // Too large when a part of the excitation is: an amplitude past the
+      // largest word still gives finite parts at some phases.
       excitationWords(cell("amp_db").text, cell("phase_deg").text, r.Are, r.Aim);
-      if (db > 20 * std::log10(static_cast<double>(std::numeric_limits<float>::max())) || !std::isfinite(r.Are) ||
-          !std::isfinite(r.Aim))
+      if (!std::isfinite(r.Are) || !std::isfinite(r.Aim))
         bad(file, cell("amp_db").line, cell("amp_db").column, "amp_db: " + cell("amp_db").text + " dB is too large");
     }
-  } else {
+  } else if (col.re) {
     // Read straight into single precision, as the export printed them.
     r.Are = word("re", std::strtof(cell("re").text.c_str(), nullptr));
     r.Aim = word("im", std::strtof(cell("im").text.c_str(), nullptr));
+  } else {
+    // No excitation given: 0 dB, 0 degrees, as the orientation is +Z when none is.
+    excitationOf(0.0f, 0.0f, r.Are, r.Aim);
   }
   if (col.euler) {
     r.e1 = word("euler1_deg", angleWord(cell("euler1_deg").text));

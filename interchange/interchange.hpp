@@ -5,10 +5,12 @@
 // the files read and written.
 //
 //   elements.hpp  the element set, readElementFile and the length units
+//   element_patterns.hpp  element patterns from solver and measurement files, and the map of them
 //   tables.hpp    the export and import tables
 //   decimal.hpp   the decimal forms of the words
 //   files.hpp     reading inputs, refusing outputs, atomic writes
 #include "interchange/decimal.hpp"
+#include "interchange/element_patterns.hpp"
 #include "interchange/elements.hpp"
 #include "interchange/files.hpp"
 #include "interchange/tables.hpp"

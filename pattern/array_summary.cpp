@@ -31,6 +31,23 @@ double largestDistance(const std::vector<Record>& el) {
   return std::sqrt(b);
 }
 
+TaperFigures taperOf(const std::vector<Record>& elements) {
+  TaperFigures t;
+  double sum = 0, sumSquares = 0;
+  for (const auto& r : elements) {
+    const double a = std::hypot(static_cast<double>(r.Are), static_cast<double>(r.Aim));
+    if (a == 0) continue;
+    sum += a;
+    sumSquares += a * a;
+    ++t.radiating;
+  }
+  if (t.radiating == 0) return t;
+  // Magnitudes are single precision: their squares and sums stay well inside a double.
+  t.efficiency = sum * sum / (t.radiating * sumSquares);
+  t.lossDb = -10 * std::log10(t.efficiency);
+  return t;
+}
+
 ArraySummary summariseArray(const std::vector<Record>& el) {
   ArraySummary s;
   for (int a = 0; a < 3; ++a) {

@@ -28,6 +28,17 @@ struct ArraySummary {
   double pointingSpreadDeg = 0;            // the largest angle between element 1's pointing and another's
 };
 
+// How much of the gain of a uniform excitation a taper keeps: over the N
+// elements that radiate, eta = (sum of |a_n|)^2 / (N sum of |a_n|^2), the
+// magnitudes only (a steered file's phases do not count), and its loss
+// -10 log10 eta in dB.  An array with nothing radiating has efficiency 0.
+struct TaperFigures {
+  double efficiency = 0;
+  double lossDb = 0;
+  int radiating = 0;
+};
+TaperFigures taperOf(const std::vector<Record>& elements);
+
 // The summary of a non-empty list of elements.
 ArraySummary summariseArray(const std::vector<Record>& elements);
 

@@ -180,6 +180,7 @@ CutFigures analyseCut(const PreparedArray& array, const CutPath& path, double st
   f.path = path;
   f.sidelobeDb = f.beamwidth3dbDeg = f.beamwidthNullDeg = NaN;
   f.halfPowerLeftDeg = f.halfPowerRightDeg = f.nullLeftDeg = f.nullRightDeg = f.sidelobeAngleDeg = NaN;
+  f.tenDbLeftDeg = f.tenDbRightDeg = f.beamwidth10dbDeg = NaN;
   f.stepDeg = analysisStep(array, path, stepDeg);
   const Cut cut{array, path, threads};
   const long count = std::lround(360.0 / f.stepDeg);
@@ -279,23 +280,28 @@ CutFigures analyseCut(const PreparedArray& array, const CutPath& path, double st
     f.beamwidthNullDeg = ccw(f.nullLeftDeg, f.nullRightDeg);
   }
 
-  // Half-power points: the first samples below half the peak each way.
-  const double half = 0.5 * peak;
-  auto walkBelow = [&](int dir, long& k) {
-    for (long s = 1; s <= K / 2; ++s)
-      if (at(k0 + dir * s) < half) {
-        k = k0 + dir * s;
-        return true;
-      }
-    return false;
+  // The -3 dB and -10 dB points: the first samples below the level each way,
+  // the crossing then refined between them.
+  auto widthAt = [&](double fraction, double& left, double& right, double& width) {
+    const double level = fraction * peak;
+    auto walkBelow = [&](int dir, long& k) {
+      for (long s = 1; s <= K / 2; ++s)
+        if (at(k0 + dir * s) < level) {
+          k = k0 + dir * s;
+          return true;
+        }
+      return false;
+    };
+    long l = 0, r = 0;
+    if (walkBelow(-1, l) && walkBelow(+1, r)) {
+      const auto c = refineCrossings(cut, {thetaOf(l + 1), thetaOf(r - 1)}, {thetaOf(l), thetaOf(r)}, level);
+      left = wrap180(c[0]);
+      right = wrap180(c[1]);
+      width = ccw(left, right);
+    }
   };
-  long hl = 0, hr = 0;
-  if (walkBelow(-1, hl) && walkBelow(+1, hr)) {
-    const auto c = refineCrossings(cut, {thetaOf(hl + 1), thetaOf(hr - 1)}, {thetaOf(hl), thetaOf(hr)}, half);
-    f.halfPowerLeftDeg = wrap180(c[0]);
-    f.halfPowerRightDeg = wrap180(c[1]);
-    f.beamwidth3dbDeg = ccw(f.halfPowerLeftDeg, f.halfPowerRightDeg);
-  }
+  widthAt(0.5, f.halfPowerLeftDeg, f.halfPowerRightDeg, f.beamwidth3dbDeg);
+  widthAt(0.1, f.tenDbLeftDeg, f.tenDbRightDeg, f.beamwidth10dbDeg);
 
   // Sidelobes: the other lobes outside the main lobe; equal beams apart.  Those
   // within 3 dB of the highest are refined; the levels of the others are the

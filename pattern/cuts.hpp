@@ -38,6 +38,8 @@ struct CutFigures {
   double sidelobeAngleDeg = 0;
   double halfPowerLeftDeg = 0, halfPowerRightDeg = 0;  // -3 dB points; NaN when not found
   double beamwidth3dbDeg = 0;                          // NaN when not found
+  double tenDbLeftDeg = 0, tenDbRightDeg = 0;          // -10 dB points; NaN when not found
+  double beamwidth10dbDeg = 0;                         // NaN when not found
   double nullLeftDeg = 0, nullRightDeg = 0;            // first nulls; NaN when not found
   double beamwidthNullDeg = 0;                         // NaN when not found
   std::vector<double> equalBeamsDeg;  // other beams at the level of the peak (mirror or grating beams)

@@ -5,14 +5,18 @@
 //   array_sum.hpp      the prepared array, the element models and the far-field sum
 //   cuts.hpp           pattern cuts and their figures
 //   directivity.hpp    the directivity and the search for the peak on the sphere
+//   field_table.hpp    an element's far field sampled on a theta-phi grid, interpolated on the sphere
 //   main_beam.hpp      the main beam, and the cuts' figures relative to it
 //   sky_map.hpp        the u-v map of the front hemisphere and its grating lobes
+//   quantisation.hpp   the excitations in the hardware's phase and amplitude steps, and their lobes
 //   steering.hpp       the excitations that steer the beam
 //   array_summary.hpp  extent, aperture, excitation range and pointing of an array
 #include "pattern/array_sum.hpp"
 #include "pattern/array_summary.hpp"
 #include "pattern/cuts.hpp"
 #include "pattern/directivity.hpp"
+#include "pattern/field_table.hpp"
 #include "pattern/main_beam.hpp"
+#include "pattern/quantisation.hpp"
 #include "pattern/sky_map.hpp"
 #include "pattern/steering.hpp"

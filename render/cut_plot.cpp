@@ -49,7 +49,10 @@ std::string plotCuts(const std::string& title, const std::string& subtitle, cons
   const int width = static_cast<int>(
       std::max({left + pw + 100, left + textWidth(title, 16) + 20, left + textWidth(subtitle, 13) + 20}));
   auto X = [&](double t) { return left + (t - from) / (to - from) * pw; };
-  auto Y = [&](double db) { return top + (0 - std::max(db, floorDb)) / (0 - floorDb) * ph; };
+  // 0 dB lies a little below the frame's top edge, so that a cut at the main
+  // beam's level all along is drawn inside the frame, not under its edge.
+  const double headroom = 12;
+  auto Y = [&](double db) { return top + headroom + (0 - std::max(db, floorDb)) / (0 - floorDb) * (ph - headroom); };
   std::ostringstream s;
   s << svgOpen(width, height);
   s << svgText(left, 26, title, 16, "start", "#000", "font-weight=\"bold\"");

@@ -2,10 +2,13 @@
 // a bad table goes wrong, and what a table's cells become.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "geometry/rotations.hpp"
+#include "store/record.hpp"
 #include "tests/dialogue_harness.hpp"
 
 namespace {
@@ -62,6 +65,53 @@ TEST_F(ImportTables, AJsonTableIsRefusedAtThePlaceItGoesWrong) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("t.json: " + c.message), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(dir / "out.kel"));
+  }
+}
+
+TEST_F(ImportTables, ACellIsBlamedForWhatIsWrongWithItself) {
+  struct Case {
+    std::string name, text, message;
+  };
+  const Case cases[] = {
+      // A phase too large for a word is the phase's fault, not the amplitude's.
+      {"p.csv", "x,y,z,amp_db,phase_deg\n0,0,0,0,1e300\n", "line 2, column 5: phase_deg: '1e300' is too large"},
+      {"q.csv", "x,y,z,amp_db,phase_deg\n0,0,0,0,-1.00000000000e39\n", "line 2, column 5: phase_deg: '-1.00000000000e39'"},
+      {"a.csv", "x,y,z,amp_db,phase_deg\n0,0,0,800,45\n", "line 2, column 4: amp_db: 800 dB is too large"},
+      // A control byte in a cell or a column name shows in the message.
+      {"n.csv", std::string("x,y,z,amp_db,phase_deg\n0,0") + '\0' + ",0,0,0\n", "line 2, column 2: y: '0\\x00' is not a number"},
+      {"t.csv", "x,y,z\x01\n0,0,0\n", "line 1, column 3: unknown column 'z\\x01'"},
+      {"n.json", "[{\"x\": 0, \"y\": \"0\\u0000\", \"z\": 0}]", "line 1, column 16: y: '0\\x00' is not a number"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ProgramRun r = import(c.name, c.text);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(c.name + ": " + c.message), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir / "out.kel"));
+  }
+}
+
+TEST_F(ImportTables, PositionsAloneGiveElementsOfZeroDecibelsAndZeroDegreesPointingUp) {
+  for (const std::string name : {"xyz.csv", "xyz.json"}) {
+    SCOPED_TRACE(name);
+    const std::string text = name == "xyz.csv" ? "x,y,z\n1,2,3\n-1,0,0.5\n"
+                                               : "[{\"x\": 1, \"y\": 2, \"z\": 3}, {\"x\": -1, \"y\": 0, \"z\": 0.5}]";
+    const ProgramRun r = import(name, text);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string bytes = kaldo::testing::readFile(dir / "out.kel");
+    ASSERT_EQ(bytes.size(), 3 * kaldo::RECORD_BYTES);
+    for (std::size_t n = 1; n <= 2; ++n) {
+      kaldo::Record e;
+      std::memcpy(&e, bytes.data() + n * kaldo::RECORD_BYTES, kaldo::RECORD_BYTES);
+      // 0 dB at 0 degrees is the excitation 1 + 0j; no orientation is the identity frame.
+      EXPECT_EQ(e.Are, 1.0f);
+      EXPECT_EQ(e.Aim, 0.0f);
+      EXPECT_EQ(e.e1, 0.0f);
+      EXPECT_EQ(e.e2, 0.0f);
+      EXPECT_EQ(e.e3, 0.0f);
+      EXPECT_EQ(e.M, kaldo::identity3());
+    }
+    fs::remove(dir / "out.kel");
   }
 }
 

@@ -6,7 +6,8 @@ const char* const INFO_HELP =
     "kaldo-view info FILE [--unit in|ft|cm|m|wl]\n"
     "  Element count, frequency and wavelength, the extent of the array in the unit\n"
     "  and in wavelengths, the largest distance between two elements, the amplitude\n"
-    "  range in dB and whether all elements point the same way.\n";
+    "  range in dB, the taper efficiency and its loss, and whether all elements\n"
+    "  point the same way.\n";
 
 const char* const EXPORT_HELP =
     "kaldo-view export FILE [--format csv|json] [--unit in|ft|cm|m|wl]\n"
@@ -24,41 +25,45 @@ const char* const EXPORT_HELP =
 const char* const IMPORT_HELP =
     "kaldo-view import FILE.csv|FILE.json -o OUT.kel --freq GHZ [--unit in|ft|cm|m|wl]\n"
     "                  [--force]\n"
-    "  Writes an element file from a table with the export's columns: x, y, z in\n"
-    "  the unit (required); the excitation as amp_db and phase_deg, or as re and im;\n"
-    "  the orientation as the three rows xaxis_*, yaxis_*, point_* (the matrix\n"
-    "  taken word for word; the Euler angles from their columns or else from the\n"
-    "  matrix), or as euler1_deg, euler2_deg, euler3_deg (the matrix follows from\n"
-    "  them), or as point_x, point_y, point_z alone (the frame that one turn about\n"
-    "  the axis Z x p carries onto the pointing direction p: Euler angles phi,\n"
-    "  theta, -phi), or none (pointing along +Z); n is optional.  An amp_db\n"
-    "  of -Inf (null in JSON) is a zero excitation.  --freq is the design frequency\n"
-    "  written into the header.  A bad row is named by its line and column and\n"
-    "  nothing is written.  An existing OUT is replaced only with --force, and never\n"
-    "  when it is the table itself.  A value of at most 9 digits is read as kaldo\n"
-    "  reads a typed one, in single precision; a longer one in double precision.\n"
+    "  Writes an element file from a table with the export's columns: x, y, z in the\n"
+    "  unit (required); the excitation as amp_db and phase_deg, or as re and im, or\n"
+    "  none (0 dB, 0 degrees); the orientation as the three rows xaxis_*, yaxis_*,\n"
+    "  point_* (the matrix taken word for word; the Euler angles from their columns\n"
+    "  or else from the matrix), or as euler1_deg, euler2_deg, euler3_deg (the matrix\n"
+    "  follows from them), or as point_x, point_y, point_z alone (the frame that one\n"
+    "  turn about the axis Z x p carries onto the pointing direction p: Euler angles\n"
+    "  phi, theta, -phi), or none (pointing along +Z); n is optional.  An amp_db of\n"
+    "  -Inf (null in JSON) is a zero excitation.  --freq is the design frequency\n"
+    "  written into the header.  A bad row is named by its line and column and nothing\n"
+    "  is written.  An existing OUT is replaced only with --force, and never when it\n"
+    "  is the table itself.  A value of at most 9 digits is read as kaldo reads a\n"
+    "  typed one, in single precision; a longer one in double precision.\n"
     "  Export then import gives back every word.\n";
 
 const char* const STEER_HELP =
     "kaldo-view steer FILE -o OUT.kel --to THETA,PHI [--sector DEG] [--replace-phase]\n"
-    "                 [--force]\n"
+    "                 [--force] [--phase-bits B [--dither] [--seed S]]\n"
+    "                 [--atten-bits B --atten-lsb DB]\n"
     "  Writes a copy of the element file with the phase -(r . u0) added to each\n"
     "  element's excitation (or, with --replace-phase, in place of its phase), u0\n"
     "  being the direction theta, phi in degrees: its pattern then peaks at u0\n"
     "  without --steer.  --sector DEG switches off (zero excitation) every element\n"
     "  whose pointing direction is more than DEG from u0: the lit sector of a\n"
     "  cylinder or cone.  An existing OUT is replaced only with --force, never the\n"
-    "  input.\n";
+    "  input.  With the phase shifter and attenuator options (as for pattern) the\n"
+    "  file holds what the hardware sets, and the quantisation lobes are listed.\n";
 
 const char* const MAP_HELP =
     "kaldo-view map FILE -o MAP.svg [--steer THETA,PHI] [--element cos:Q]\n"
     "               [--range-db DB] [--size N] [--threads N]\n"
+    "               [--phase-bits B [--dither] [--seed S]] [--atten-bits B --atten-lsb DB]\n"
     "  |F|^2 in dB over the u-v plane (u = sin theta cos phi, v = sin theta sin phi)\n"
     "  of the front hemisphere (z > 0), relative to its peak, with the unit circle\n"
     "  and a colour bar.  --range-db is the span of the colours (default 40), --size\n"
     "  the pixels across the map (default 256, 16 to 2048).  The main beam is marked\n"
     "  with a cross; other beams within 3 dB of it inside the visible region (grating\n"
-    "  lobes) with a circle, and listed.\n";
+    "  lobes) with a circle, and listed.  The phase shifter and attenuator options\n"
+    "  are those of pattern.\n";
 
 const char* const PLOT_HELP =
     "kaldo-view plot FILE.hpgl -o FILE.svg\n"
@@ -81,6 +86,7 @@ const char* const PATTERN_HELP =
     "                   [--element cos:Q]\n"
     "                   [--step DEG] [--range FROM,TO] [--floor DB] [-o FILE.svg]\n"
     "                   [--json] [--no-directivity] [--threads N]\n"
+    "                   [--phase-bits B [--dither] [--seed S]] [--atten-bits B --atten-lsb DB]\n"
     "  The far field F(u) = sum of A_n g_n(u) exp(+j r_n . u) over the elements, r_n\n"
     "  being the stored positions (phase radians, so no frequency is needed) and u a\n"
     "  unit vector.  An excitation phase of -(r_n . u0) points the beam at u0.\n"
@@ -102,15 +108,27 @@ const char* const PATTERN_HELP =
     "  --json           print the figures as one JSON object instead of the table.\n"
     "  --no-directivity skip the integration over the sphere.\n"
     "  --threads N      threads to use (default: all hardware threads).\n"
+    "  --phase-bits B   set each element's phase (its own plus the steering) to the\n"
+    "                   nearest of 2^B steps, as B-bit phase shifters do, and list\n"
+    "                   the quantisation lobes: the beams of the harmonics m of the\n"
+    "                   stepped ramp, at (1 + m 2^B) u0, about 1 / |1 + m 2^B| of\n"
+    "                   the beam's field.\n"
+    "  --dither         add to each element's phase a random offset, uniform over one\n"
+    "                   step, before stepping it, and take it off after.\n"
+    "  --seed S         the seed of the offsets (default 1).\n"
+    "  --atten-bits B --atten-lsb DB\n"
+    "                   set each amplitude to the largest attenuated by a whole\n"
+    "                   number of steps of DB dB, 0 to 2^B - 1.\n"
     "  For each cut: its peak and where it is, the highest sidelobe (dB relative to\n"
     "  the main beam, the pattern's peak; a sidelobe is a lobe outside the main lobe,\n"
-    "  other beams at the peak level are listed apart), the half-power (-3 dB)\n"
-    "  beamwidth and the first-null beamwidth.  A cut whose peak is more than 3 dB\n"
+    "  other beams at the peak level are listed apart), the half-power (-3 dB),\n"
+    "  -10 dB and first-null beamwidths.  A cut whose peak is more than 3 dB\n"
     "  below the main beam does not pass through it: it says so and has no\n"
     "  beamwidths.  --json also gives each cut's samples at the step.\n"
     "  For the whole pattern: the directivity in dBi, the peak of |F|^2 over its mean\n"
-    "  over the sphere, found by integrating over the sphere.  The table shows dB\n"
-    "  relative to the peak of the pattern.\n";
+    "  over the sphere, found by integrating over the sphere, and the taper\n"
+    "  efficiency (sum |a|)^2 / (N sum |a|^2) over the N elements that radiate, with\n"
+    "  its loss in dB.  The table shows dB relative to the peak of the pattern.\n";
 
 const char* const GENERAL_HELP_HEAD =
     "kaldo-view: look at a kaldo element file and check what it radiates.\n"

@@ -79,6 +79,11 @@ int runInfo(const Options& o, std::ostream& out) {
     if (zero) out << "  (" << zero << " elements with zero excitation)";
     out << "\n";
   }
+  if (zero != set.count) {
+    const pattern::TaperFigures t = pattern::taperOf(set.elements);
+    out << "Taper        efficiency " << fmt("%.4f", t.efficiency) << ", loss " << fmt("%.2f", t.lossDb) << " dB, over the "
+        << t.radiating << " element" << (t.radiating == 1 ? "" : "s") << " that radiate\n";
+  }
   // Pointing: the same when every direction is within 0.01 degree of the first.
   const pattern::Vec3d& p0 = a.pointing;
   if (a.pointingSpreadDeg < 0.01)

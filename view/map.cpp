@@ -26,9 +26,13 @@ int runMap(const Options& o, std::ostream& out) {
   const double size = number(o.get("--size", "256"), "--size");
   if (!(size >= 16 && size <= 2048) || size != std::floor(size))
     throw UsageError{"--size takes a whole number of pixels from 16 to 2048"};
+  const pattern::HardwareSteps hardware = hardwareOption(o);
   interchange::refuseOutputOverInput(file, {o.file});
   const interchange::ElementSet set = readInput(o);
-  const pattern::PreparedArray array = pattern::prepareArray(set.elements, elementModel, steer.given ? &steer.u : nullptr);
+  pattern::StepsApplied applied;
+  const pattern::PreparedArray array =
+      hardware.any() ? pattern::prepareArray(hardwareExcitations(set.elements, steer, hardware, applied), elementModel, nullptr)
+                     : pattern::prepareArray(set.elements, elementModel, steer.given ? &steer.u : nullptr);
   const pattern::SkyMap m = pattern::computeSkyMap(array, static_cast<int>(size), steer.given ? &steer.u : nullptr, threads);
 
   const std::string sub = std::to_string(set.count) + " elements, " + elementText(elementModel) + ", " +
@@ -50,6 +54,12 @@ int runMap(const Options& o, std::ostream& out) {
           << "  u " << fmt("%7.4f", b.u.x) << "  v " << fmt("%7.4f", b.u.y) << "  " << fmt("%6.2f", 10 * std::log10(b.power / m.main.power))
           << " dB\n";
     }
+  }
+  if (hardware.any()) {
+    out << "Hardware: " << hardwareText(hardware, applied) << "\n";
+    printQuantisationLobes(
+        out, pattern::quantisationLobes(set.elements, elementModel, array, m.main.u, hardware.phaseBits, m.main.power, threads),
+        hardware.phaseBits);
   }
   return 0;
 }

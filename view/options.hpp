@@ -1,5 +1,7 @@
 #pragma once
 // Options shared by several kaldo-view commands.
+#include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -33,5 +35,26 @@ std::string elementText(const pattern::ElementPattern& elements);
 
 // "steered to theta T, phi P" or "not steered".
 std::string steerText(const SteerDirection& steer);
+
+// --seed S (default 1): the seed of the random draws.
+std::uint64_t seedOption(const Options& o);
+
+// --phase-bits B, --dither, --seed S, --atten-bits B and --atten-lsb DB.
+pattern::HardwareSteps hardwareOption(const Options& o);
+
+// The excitations the hardware sets: the elements' own, steered to steer when
+// it is given, then stepped.
+std::vector<Record> hardwareExcitations(const std::vector<Record>& elements, const SteerDirection& steer,
+                                        const pattern::HardwareSteps& steps, pattern::StepsApplied& applied);
+
+// One line on the steps and the errors they make.
+std::string hardwareText(const pattern::HardwareSteps& steps, const pattern::StepsApplied& applied);
+
+// The table of quantisation lobes (nothing when there are none).
+void printQuantisationLobes(std::ostream& out, const std::vector<pattern::QuantisationLobe>& lobes, int bits);
+
+// The steps, their errors and the lobes as a JSON value (null without steps).
+std::string hardwareJson(const pattern::HardwareSteps& steps, const pattern::StepsApplied& applied,
+                         const std::vector<pattern::QuantisationLobe>& lobes);
 
 }  // namespace kaldo::view

@@ -75,11 +75,18 @@ int runPattern(const Options& o, std::ostream& out) {
   const double steerT = steering.thetaDeg, steerP = steering.phiDeg;
   const bool json = o.has("--json");
   const std::string plot = o.get("-o", "");
+  const pattern::HardwareSteps hardware = hardwareOption(o);
 
   if (!plot.empty()) interchange::refuseOutputOverInput(plot, {o.file});
   const interchange::ElementSet set = readInput(o);
   const pattern::Vec3d* steer = steered ? &steering.u : nullptr;
-  const pattern::PreparedArray array = pattern::prepareArray(set.elements, elementModel, steer);
+  // With the hardware's steps the steering is in the stepped excitations.
+  pattern::StepsApplied applied;
+  const std::vector<Record> stepped =
+      hardware.any() ? hardwareExcitations(set.elements, steering, hardware, applied) : std::vector<Record>{};
+  const std::vector<Record>& excitations = hardware.any() ? stepped : set.elements;
+  const pattern::PreparedArray array = pattern::prepareArray(excitations, elementModel, hardware.any() ? nullptr : steer);
+  const pattern::TaperFigures taper = pattern::taperOf(excitations);
 
   std::vector<CutPath> paths;
   for (double phi : phis) paths.push_back({false, phi});
@@ -104,6 +111,23 @@ int runPattern(const Options& o, std::ostream& out) {
   const bool radiates = ref > 0;
   std::vector<CutReport> reports;
   for (const auto& c : cuts) reports.push_back(pattern::reportOf(c, radiates ? ref : 1.0));
+  // The quantisation lobes of the phase ramp: the steering direction's, or,
+  // when the file holds the ramp itself, the main beam's (the peak on the
+  // sphere, else the highest cut's peak).
+  std::vector<pattern::QuantisationLobe> lobes;
+  if (hardware.phaseBits && radiates) {
+    pattern::Vec3d beam = steered ? steering.u : pattern::Vec3d{0, 0, 1};
+    if (!steered && dir.radiates) beam = dir.peak;
+    else if (!steered) {
+      double best = -1;
+      for (const auto& c : cuts)
+        if (c.radiates && c.peakPower > best) {
+          best = c.peakPower;
+          beam = c.path.direction(c.peakAngleDeg);
+        }
+    }
+    lobes = pattern::quantisationLobes(set.elements, elementModel, array, beam, hardware.phaseBits, ref, threads);
+  }
 
   // The plot is written first, so that it is there even when the printed
   // table is cut short.
@@ -134,6 +158,9 @@ int runPattern(const Options& o, std::ostream& out) {
     } else {
       out << ", \"directivity_dbi\": null";
     }
+    out << ", \"taper_efficiency\": " << jnum(taper.radiating ? taper.efficiency : NaN)
+        << ", \"taper_loss_db\": " << jnum(taper.radiating ? taper.lossDb : NaN)
+        << ", \"hardware\": " << hardwareJson(hardware, applied, lobes);
     out << ", \"cuts\": [";
     for (std::size_t c = 0; c < cuts.size(); ++c) {
       const auto& f = cuts[c];
@@ -150,6 +177,9 @@ int runPattern(const Options& o, std::ostream& out) {
           << ", \"beamwidth_3db_deg\": " << jnum(figures ? f.beamwidth3dbDeg : NaN)
           << ", \"half_power_" << a << "_deg\": [" << jnum(figures ? f.halfPowerLeftDeg : NaN) << ", "
           << jnum(figures ? f.halfPowerRightDeg : NaN) << "]"
+          << ", \"beamwidth_10db_deg\": " << jnum(figures ? f.beamwidth10dbDeg : NaN)
+          << ", \"ten_db_" << a << "_deg\": [" << jnum(figures ? f.tenDbLeftDeg : NaN) << ", "
+          << jnum(figures ? f.tenDbRightDeg : NaN) << "]"
           << ", \"beamwidth_null_deg\": " << jnum(figures ? f.beamwidthNullDeg : NaN)
           << ", \"null_" << a << "_deg\": [" << jnum(figures ? f.nullLeftDeg : NaN) << ", "
           << jnum(figures ? f.nullRightDeg : NaN) << "]"
@@ -182,8 +212,12 @@ int runPattern(const Options& o, std::ostream& out) {
             << fmt("%.2f", a.phi) << " (" << (dir.pairs ? "mean from the pair sum, " : "") << dir.directions
             << " directions on the sphere" << (dir.approximate ? ", sampled coarsely: approximate" : "") << ")\n";
       }
-      out << "\n  cut            peak at    peak   sidelobe   sidelobe at   3 dB width   null width\n";
-      out << "                     deg      dB         dB           deg          deg          deg\n";
+      out << "Taper efficiency " << fmt("%.4f", taper.efficiency) << ", loss " << fmt("%.2f", taper.lossDb) << " dB, over the "
+          << taper.radiating << " element" << (taper.radiating == 1 ? "" : "s") << " that radiate\n";
+      if (hardware.any()) out << "Hardware: " << hardwareText(hardware, applied) << "\n";
+      printQuantisationLobes(out, lobes, hardware.phaseBits);
+      out << "\n  cut            peak at    peak   sidelobe   sidelobe at   3 dB width  10 dB width   null width\n";
+      out << "                     deg      dB         dB           deg          deg          deg          deg\n";
       for (const auto& rep : reports) {
         const CutFigures& f = *rep.f;
         std::string label = "  " + render::cutLabel(f.path);
@@ -197,7 +231,8 @@ int runPattern(const Options& o, std::ostream& out) {
         else
           out << paddedNumber(f.peakAngleDeg, "%.3f", 9) << paddedNumber(rep.peakDb, "%.2f", 8) << paddedNumber(rep.sidelobeDb, "%.2f", 11)
               << paddedNumber(std::isfinite(rep.sidelobeDb) ? f.sidelobeAngleDeg : NaN, "%.3f", 14)
-              << paddedNumber(f.beamwidth3dbDeg, "%.3f", 13) << paddedNumber(f.beamwidthNullDeg, "%.3f", 13) << "\n";
+              << paddedNumber(f.beamwidth3dbDeg, "%.3f", 13) << paddedNumber(f.beamwidth10dbDeg, "%.3f", 13)
+              << paddedNumber(f.beamwidthNullDeg, "%.3f", 13) << "\n";
         if (!f.equalBeamsDeg.empty()) {
           out << "                 other beams at the peak level at " << rep.along();
           for (double t : f.equalBeamsDeg) out << " " << fmt("%.3f", t);

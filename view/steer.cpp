@@ -23,10 +23,14 @@ int runSteer(const Options& o, std::ostream& out) {
     if (!(sector >= 0 && sector <= 180)) throw UsageError{"--sector takes an angle from 0 to 180 degrees"};
   }
   const bool replace = o.has("--replace-phase");
+  const pattern::HardwareSteps hardware = hardwareOption(o);
   interchange::refuseOutputOverInput(output, {o.file});
   interchange::refuseExistingOutput(output, o.has("--force"));
   interchange::ElementSet set = readInput(o);
+  const std::vector<Record> designed = set.elements;
   const int off = pattern::steerExcitations(set.elements, to.u, replace, sector);
+  // What the phase shifters and attenuators will set.
+  const pattern::StepsApplied applied = pattern::applyHardwareSteps(set.elements, hardware);
 
   // The file as it was read, the records past the count included, with the new excitations.
   std::string bytes = interchange::readInputFile(o.file, static_cast<std::uintmax_t>(MAX_ELEMENTS + 1) * RECORD_BYTES,
@@ -40,6 +44,17 @@ int runSteer(const Options& o, std::ostream& out) {
     out << "; " << off << " element" << (off == 1 ? "" : "s") << " pointing more than " << render::num(sector, 4)
         << " degrees from the beam switched off";
   out << "\n";
+  if (hardware.any()) {
+    out << "Hardware: " << hardwareText(hardware, applied) << "\n";
+    if (hardware.phaseBits) {
+      const pattern::ElementPattern isotropic;
+      const pattern::PreparedArray array = pattern::prepareArray(set.elements, isotropic, nullptr);
+      const int threads = pattern::defaultThreads();
+      const double main = pattern::mainBeamPower(array, {}, nullptr, &to.u, threads);
+      printQuantisationLobes(out, pattern::quantisationLobes(designed, isotropic, array, to.u, hardware.phaseBits, main, threads),
+                             hardware.phaseBits);
+    }
+  }
   return 0;
 }
 
