@@ -3,11 +3,14 @@
 // taper.  Target: well under a second.
 //
 // Figures on the development machine (15 hardware threads, shared: load
-// average about 20), wall-clock time, before the planar-grid sums of the
-// engine:
-//   BM_PatternSummary32767           2.4 s
-//   BM_PatternSummary32767Iso        2.1 s
-//   BM_PatternSummary32767Conformal  1.2 s
+// average 15 to 20), wall-clock time:
+//                                    engine's planar-grid sums   before them
+//   BM_PatternSummary32767           0.2 to 0.34 s               2.4 s
+//   BM_PatternSummary32767Iso        0.05 to 0.08 s              2.1 s
+//   BM_PatternSummary32767Conformal  1.4 s                       1.2 s
+//   BM_PaDirective32767              0.2 to 0.36 s
+// Of the conformal array's 1.4 s, the directivity (124 000 directions on the
+// sphere) takes about 1 s and the map of the front hemisphere 0.46 s.
 //
 //   BM_PatternSummary32767      the summary's figures (cuts, directivity, main
 //                               beam, grating lobes), cos**1.5 elements
