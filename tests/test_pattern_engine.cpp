@@ -200,3 +200,72 @@ TEST(PatternEngine, VectorMathHoldsItsStatedAccuracy) {
 }
 
 }  // namespace
+
+namespace {
+
+// (1 / 4 pi) times the integral of |F|^2 for isotropic elements, in double
+// precision: the sum over every pair of Re(w_m w_n*) sin(r_mn) / r_mn.
+double referencePairSum(const std::vector<Record>& el, const pt::Vec3d* steer) {
+  std::vector<Complex> w;
+  for (const Record& r : el) {
+    Complex a(r.Are, r.Aim);
+    if (steer) a *= std::polar(1.0, -(r.X * steer->x + r.Y * steer->y + r.Z * steer->z));
+    w.push_back(a);
+  }
+  double sum = 0;
+  for (std::size_t m = 0; m < el.size(); ++m)
+    for (std::size_t n = 0; n < el.size(); ++n) {
+      const double d = std::sqrt(std::pow(double{el[m].X} - el[n].X, 2) + std::pow(double{el[m].Y} - el[n].Y, 2) +
+                                 std::pow(double{el[m].Z} - el[n].Z, 2));
+      sum += (w[m] * std::conj(w[n])).real() * (d < 1e-12 ? 1.0 : std::sin(d) / d);
+    }
+  return sum;
+}
+
+// Planar lattices (rectangular, with holes, triangular, wide) take their
+// directivity from the lattice's lags: it agrees with the double-precision
+// pair sum, and the peak is where the beam was steered.
+TEST(PatternEngine, DirectivityOfPlanarLatticesMatchesThePairSum) {
+  struct Case {
+    std::string name;
+    std::vector<Record> elements;
+    double steerTheta, steerPhi;
+  };
+  std::vector<Case> cases;
+  {
+    Case c{"tapered 20 x 16, 0.5 wavelength", {}, 20, 30};
+    for (int j = 0; j < 16; ++j)
+      for (int i = 0; i < 20; ++i)
+        c.elements.push_back(element((i - 9.5) * PI, (j - 7.5) * PI, 0, 0.3 + std::sin(PI * (i + 0.5) / 20)));
+    cases.push_back(c);
+  }
+  {
+    Case c{"triangular, 0.6 x 0.52 wavelength", {}, 35, -60};
+    for (int j = 0; j < 14; ++j)
+      for (int i = 0; i < 14; ++i)
+        c.elements.push_back(element((i + 0.5 * (j % 2) - 7) * 1.2 * PI, (j - 7) * 1.04 * PI, 0, 1.0));
+    cases.push_back(c);
+  }
+  {
+    Case c{"12 x 12 with holes, 0.8 wavelength", {}, 10, 0};
+    for (int j = 0; j < 12; ++j)
+      for (int i = 0; i < 12; ++i)
+        if ((i * 7 + j * 3) % 5 != 0) c.elements.push_back(element((i - 5.5) * 1.6 * PI, (j - 5.5) * 1.6 * PI, 0, 1.0));
+    cases.push_back(c);
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const pt::Vec3d steer = pt::directionOf(c.steerTheta * PI / 180, c.steerPhi * PI / 180);
+    const pt::PreparedArray a = pt::prepareArray(c.elements, {}, &steer);
+    ASSERT_TRUE(a.onGrid() && a.grid.lattice);
+    const pt::DirectivityResult d = pt::directivity(a, {}, 4, pt::DIRECTIVITY_BUDGET);
+    ASSERT_TRUE(d.radiates);
+    EXPECT_TRUE(d.pairs);
+    EXPECT_GT(pt::dot(d.peak, steer), std::cos(0.01 * PI / 180));
+    const double peak = std::norm(referenceField(c.elements, a, d.peak, &steer));
+    const double ref = 10 * std::log10(peak / referencePairSum(c.elements, &steer));
+    EXPECT_NEAR(d.dbi, ref, 1e-4);
+  }
+}
+
+}  // namespace
