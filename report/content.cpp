@@ -35,13 +35,10 @@ double typicalSpacing(const std::vector<Record>& el) {
   return nearest[nearest.size() / 2];
 }
 
-// The beams of a map at or above the grating level of the main beam mainBeam,
-// with their levels relative to it.
-std::vector<MarkedBeam> beamsNearTheMainBeam(const std::vector<pattern::Beam>& beams, double mainBeam) {
+// Beams with their levels relative to the main beam mainBeam.
+std::vector<MarkedBeam> marked(const std::vector<pattern::Beam>& beams, double mainBeam) {
   std::vector<MarkedBeam> out;
-  for (const auto& b : beams)
-    if (b.power > 0 && b.power >= mainBeam * std::pow(10.0, -pattern::GRATING_DB / 10))
-      out.push_back({b, pattern::dbOf(b.power, mainBeam)});
+  for (const auto& b : beams) out.push_back({b, pattern::dbOf(b.power, mainBeam)});
   return out;
 }
 
@@ -94,13 +91,16 @@ ReportContent workOutReport(const interchange::ElementSet& set, const pattern::P
   c.front = pattern::computeSkyMap(array, request.mapSize, steer, request.threads);
   c.rear = pattern::computeRearSkyMap(array, request.mapSize, steer, request.threads);
   if (c.analysis.radiates()) {
-    // The front's grating lobes as kaldo-view map lists them; behind the
-    // array, every beam that reaches the grating level (the mirror beam of a
-    // flat array among them).
-    for (const auto& b : c.front.grating) c.gratingLobes.push_back({b, pattern::dbOf(b.power, c.analysis.mainBeam)});
-    std::vector<pattern::Beam> behind = c.rear.grating;
-    if (c.rear.main.power > 0) behind.insert(behind.begin(), c.rear.main);
-    c.rearBeams = beamsNearTheMainBeam(behind, c.analysis.mainBeam);
+    // The front's grating lobes (or other beams) as kaldo-view map lists
+    // them; behind the array, the strongest beam there when it is within the
+    // other beams' range of the main beam (the mirror beam of a flat array,
+    // say), with the grating lobes or other beams of its hemisphere.
+    c.gratingLobes = marked(c.front.grating, c.analysis.mainBeam);
+    if (c.rear.main.power >= c.analysis.mainBeam * std::pow(10.0, -c.rear.otherBeamsDb / 10)) {
+      std::vector<pattern::Beam> behind = c.rear.grating;
+      behind.insert(behind.begin(), c.rear.main);
+      c.rearBeams = marked(behind, c.analysis.mainBeam);
+    }
   }
   if (c.analysis.directivity.radiates) c.mainBeam = c.analysis.directivity.peak;
   else c.mainBeam = c.rear.main.power > c.front.main.power ? c.rear.main.u : c.front.main.u;

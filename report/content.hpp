@@ -63,8 +63,13 @@ struct ReportContent {
   pattern::TaperFigures taper;      // of the excitations, over the elements that radiate
   pattern::Vec3d mainBeam;           // its direction: the peak on the sphere, or the highest of the maps' beams
   pattern::SkyMap front, rear;       // u-v maps of the two hemispheres
-  std::vector<MarkedBeam> gratingLobes;  // of the front hemisphere, as kaldo-view map lists them
-  std::vector<MarkedBeam> rearBeams;     // beams behind the array within the grating level of the main beam
+  // Of the front hemisphere as kaldo-view map lists them: on a planar lattice
+  // every grating lobe in view (front.lattice), else the other beams within
+  // front.otherBeamsDb of the main beam.
+  std::vector<MarkedBeam> gratingLobes;
+  // Behind the array: its strongest beam when within rear.otherBeamsDb of the
+  // main beam, and that hemisphere's grating lobes or other beams.
+  std::vector<MarkedBeam> rearBeams;
   pattern::AngleMap azEl;            // azimuth by elevation, the whole sphere; also the surface's samples
 };
 

@@ -119,10 +119,15 @@ std::string summaryTable(const ReportContent& c) {
       widths += !r.f->radiates ? "no radiation" : !r.lobed ? "the same level all round" : "misses the main beam";
   }
   rows.push_back({"beamwidths", "Beamwidths", widths});
-  rows.push_back({"grating_lobes", "Grating lobes",
-                  beamList(c.gratingLobes, "none in the visible region of the front hemisphere")});
-  rows.push_back({"rear_beams", "Beams behind the array",
-                  beamList(c.rearBeams, "none within " + render::num(pattern::GRATING_DB, 1) + " dB of the main beam")});
+  const std::string range = render::num(c.front.otherBeamsDb, 3) + " dB of the main beam";
+  if (c.front.lattice)
+    rows.push_back({"grating_lobes", "Grating lobes",
+                    beamList(c.gratingLobes, "none in the visible region of the front hemisphere")});
+  else
+    rows.push_back({"grating_lobes", "Other beams",
+                    beamList(c.gratingLobes, "none within " + range + " in the front hemisphere") +
+                        " (the array is on no lattice)"});
+  rows.push_back({"rear_beams", "Beams behind the array", beamList(c.rearBeams, "none within " + range)});
   return tableOf("summary-table", rows);
 }
 

@@ -235,7 +235,7 @@ void writeAzElMap(JsonText& j, const ReportContent& c) {
     j.key("label").string(label).endObject();
   };
   if (c.analysis.radiates()) beam(c.mainBeam, 0, "main beam");
-  for (const auto& b : c.gratingLobes) beam(b.beam.u, b.db, "grating lobe");
+  for (const auto& b : c.gratingLobes) beam(b.beam.u, b.db, c.front.lattice ? "grating lobe" : "other beam");
   for (const auto& b : c.rearBeams) beam(b.beam.u, b.db, "beam behind the array");
   j.endArray();
   j.endObject();
@@ -245,7 +245,8 @@ void writeMaps(JsonText& j, const ReportContent& c) {
   j.key("maps").beginObject();
   j.key("rangeDb").number(c.request.rangeDb, 2);
   j.key("list").beginArray();
-  writeUvMap(j, c, c.front, "front", "Front hemisphere (z > 0)", c.gratingLobes, "grating lobe", true);
+  writeUvMap(j, c, c.front, "front", "Front hemisphere (z > 0)", c.gratingLobes,
+             c.front.lattice ? "grating lobe" : "other beam", true);
   writeUvMap(j, c, c.rear, "rear", "Rear hemisphere (z < 0), seen through the array from the front", c.rearBeams,
              "beam behind the array", false);
   writeAzElMap(j, c);
