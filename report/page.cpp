@@ -61,6 +61,18 @@ std::string beamList(const std::vector<MarkedBeam>& beams, const std::string& no
   return s;
 }
 
+// The quantisation lobes, one a line: the order m, the level expected for a
+// linear ramp and the level found, and where.
+std::string lobeList(const ReportContent& c) {
+  std::string s;
+  for (const auto& l : c.quantisationLobes) {
+    s += std::string(s.empty() ? "" : "<br>") + "m " + std::to_string(l.order) + ": expected " +
+         fmt("%.2f", l.expectedDb) + " dB, ";
+    s += l.inView ? fmt("%.2f", l.levelDb) + " dB at " + direction(l.direction) : std::string("not in the visible region");
+  }
+  return s.empty() ? "none" : s;
+}
+
 std::string summaryTable(const ReportContent& c) {
   const auto& a = c.analysis;
   std::vector<Row> rows;
@@ -128,6 +140,10 @@ std::string summaryTable(const ReportContent& c) {
                     beamList(c.gratingLobes, "none within " + range + " in the front hemisphere") +
                         " (the array is on no lattice)"});
   rows.push_back({"rear_beams", "Beams behind the array", beamList(c.rearBeams, "none within " + range)});
+  if (c.request.hardware.any()) {
+    rows.push_back({"hardware", "Hardware", xmlEscape(c.request.hardwareText)});
+    if (c.request.hardware.phaseBits) rows.push_back({"quantisation_lobes", "Quantisation lobes", lobeList(c)});
+  }
   return tableOf("summary-table", rows);
 }
 
