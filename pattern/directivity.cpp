@@ -197,11 +197,10 @@ void refinePeaks(const PreparedArray& a, std::vector<Vec3d>& dirs, std::vector<d
     }
 }
 
-DirectivityResult directivity(const PreparedArray& a, const std::vector<Vec3d>& extra, int threads, double budget) {
-  DirectivityResult res;
+SphereRule sphereRule(const PreparedArray& a, double budget, int threads) {
+  SphereRule res;
   const std::size_t n = a.size();
-  if (n == 0 || a.sumAbs == 0) return res;
-  res.radiates = true;
+  if (n == 0) return res;
 
   // Candidate polar axes: the coordinate axes and, when every element points the
   // same way and has an element pattern, that direction.
@@ -274,9 +273,8 @@ DirectivityResult directivity(const PreparedArray& a, const std::vector<Vec3d>& 
 
   std::vector<double> mu, w;
   ruleOf(best, mu, w, threads);
-  Directions dirs;
-  std::vector<double> weight;
-  std::vector<int> ring;
+  Directions& dirs = res.dirs;
+  std::vector<double>& weight = res.weights;
   for (std::size_t i = 0; i < mu.size(); ++i) {
     const double s = std::sqrt(std::max(0.0, 1 - mu[i] * mu[i]));
     const int m = ringCount(best, s, ringMin);
@@ -286,9 +284,22 @@ DirectivityResult directivity(const PreparedArray& a, const std::vector<Vec3d>& 
       dirs.add({cx * best.e1.x + cy * best.e2.x + mu[i] * best.axis.x, cx * best.e1.y + cy * best.e2.y + mu[i] * best.axis.y,
                 cx * best.e1.z + cy * best.e2.z + mu[i] * best.axis.z});
       weight.push_back(w[i] * 2 * PI / m);
-      ring.push_back(static_cast<int>(i));
     }
   }
+  res.spacing = PI / std::max(1, best.nodes);
+  return res;
+}
+
+DirectivityResult directivity(const PreparedArray& a, const std::vector<Vec3d>& extra, int threads, double budget) {
+  DirectivityResult res;
+  const std::size_t n = a.size();
+  if (n == 0 || a.sumAbs == 0) return res;
+  res.radiates = true;
+  const SphereRule rule = sphereRule(a, budget, threads);
+  const Directions& dirs = rule.dirs;
+  const std::vector<double>& weight = rule.weights;
+  res.approximate = rule.approximate;
+
   res.directions = dirs.size();
   const auto power = arrayPower(a, dirs, threads);
   double total = 0;
@@ -301,7 +312,7 @@ DirectivityResult directivity(const PreparedArray& a, const std::vector<Vec3d>& 
   }
 
   // Peak: the best separated samples and the extra directions, refined.
-  const double spacing = PI / std::max(1, best.nodes);
+  const double spacing = rule.spacing;
   std::vector<std::size_t> idx(power.size());
   std::iota(idx.begin(), idx.end(), 0);
   const std::size_t top = std::min<std::size_t>(idx.size(), 4096);

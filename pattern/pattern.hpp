@@ -10,6 +10,7 @@
 //   sky_map.hpp        the u-v map of the front hemisphere and its grating lobes
 //   quantisation.hpp   the excitations in the hardware's phase and amplitude steps, and their lobes
 //   steering.hpp       the excitations that steer the beam
+//   tolerance.hpp      trials of the array with random errors and failures
 //   array_summary.hpp  extent, aperture, excitation range and pointing of an array
 #include "pattern/array_sum.hpp"
 #include "pattern/array_summary.hpp"
@@ -20,3 +21,4 @@
 #include "pattern/quantisation.hpp"
 #include "pattern/sky_map.hpp"
 #include "pattern/steering.hpp"
+#include "pattern/tolerance.hpp"

@@ -2,6 +2,7 @@
 // Options shared by several kaldo-view commands.
 #include <cstdint>
 #include <iosfwd>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,22 @@ std::vector<double> numbers(const std::string& text, const std::string& what);
 
 // --element isotropic|cos:Q.
 pattern::ElementPattern elementOption(const Options& o);
+
+// Samples of a cut at the requested step: 0.001 degree at the finest.
+constexpr double kMaxCutSamples = 360000;
+
+// The cuts of --phi and --conical, the step and range of their table and plot
+// (--step, --range) and the floor of the plot (--floor, NaN when not given).
+struct CutOptions {
+  std::vector<double> phis, conical;
+  std::vector<pattern::CutPath> paths;  // the phi cuts, then the conical ones
+  double stepDeg = 1, fromDeg = -180, toDeg = 180;
+  double floorDb = std::numeric_limits<double>::quiet_NaN();
+};
+CutOptions cutOptionsOf(const Options& o);
+
+// The angles of the table: from the range's start to its end at the step.
+std::vector<double> tableAngles(const CutOptions& cuts);
 
 // --threads N (default: all hardware threads).
 int threadsOption(const Options& o);
