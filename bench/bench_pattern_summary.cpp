@@ -2,9 +2,21 @@
 // 32767 elements, a 151 x 217 half-wavelength grid with a cosine-on-a-pedestal
 // taper.  Target: well under a second.
 //
+// Figures on the development machine (15 hardware threads, shared: load
+// average 15 to 20), wall-clock time:
+//                                    engine's planar-grid sums   before them
+//   BM_PatternSummary32767           0.2 to 0.34 s               2.4 s
+//   BM_PatternSummary32767Iso        0.05 to 0.08 s              2.1 s
+//   BM_PatternSummary32767Conformal  1.4 s                       1.2 s
+//   BM_PaDirective32767              0.2 to 0.36 s
+// Of the conformal array's 1.4 s, the directivity (124 000 directions on the
+// sphere) takes about 1 s and the map of the front hemisphere 0.46 s.
+//
 //   BM_PatternSummary32767      the summary's figures (cuts, directivity, main
 //                               beam, grating lobes), cos**1.5 elements
 //   BM_PatternSummary32767Iso   the same, isotropic elements
+//   BM_PatternSummary32767Conformal  the grid wrapped round a third of a
+//                               cylinder, every element pointing outwards
 //   BM_PaDirective32767         "pa" typed at " kaldo: ", the file read and the
 //                               lines shown included
 #include <benchmark/benchmark.h>
@@ -15,6 +27,7 @@
 #include <vector>
 
 #include "bench/bench_directory.hpp"
+#include "store/units.hpp"
 #include "main/kaldo.hpp"
 #include "main/pattern_summary.hpp"
 #include "pattern/pattern.hpp"
@@ -40,8 +53,24 @@ std::vector<kaldo::Record> largestArray() {
   return el;
 }
 
-void summary(benchmark::State& state, bool isotropic) {
-  const std::vector<kaldo::Record> el = largestArray();
+// The grid's columns round a third of a cylinder about Z (half a wavelength
+// apart along the arc), its rows along Z, each element pointing outwards.
+std::vector<kaldo::Record> conformalArray() {
+  std::vector<kaldo::Record> el = largestArray();
+  const double radius = NX * PI / (2 * PI / 3);  // the arc of the columns is a third of the circle
+  for (kaldo::Record& r : el) {
+    const double a = r.X / radius - PI / 3, z = r.Y;
+    r.X = static_cast<float>(radius * std::cos(a));
+    r.Y = static_cast<float>(radius * std::sin(a));
+    r.Z = static_cast<float>(z);
+    // Row 3 of M is the pointing direction: (cos a, sin a, 0).
+    r.M = kaldo::orientationOf(static_cast<float>(a), static_cast<float>(PI / 2), 0.0f);
+  }
+  return el;
+}
+
+void summary(benchmark::State& state, bool isotropic, bool conformal = false) {
+  const std::vector<kaldo::Record> el = conformal ? conformalArray() : largestArray();
   kaldo::PatternRequest r;
   r.element.isotropic = isotropic;
   r.element.q = 1.5;
@@ -57,6 +86,9 @@ BENCHMARK(BM_PatternSummary32767)->Unit(benchmark::kMillisecond)->UseRealTime()-
 
 void BM_PatternSummary32767Iso(benchmark::State& state) { summary(state, true); }
 BENCHMARK(BM_PatternSummary32767Iso)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_PatternSummary32767Conformal(benchmark::State& state) { summary(state, false, true); }
+BENCHMARK(BM_PatternSummary32767Conformal)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_PaDirective32767(benchmark::State& state) {
   const std::filesystem::path dir = kaldo::bench::benchDirectory("pa");

@@ -133,7 +133,7 @@ bool geometric(Ctx& c, int n, Spacing& sp, const Refusal& no) {
   int m = 0;
   if (sym == -1) {
     c.io.prompt(" Enter number of uniformly spaced elements ");
-    c.io.read(m);
+    c.io.readChecked(inRange(m, 0, n, " The uniformly spaced elements must be 0 to " + std::to_string(n)), m);
   }
   float w = 0;
   c.io.put("(' Enter total width of array in multiples of uniform',' spacing ',$)");

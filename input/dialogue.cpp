@@ -273,10 +273,18 @@ void Dialogue::startRead(int unit) {
 void Dialogue::placeInReplay(FatalError& e, bool atRead) const {
   if (!last_.replay || e.placed() || last_.unit == 0) return;
   std::string where = ", " + std::string(atRead ? "at" : "after") + " the prompt \"" + last_.prompt + "\"";
+  // The input of the prompt's answer, unless the message names it already,
+  // and where a command file of the replay stands when the answer came from
+  // the keyboard.
+  std::string places;
   if (!atRead || e.unit() != last_.unit) {
     const TextInput& in = last_.unit == COMMAND_FILE && commandFile_ ? *commandFile_ : keyboard_;
-    where += " (" + fileDescription(in.unit(), in.name()) + ", line " + std::to_string(in.lines()) + ")";
+    places = fileDescription(in.unit(), in.name()) + ", line " + std::to_string(in.lines());
   }
+  if (commandFile_ && last_.unit != COMMAND_FILE && e.unit() != COMMAND_FILE)
+    places += (places.empty() ? "" : "; ") + fileDescription(COMMAND_FILE, commandFile_->name()) + ", after line " +
+              std::to_string(commandFile_->lines());
+  if (!places.empty()) where += " (" + places + ")";
   e.placeInReplay(where);
 }
 

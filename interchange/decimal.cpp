@@ -258,6 +258,17 @@ void excitationWords(const std::string& ampDb, const std::string& phaseDeg, floa
   im = static_cast<float>(a * s);
 }
 
+void zeroExcitationWords(const std::string& phaseDeg, float& re, float& im) {
+  double c = 0, s = 0;
+  phaseCosSin(phaseDeg, c, s);
+  re = std::copysign(0.0f, static_cast<float>(c));
+  im = std::copysign(0.0f, static_cast<float>(s));
+}
+
+std::string zeroExcitationPhase(float re, float im) {
+  return std::signbit(re) ? (std::signbit(im) ? "-180" : "180") : (std::signbit(im) ? "-0" : "0");
+}
+
 std::string positionText(float word, const LengthConversion& length) {
   return shortestReading(static_cast<double>(word) * length.scale,
                          [&](const std::string& s) { return sameWord(positionWord(s, length), word); });

@@ -23,11 +23,17 @@ std::string shortestFloat(float v);
 float positionWord(const std::string& text, const LengthConversion& length);
 float angleWord(const std::string& degrees);
 void excitationWords(const std::string& ampDb, const std::string& phaseDeg, float& re, float& im);
+// The zero excitation (amp_db -Inf) at a phase: zero parts with the signs of
+// the cosine and the sine there, so that 0, -0, 180 and -180 give the four
+// zeros (+0, +0), (+0, -0), (-0, +0) and (-0, -0).
+void zeroExcitationWords(const std::string& phaseDeg, float& re, float& im);
 
 // The texts that read back to the words.
 std::string positionText(float word, const LengthConversion& length);
 std::string angleText(float word);
 // amp_db and phase_deg of a non-zero excitation.
 void excitationText(float re, float im, std::string& ampDb, std::string& phaseDeg);
+// The phase_deg that gives the signs of a zero excitation's parts back.
+std::string zeroExcitationPhase(float re, float im);
 
 }  // namespace kaldo::interchange

@@ -20,10 +20,10 @@ std::string fail(const std::string& file, const std::string& why) { return file 
 
 }  // namespace
 
-ElementSet readElementFile(const std::string& path) {
-  ElementFileContents file = readElementFileWhole(path);
-  if (!file.readProblem.empty()) throw InputError{file.readProblem};
+namespace {
 
+// The element set of an element file's contents, checked; path names it in the messages.
+ElementSet checkedElementSet(const std::string& path, ElementFileContents file) {
   ElementSet set;
   set.name = path;
   const std::size_t size = file.size;
@@ -60,6 +60,18 @@ ElementSet readElementFile(const std::string& path) {
                                         ") is not a finite number")};
   }
   return set;
+}
+
+}  // namespace
+
+ElementSet readElementFile(const std::string& path) {
+  ElementFileContents file = readElementFileWhole(path);
+  if (!file.readProblem.empty()) throw InputError{file.readProblem};
+  return checkedElementSet(path, std::move(file));
+}
+
+ElementSet elementSetOf(const std::string& name, const std::string& bytes) {
+  return checkedElementSet(name, elementFileContentsOf(bytes));
 }
 
 bool parseUnit(const std::string& text, Unit& unit) {

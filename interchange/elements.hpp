@@ -26,6 +26,10 @@ struct ElementSet {
 // warning.
 ElementSet readElementFile(const std::string& path);
 
+// The element set of an element file's bytes, read by other means, checked as
+// readElementFile checks a file; name names it in the messages.
+ElementSet elementSetOf(const std::string& name, const std::string& bytes);
+
 // Length units of the viewer: kaldo's four and wavelengths.
 enum class Unit { Inch, Foot, Centimetre, Metre, Wavelength };
 

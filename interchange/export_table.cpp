@@ -27,7 +27,7 @@ std::string exportTable(const ElementSet& set, Unit unit, bool json) {
     std::string v[17] = {positionText(r.X, length), positionText(r.Y, length), positionText(r.Z, length)};
     if (r.Are == 0 && r.Aim == 0) {
       v[3] = json ? "null" : "-Inf";
-      v[4] = "0";
+      v[4] = zeroExcitationPhase(r.Are, r.Aim);
     } else {
       excitationText(r.Are, r.Aim, v[3], v[4]);
     }

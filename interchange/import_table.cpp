@@ -384,7 +384,7 @@ Record recordOf(const std::string& file, const Row& row, const Columns& col, con
     // A phase is a single-precision word when typed into kaldo, whatever its digits.
     finiteWord(file, cell("phase_deg"), "phase_deg", value("phase_deg"));
     if (std::isinf(db)) {
-      r.Are = r.Aim = 0;
+      zeroExcitationWords(cell("phase_deg").text, r.Are, r.Aim);
     } else {
       // Too large when a part of the excitation is: an amplitude past the
       // largest word still gives finite parts at some phases.
@@ -474,7 +474,10 @@ Record recordOf(const std::string& file, const Row& row, const Columns& col, con
 }  // namespace
 
 std::vector<Record> readElementTable(const std::string& file, const LengthConversion& length) {
-  std::string text = readInputFile(file, MAX_TABLE_BYTES, "a table of elements");
+  return elementTableOf(file, readInputFile(file, MAX_TABLE_BYTES, "a table of elements"), length);
+}
+
+std::vector<Record> elementTableOf(const std::string& file, std::string text, const LengthConversion& length) {
   // A spreadsheet's byte-order mark is not part of the first column's name.
   if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
   const std::string lower = [&] {

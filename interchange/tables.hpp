@@ -24,6 +24,10 @@ std::string exportTable(const ElementSet& set, Unit unit, bool json);
 // InputError naming the line and column of the first bad cell.
 std::vector<Record> readElementTable(const std::string& file, const LengthConversion& length);
 
+// The element records of a table's text, read as readElementTable reads the
+// file named name.
+std::vector<Record> elementTableOf(const std::string& name, std::string text, const LengthConversion& length);
+
 // An element file's bytes: the header counting the records at frequency freq
 // (GHz), then the records.
 std::string elementFileBytes(const std::vector<Record>& records, float freq);

@@ -1,144 +1,18 @@
 #include "pattern/array_sum.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
-#include <cstdint>
-#include <map>
+#include <thread>
 #include <tuple>
 
 namespace kaldo::pattern {
 
 namespace {
 
-// Four floats in one SSE-sized vector; a block of directions is LANES of them.
-typedef float v4 __attribute__((vector_size(16)));
-typedef std::int32_t v4i __attribute__((vector_size(16)));
-constexpr int VEC = 4;  // vectors per block
-constexpr int LANES = 4 * VEC;
-
-inline v4 splat(float a) { return v4{a, a, a, a}; }
-
-// sin and cos of x (|x| well below 2^22 turns): the angle is brought into
-// -pi..pi by whole turns, a quarter of it goes through short Taylor polynomials
-// and the result is squared twice.  Absolute error about 4e-7.
-inline void sinCos(v4 x, v4& s, v4& c) {
-  const v4 t = x * 0.15915494309189535f;
-  const v4 n = (t + 12582912.0f) - 12582912.0f;  // nearest whole turn
-  const v4 r = (x - n * 6.28125f) - n * 0.0019353071795864769f;
-  const v4 h = r * 0.25f;
-  const v4 h2 = h * h;
-  const v4 s1 = h * (1.0f + h2 * (-1.6666667e-1f + h2 * (8.3333333e-3f + h2 * (-1.9841270e-4f + h2 * 2.7557319e-6f))));
-  const v4 c1 =
-      1.0f + h2 * (-0.5f + h2 * (4.1666667e-2f + h2 * (-1.3888889e-3f + h2 * (2.4801587e-5f + h2 * -2.7557319e-7f))));
-  const v4 c2 = c1 * c1 - s1 * s1;
-  const v4 s2 = 2.0f * c1 * s1;
-  c = c2 * c2 - s2 * s2;
-  s = 2.0f * c2 * s2;
-}
-
-// d^q for d in (0, 1], q > 0 not a whole number: 2^(q log2 d) with a log2 from the
-// exponent bits and an atanh series, and an exp2 from a Taylor polynomial.
-// Relative error about 1e-6; values below 2^-126 become 0.
-inline v4 fractionalPower(v4 d, float q) {
-  const v4i bits = std::bit_cast<v4i>(d);
-  v4i e = ((bits >> 23) & 0xff) - 127;
-  v4 m = std::bit_cast<v4>((bits & 0x7fffff) | 0x3f800000);  // 1 <= m < 2
-  const v4i big = m > 1.41421356f;                           // -1 where true
-  m = big ? m * 0.5f : m;
-  e = e - big;
-  const v4 z = (m - 1.0f) / (m + 1.0f);
-  const v4 z2 = z * z;
-  const v4 lnm = 2.0f * z * (1.0f + z2 * (0.33333333f + z2 * (0.2f + z2 * (0.14285714f + z2 * 0.11111111f))));
-  v4 y = q * (__builtin_convertvector(e, v4) + lnm * 1.44269504f);
-  const v4i tiny = y < -125.0f;
-  y = tiny ? splat(-125.0f) : y;
-  const v4 i = (y + 12582912.0f) - 12582912.0f;
-  const v4 f = (y - i) * 0.69314718f;
-  const v4 p = 1.0f + f * (1.0f + f * (0.5f + f * (1.6666667e-1f + f * (4.1666667e-2f + f * (8.3333333e-3f + f * (1.3888889e-3f + f * 1.9841270e-4f))))));
-  const v4i scale = (__builtin_convertvector(i, v4i) + 127) << 23;
-  const v4 r = p * std::bit_cast<v4>(scale);
-  return tiny ? splat(0.0f) : r;
-}
-
-struct Block {
-  v4 ux[VEC], uy[VEC], uz[VEC];
-};
-
-// The element pattern of one group over a block of directions.
-inline void groupPattern(const PreparedArray& a, const PreparedArray::Group& g, const Block& b, v4 f[VEC]) {
-  const int qi = a.pattern.q == std::floor(a.pattern.q) && a.pattern.q <= 64 ? static_cast<int>(a.pattern.q) : -1;
-  const float q = static_cast<float>(a.pattern.q);
-  for (int k = 0; k < VEC; ++k) {
-    const v4 d = g.px * b.ux[k] + g.py * b.uy[k] + g.pz * b.uz[k];
-    const v4i front = d > 0.0f;
-    v4 p;
-    if (qi >= 0) {
-      p = splat(1.0f);
-      v4 base = d;
-      for (int e = qi; e > 0; e >>= 1) {
-        if (e & 1) p = p * base;
-        base = base * base;
-      }
-    } else {
-      p = fractionalPower(front ? d : splat(1.0f), q);
-    }
-    f[k] = front ? p : splat(0.0f);
-  }
-}
-
-// Elements summed in float between two additions into the double totals.
-constexpr std::size_t FLUSH = 2048;
-
-void blockPower(const PreparedArray& a, const Block& b, double out[LANES]) {
-  double totR[LANES] = {}, totI[LANES] = {};
-  v4 midR[VEC] = {}, midI[VEC] = {};
-  std::size_t pending = 0;
-  auto flush = [&] {
-    for (int k = 0; k < VEC; ++k)
-      for (int l = 0; l < 4; ++l) {
-        totR[4 * k + l] += static_cast<double>(midR[k][l]);
-        totI[4 * k + l] += static_cast<double>(midI[k][l]);
-      }
-    for (int k = 0; k < VEC; ++k) midR[k] = midI[k] = splat(0.0f);
-    pending = 0;
-  };
-  const bool iso = a.pattern.isotropic;
-  for (const auto& g : a.groups) {
-    v4 f[VEC];
-    if (!iso) {
-      groupPattern(a, g, b, f);
-      bool any = false;
-      for (int k = 0; k < VEC; ++k)
-        for (int l = 0; l < 4; ++l) any = any || f[k][l] != 0.0f;
-      if (!any) continue;
-    }
-    for (std::size_t start = g.begin; start < g.end;) {
-      const std::size_t stop = std::min(g.end, start + FLUSH);
-      v4 sr[VEC] = {}, si[VEC] = {};
-      for (std::size_t n = start; n < stop; ++n) {
-        const float xn = a.x[n], yn = a.y[n], zn = a.z[n], wr = a.wr[n], wi = a.wi[n];
-#pragma GCC unroll 4
-        for (int k = 0; k < VEC; ++k) {
-          const v4 ph = xn * b.ux[k] + yn * b.uy[k] + zn * b.uz[k];
-          v4 s, c;
-          sinCos(ph, s, c);
-          sr[k] += wr * c - wi * s;
-          si[k] += wr * s + wi * c;
-        }
-      }
-      for (int k = 0; k < VEC; ++k) {
-        midR[k] += iso ? sr[k] : f[k] * sr[k];
-        midI[k] += iso ? si[k] : f[k] * si[k];
-      }
-      pending += stop - start;
-      if (pending >= FLUSH) flush();
-      start = stop;
-    }
-  }
-  flush();
-  for (int l = 0; l < LANES; ++l) out[l] = totR[l] * totR[l] + totI[l] * totI[l];
-}
+// Directions handed to one piece of work.
+constexpr std::size_t DIRECTION_BLOCK = 256;
+// Elements handed to one piece of work when there are few directions.
+constexpr std::size_t ELEMENT_SLICE = 4096;
 
 }  // namespace
 
@@ -182,6 +56,7 @@ PreparedArray prepareArray(const std::vector<Record>& elements, const ElementPat
   a.z.resize(n);
   a.wr.resize(n);
   a.wi.resize(n);
+  std::vector<double> weights(2 * n);
   for (std::size_t j = 0; j < n; ++j) {
     const Record& r = elements[order[j]];
     const double px = r.X - a.centre.x, py = r.Y - a.centre.y, pz = r.Z - a.centre.z;
@@ -196,10 +71,8 @@ PreparedArray prepareArray(const std::vector<Record>& elements, const ElementPat
       wi = wr * s + wi * c;
       wr = tr;
     }
-    a.wr[j] = static_cast<float>(wr);
-    a.wi[j] = static_cast<float>(wi);
-    a.sumAbs += std::hypot(wr, wi);
-    a.sumPower += wr * wr + wi * wi;
+    weights[2 * j] = wr;
+    weights[2 * j + 1] = wi;
     if (pattern.isotropic) continue;
     if (a.groups.empty() || key(order[j]) != key(order[j - 1])) {
       PreparedArray::Group g;
@@ -211,83 +84,118 @@ PreparedArray prepareArray(const std::vector<Record>& elements, const ElementPat
     }
     a.groups.back().end = j + 1;
   }
+  double largest = 0;
+  for (std::size_t j = 0; j < n; ++j) largest = std::max(largest, std::hypot(weights[2 * j], weights[2 * j + 1]));
+  if (largest > 0) {
+    int e = 0;
+    std::frexp(largest, &e);
+    a.weightScale = std::ldexp(1.0, -e);
+  }
+  for (std::size_t j = 0; j < n; ++j) {
+    const double wr = weights[2 * j] * a.weightScale, wi = weights[2 * j + 1] * a.weightScale;
+    a.wr[j] = static_cast<float>(wr);
+    a.wi[j] = static_cast<float>(wi);
+    a.sumAbs += std::hypot(wr, wi);
+    a.sumPower += wr * wr + wi * wi;
+  }
   if (pattern.isotropic && n > 0) {
     PreparedArray::Group g;
     g.begin = 0;
     g.end = n;
     a.groups.push_back(g);
   }
+  a.grid = planarGridOf(a.x, a.y, a.z, a.wr, a.wi, a.groups, pattern.isotropic);
   return a;
 }
 
-std::vector<double> arrayPower(const PreparedArray& array, const Directions& dirs, int threads) {
+kernels::ElementSet PreparedArray::elementSet() const {
+  kernels::ElementSet s;
+  s.x = x.data();
+  s.y = y.data();
+  s.z = z.data();
+  s.wr = wr.data();
+  s.wi = wi.data();
+  s.runs = groups.data();
+  s.runCount = groups.size();
+  s.isotropic = pattern.isotropic;
+  s.q = pattern.q;
+  return s;
+}
+
+std::vector<std::complex<double>> arrayField(const PreparedArray& array, const Directions& dirs, int threads) {
   const std::size_t count = dirs.size();
-  std::vector<double> power(count, 0.0);
-  if (count == 0 || array.size() == 0) return power;
-  const std::size_t blocks = (count + LANES - 1) / LANES;
+  std::vector<std::complex<double>> field(count);
+  if (count == 0 || array.size() == 0) return field;
+  // Few directions are shared out by slices of the elements as well: the
+  // slices and blocks depend only on the counts, never on the threads, and
+  // the slices' sums are added in their order.
+  const std::size_t block = count <= 2048 ? 64 : DIRECTION_BLOCK;
+  const std::size_t blocks = (count + block - 1) / block;
+  std::vector<std::vector<kernels::ElementRun>> slices(1, array.groups);
+  if (count <= 2048 && !array.onGrid() && array.size() > 2 * ELEMENT_SLICE) {
+    slices.clear();
+    std::vector<kernels::ElementRun> slice;
+    std::size_t held = 0;
+    for (kernels::ElementRun run : array.groups)
+      while (run.begin < run.end) {
+        kernels::ElementRun part = run;
+        part.end = std::min(run.end, run.begin + (ELEMENT_SLICE - held));
+        slice.push_back(part);
+        held += part.end - part.begin;
+        run.begin = part.end;
+        if (held == ELEMENT_SLICE) {
+          slices.push_back(slice);
+          slice.clear();
+          held = 0;
+        }
+      }
+    if (!slice.empty()) slices.push_back(slice);
+  }
+  const std::size_t ns = slices.size();
+  std::vector<double> re(ns * count), im(ns * count);
   // Small jobs are not worth a thread each.
   const double work = static_cast<double>(count) * static_cast<double>(array.size());
-  const int used = work < 2e5 ? 1 : threads;
-  parallelFor(blocks, used, [&](std::size_t bi) {
-    Block b;
-    const std::size_t first = bi * LANES;
-    for (int l = 0; l < LANES; ++l) {
-      const std::size_t i = std::min(first + static_cast<std::size_t>(l), count - 1);
-      b.ux[l / 4][l % 4] = dirs.x[i];
-      b.uy[l / 4][l % 4] = dirs.y[i];
-      b.uz[l / 4][l % 4] = dirs.z[i];
+  if (array.onGrid()) blasOnOneThread();
+  parallelFor(blocks * ns, work < 2e5 ? 1 : threads, [&](std::size_t job) {
+    const std::size_t b = job / ns, sl = job % ns;
+    const std::size_t first = b * block, m = std::min(block, count - first);
+    if (array.onGrid()) {
+      gridField(array.grid, array.pattern.isotropic, array.pattern.q, dirs.x.data() + first, dirs.y.data() + first,
+                dirs.z.data() + first, m, field.data() + first);
+      return;
     }
-    double out[LANES];
-    blockPower(array, b, out);
-    for (int l = 0; l < LANES && first + static_cast<std::size_t>(l) < count; ++l)
-      power[first + static_cast<std::size_t>(l)] = out[l];
+    kernels::ElementSet set = array.elementSet();
+    set.runs = slices[sl].data();
+    set.runCount = slices[sl].size();
+    kernels::fieldAt(set, dirs.x.data() + first, dirs.y.data() + first, dirs.z.data() + first, m,
+                     re.data() + sl * count + first, im.data() + sl * count + first);
   });
+  if (!array.onGrid())
+    for (std::size_t i = 0; i < count; ++i) {
+      std::complex<double> f = 0;
+      for (std::size_t sl = 0; sl < ns; ++sl) f += std::complex<double>(re[sl * count + i], im[sl * count + i]);
+      field[i] = f;
+    }
+  return field;
+}
+
+std::vector<double> arrayPower(const PreparedArray& array, const Directions& dirs, int threads) {
+  const auto field = arrayField(array, dirs, threads);
+  std::vector<double> power(field.size());
+  for (std::size_t i = 0; i < field.size(); ++i) power[i] = std::norm(field[i]);
   return power;
 }
 
 double pairSum(const PreparedArray& a, int threads) {
   const std::size_t n = a.size();
   if (n == 0) return 0;
-  // Row m pairs element m with the elements after it; rows are dealt out in
-  // interleaved order so that every thread gets long and short rows.
+  // Row m pairs element m with the elements after it; the rows are summed in
+  // their order once all are done.
   std::vector<double> rows(n, 0.0);
-  parallelFor(n, n > 256 ? threads : 1, [&](std::size_t i) {
-    const std::size_t m = (i % 2 == 0) ? i / 2 : n - 1 - i / 2;
-    const float xm = a.x[m], ym = a.y[m], zm = a.z[m], wr = a.wr[m], wi = a.wi[m];
-    double total = 0;
-    for (std::size_t start = m + 1; start < n;) {
-      const std::size_t stop = std::min(n, start + FLUSH);
-      v4 acc = splat(0.0f);
-      std::size_t j = start;
-      for (; j + 4 <= stop; j += 4) {
-        v4 dx = splat(0.0f), dy = dx, dz = dx, re = dx;
-        for (int l = 0; l < 4; ++l) {
-          const std::size_t q = j + static_cast<std::size_t>(l);
-          dx[l] = a.x[q] - xm;
-          dy[l] = a.y[q] - ym;
-          dz[l] = a.z[q] - zm;
-          re[l] = wr * a.wr[q] + wi * a.wi[q];
-        }
-        const v4 r2 = dx * dx + dy * dy + dz * dz;
-        v4 r = r2;
-        for (int l = 0; l < 4; ++l) r[l] = std::sqrt(r2[l]);
-        v4 s, c;
-        sinCos(r, s, c);
-        const v4i small = r < 1e-6f;
-        const v4 sinc = small ? splat(1.0f) : s / (small ? splat(1.0f) : r);
-        acc += re * sinc;
-      }
-      double part = static_cast<double>(acc[0]) + acc[1] + acc[2] + acc[3];
-      for (; j < stop; ++j) {
-        const float dx = a.x[j] - xm, dy = a.y[j] - ym, dz = a.z[j] - zm;
-        const double r = std::sqrt(static_cast<double>(dx * dx + dy * dy + dz * dz));
-        const double re = static_cast<double>(wr) * a.wr[j] + static_cast<double>(wi) * a.wi[j];
-        part += re * (r < 1e-6 ? 1.0 : std::sin(r) / r);
-      }
-      total += part;
-      start = stop;
-    }
-    rows[m] = 2 * total + static_cast<double>(wr) * wr + static_cast<double>(wi) * wi;
+  const kernels::ElementSet set = a.elementSet();
+  parallelFor(n, n > 256 ? threads : 1, [&](std::size_t m) {
+    const double wr = a.wr[m], wi = a.wi[m];
+    rows[m] = 2 * kernels::sincRow(set, n, m) + wr * wr + wi * wi;
   });
   double sum = 0;
   for (double r : rows) sum += r;

@@ -1,16 +1,19 @@
 #pragma once
 // The far-field sum of an array, evaluated for lists of directions on all the
-// machine's cores.
+// machine's cores (OpenMP), on the vector units (Highway: field_kernels.hpp).
 //
 // Positions in an element file are phase radians, so the field in the direction
 // of the unit vector u is F(u) = sum over n of w_n g_n(u) exp(+j r_n . u), with
 // w_n the excitation (times exp(-j r_n . u0) when the beam is steered to u0) and
 // g_n the element pattern: 1 for isotropic elements, or max(0, p_n . u)^Q with
 // p_n the element's pointing direction (row 3 of its orientation matrix).
+#include <complex>
 #include <cstddef>
 #include <vector>
 
+#include "pattern/field_kernels.hpp"
 #include "pattern/parallel.hpp"
+#include "pattern/planar_grid.hpp"
 #include "store/record.hpp"
 
 namespace kaldo::pattern {
@@ -36,19 +39,28 @@ struct ElementPattern {
 // array's bounding box (a shift of the origin changes only the phase of F), and
 // elements with the same pointing direction are kept together so that their
 // element pattern is evaluated once per direction.
+// The weights are scaled by a power of two that brings the largest to between
+// 1/2 and 1, so that excitations of any magnitude a file holds (up to 3e38, or
+// down to the smallest subnormal) are summed in full single precision; every
+// figure is a ratio, and none depends on the scale.
 struct PreparedArray {
-  struct Group {
-    std::size_t begin = 0, end = 0;
-    float px = 0, py = 0, pz = 1;  // pointing direction of the group's elements
-  };
+  // A run of elements sharing one pointing direction (px, py, pz).
+  using Group = kernels::ElementRun;
   std::vector<float> x, y, z;  // phase radians about the centre
-  std::vector<float> wr, wi;   // weights, steering included
+  std::vector<float> wr, wi;   // weights, steering included, times weightScale
   std::vector<Group> groups;
   ElementPattern pattern;
-  Vec3d centre;         // bounding-box centre, phase radians
-  double sumAbs = 0;    // sum of |w_n|
-  double sumPower = 0;  // sum of |w_n|^2
+  Vec3d centre;             // bounding-box centre, phase radians
+  double weightScale = 1;   // the power of two the excitations were multiplied by
+  double sumAbs = 0;        // sum of |w_n| (scaled)
+  double sumPower = 0;      // sum of |w_n|^2 (scaled)
+  // The elements on a planar grid, when they lie on one dense enough to pay
+  // (empty xs otherwise): the field is then worked out through it.
+  PlanarGrid grid;
   std::size_t size() const { return x.size(); }
+  bool onGrid() const { return !grid.xs.empty(); }
+  // The elements and runs as the vector kernels take them.
+  kernels::ElementSet elementSet() const;
 };
 
 // Prepares the elements.  steer, when given, is the unit vector the beam is
@@ -72,7 +84,11 @@ struct Directions {
   }
 };
 
-// |F|^2 in each direction, computed with the given number of threads.
+// F in each direction (scaled as the weights are), computed with the given
+// number of threads; the same numbers on any number of threads.
+std::vector<std::complex<double>> arrayField(const PreparedArray& array, const Directions& dirs, int threads);
+
+// |F|^2 in each direction, as arrayField.
 std::vector<double> arrayPower(const PreparedArray& array, const Directions& dirs, int threads);
 
 // A sensible default thread count: the machine's hardware threads.

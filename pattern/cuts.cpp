@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
+#include <tuple>
 #include <limits>
 
 namespace kaldo::pattern {
@@ -29,6 +31,86 @@ double wrap180(double deg) {
   double d = std::fmod(deg + 180.0, 360.0);
   if (d < 0) d += 360.0;
   return d - 180.0;
+}
+
+// The array as a cut sees it.  Along a phi cut the phase of an element is
+// s sin(theta) + z cos(theta), s its distance along the cut's azimuth, so the
+// elements of one pointing group with the same s and z act as one; along a
+// conical cut (theta fixed) z cos(theta) is a fixed phase, and the elements of
+// a group with the same x and y act as one.  Positions within
+// gridTolerance share a place.  A principal cut of an n x n grid sums n
+// elements instead of n^2.
+PreparedArray collapsedForCut(const PreparedArray& a, const CutPath& path) {
+  const std::size_t n = a.size();
+  double largest = 0;
+  for (std::size_t i = 0; i < n; ++i)
+    largest = std::max({largest, std::fabs(double{a.x[i]}), std::fabs(double{a.y[i]}), std::fabs(double{a.z[i]})});
+  const double tol = gridTolerance(largest);
+  double sf, cf;
+  sinCosDeg(path.fixedDeg, sf, cf);
+  struct Key {
+    std::size_t group;
+    long long p, q;
+    std::size_t index;
+  };
+  std::vector<Key> keys;
+  keys.reserve(n);
+  std::vector<double> along(n), height(n);
+  for (std::size_t g = 0; g < a.groups.size(); ++g)
+    for (std::size_t i = a.groups[g].begin; i < a.groups[g].end; ++i) {
+      const double x = a.x[i], y = a.y[i], z = a.z[i];
+      if (path.conical) {
+        along[i] = x;
+        height[i] = y;
+      } else {
+        along[i] = x * cf + y * sf;
+        height[i] = z;
+      }
+      keys.push_back({g, std::llround(along[i] / tol), std::llround(height[i] / tol), i});
+    }
+  std::sort(keys.begin(), keys.end(), [](const Key& l, const Key& r) {
+    return std::tie(l.group, l.p, l.q, l.index) < std::tie(r.group, r.p, r.q, r.index);
+  });
+  PreparedArray c;
+  c.pattern = a.pattern;
+  c.centre = a.centre;
+  c.weightScale = a.weightScale;
+  c.sumAbs = a.sumAbs;
+  c.sumPower = a.sumPower;
+  // (In a conical cut cf is the cosine of its theta.)
+  std::vector<std::complex<double>> w;
+  for (std::size_t k = 0; k < keys.size(); ++k) {
+    const Key& key = keys[k];
+    const std::size_t i = key.index;
+    std::complex<double> wi(a.wr[i], a.wi[i]);
+    if (path.conical) wi *= std::polar(1.0, double{a.z[i]} * cf);
+    const bool same = k > 0 && keys[k - 1].group == key.group && keys[k - 1].p == key.p && keys[k - 1].q == key.q;
+    if (same) {
+      w.back() += wi;
+      continue;
+    }
+    if (k == 0 || keys[k - 1].group != key.group) {
+      PreparedArray::Group g = a.groups[key.group];
+      g.begin = g.end = c.x.size();
+      c.groups.push_back(g);
+    }
+    if (path.conical) {
+      c.x.push_back(a.x[i]);
+      c.y.push_back(a.y[i]);
+      c.z.push_back(0.0f);
+    } else {
+      c.x.push_back(static_cast<float>(along[i] * cf));
+      c.y.push_back(static_cast<float>(along[i] * sf));
+      c.z.push_back(a.z[i]);
+    }
+    w.push_back(wi);
+    c.groups.back().end = c.x.size();
+  }
+  for (const auto& v : w) {
+    c.wr.push_back(static_cast<float>(v.real()));
+    c.wi.push_back(static_cast<float>(v.imag()));
+  }
+  return c;
 }
 
 struct Cut {
@@ -85,6 +167,28 @@ void refineExtrema(const Cut& cut, std::vector<double> a, std::vector<double> b,
       }
       a[i] = best == 0 ? c : c - step;
       b[i] = best == POINTS - 1 ? c : c + step;
+    }
+  }
+  if (sign > 0) {
+    // A maximum: the parabola through three samples h apart puts the top off by
+    // a bias of order h^2 (the lobe is not symmetric).  Centred on the first
+    // vertex, the vertices from the samples h and 2h either side are taken
+    // (4 v(h) - v(2h)) / 3, which leaves the bias of order h^4.
+    std::vector<double> t5;
+    for (std::size_t i = 0; i < m; ++i) {
+      const double centre = std::isfinite(vertex[i]) ? vertex[i] : theta[i];
+      for (int j = -2; j <= 2; ++j) t5.push_back(centre + j * 0.5 * (b[i] - a[i]));
+    }
+    const auto p5 = cut.eval(t5);
+    for (std::size_t i = 0; i < m; ++i) {
+      const double* q = &p5[5 * i];
+      const double h = 0.5 * (b[i] - a[i]), centre = t5[5 * i + 2];
+      auto top = [](double lo, double mid, double hi, double spacing) {
+        const double den = lo - 2 * mid + hi;
+        return den < 0 ? 0.5 * spacing * (lo - hi) / den : std::numeric_limits<double>::quiet_NaN();
+      };
+      const double shift = (4 * top(q[1], q[2], q[3], h) - top(q[0], q[2], q[4], 2 * h)) / 3;
+      if (std::isfinite(shift) && std::fabs(shift) <= std::fabs(h)) vertex[i] = centre + shift;
     }
   }
   std::vector<double> t;
@@ -182,7 +286,8 @@ CutFigures analyseCut(const PreparedArray& array, const CutPath& path, double st
   f.halfPowerLeftDeg = f.halfPowerRightDeg = f.nullLeftDeg = f.nullRightDeg = f.sidelobeAngleDeg = NaN;
   f.tenDbLeftDeg = f.tenDbRightDeg = f.beamwidth10dbDeg = NaN;
   f.stepDeg = analysisStep(array, path, stepDeg);
-  const Cut cut{array, path, threads};
+  const PreparedArray few = collapsedForCut(array, path);
+  const Cut cut{few.size() < array.size() ? few : array, path, threads};
   const long count = std::lround(360.0 / f.stepDeg);
   const double h = f.stepDeg;
   std::vector<double> thetas(static_cast<std::size_t>(count));
@@ -333,7 +438,9 @@ CutFigures analyseCut(const PreparedArray& array, const CutPath& path, double st
     // one nearest the peak is reported.
     const double from = std::fabs(wrap180(th - f.peakAngleDeg));
     const bool higher = lp[i] > worst * (1 + 1e-4);
-    const bool level = lp[i] >= worst * (1 - 1e-4) && from < std::fabs(wrap180(f.sidelobeAngleDeg - f.peakAngleDeg));
+    // (distances within 1e-3 degree are equal: the lower angle stays).
+    const bool level =
+        lp[i] >= worst * (1 - 1e-4) && from < std::fabs(wrap180(f.sidelobeAngleDeg - f.peakAngleDeg)) - 1e-3;
     if (higher || level) {
       worst = std::max(worst, lp[i]);
       f.sidelobeDb = db;

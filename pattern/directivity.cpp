@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
+#include <limits>
 #include <numeric>
+
+#include "numeric/chirp_z.hpp"
 
 namespace kaldo::pattern {
 
@@ -43,10 +47,14 @@ struct Plan {
 
 double margin(double x) { return 4.0 * std::cbrt(x) + 8.0; }
 
+// A count worked out in doubles, as an int: at most 2^24, whatever size of
+// array (or NaN) it came from; the budget then thins it further.
+int cappedCount(double v) { return v >= 16777216.0 ? 16777216 : (v >= 1 ? static_cast<int>(v) : 1); }
+
 int ringCount(const Plan& p, double sinTheta, int minimum) {
   if (p.symmetric) return 1;
   const double x = 2.0 * p.rho * sinTheta;
-  return std::max(minimum, static_cast<int>(std::ceil(x + margin(x))));
+  return std::max(minimum, cappedCount(std::ceil(x + margin(x))));
 }
 
 void ruleOf(const Plan& p, std::vector<double>& mu, std::vector<double>& w, int threads) {
@@ -77,6 +85,100 @@ void ruleOf(const Plan& p, std::vector<double>& mu, std::vector<double>& w, int 
 int minimumRing(const PreparedArray& a) { return a.pattern.isotropic ? 8 : 64; }
 
 }  // namespace
+
+double latticePairSum(const PlanarGrid& g, int threads) {
+  // The weights on the lattice, padded to twice their extent (a power of two
+  // each way) so that the circular autocorrelation is the plain one.
+  const long kx = g.ix.back() + 1, ky = g.iy.back() + 1;
+  std::size_t px = 1, py = 1;
+  while (px < static_cast<std::size_t>(2 * kx)) px *= 2;
+  while (py < static_cast<std::size_t>(2 * ky)) py *= 2;
+  if (px * py > LAG_GRID_LIMIT) return std::numeric_limits<double>::quiet_NaN();
+  using C = std::complex<double>;
+  std::vector<C> grid(px * py);
+  for (std::size_t k = 0; k < g.ny(); ++k)
+    for (std::size_t i = 0; i < g.nx(); ++i)
+      grid[static_cast<std::size_t>(g.iy[k]) * px + static_cast<std::size_t>(g.ix[i])] = C(g.weights[0][k * g.nx() + i]);
+  auto transform = [&](bool inverse) {
+    parallelFor(py, threads, [&](std::size_t r) {
+      std::vector<C> row(grid.begin() + static_cast<std::ptrdiff_t>(r * px), grid.begin() + static_cast<std::ptrdiff_t>((r + 1) * px));
+      fourierTransform(row, inverse);
+      std::copy(row.begin(), row.end(), grid.begin() + static_cast<std::ptrdiff_t>(r * px));
+    });
+    parallelFor(px, threads, [&](std::size_t c) {
+      std::vector<C> col(py);
+      for (std::size_t r = 0; r < py; ++r) col[r] = grid[r * px + c];
+      fourierTransform(col, inverse);
+      for (std::size_t r = 0; r < py; ++r) grid[r * px + c] = col[r];
+    });
+  };
+  transform(false);
+  for (C& v : grid) v = std::norm(v);
+  transform(true);
+  // R(a, b) / (px py) at lag (a dx, b dy), against sin(rho) / rho.
+  std::vector<double> rows(py);
+  parallelFor(py, threads, [&](std::size_t r) {
+    const long b = r < py / 2 ? static_cast<long>(r) : static_cast<long>(r) - static_cast<long>(py);
+    double sum = 0;
+    for (std::size_t c = 0; c < px; ++c) {
+      const long lag = c < px / 2 ? static_cast<long>(c) : static_cast<long>(c) - static_cast<long>(px);
+      const double rho = std::hypot(static_cast<double>(lag) * g.dx, static_cast<double>(b) * g.dy);
+      sum += grid[r * px + c].real() * (rho < 1e-9 ? 1.0 : std::sin(rho) / rho);
+    }
+    rows[r] = sum;
+  });
+  double total = 0;
+  for (double v : rows) total += v;
+  return total / static_cast<double>(px * py);
+}
+
+std::vector<Vec3d> gridPeakCandidates(const PreparedArray& a, std::size_t count, int threads, double& spacing) {
+  // |F|^2 holds no frequency in u above twice the largest |x| (in v, |y|):
+  // samples pi / (2 L) apart see every lobe.
+  double lx = 0, ly = 0;
+  for (float v : a.grid.xs) lx = std::max(lx, std::fabs(double{v}));
+  for (float v : a.grid.ys) ly = std::max(ly, std::fabs(double{v}));
+  auto samples = [](double l) {
+    const double m = std::ceil(2.0 / (PI / (2 * std::max(l, 1.0))));
+    return static_cast<std::size_t>(std::clamp(m, 16.0, 2048.0));
+  };
+  const std::size_t mu = samples(lx), mv = samples(ly);
+  spacing = std::max(2.0 / static_cast<double>(mu), 2.0 / static_cast<double>(mv));
+  std::vector<double> us(mu), vs(mv);
+  for (std::size_t i = 0; i < mu; ++i) us[i] = -1 + (static_cast<double>(i) + 0.5) * 2 / static_cast<double>(mu);
+  for (std::size_t j = 0; j < mv; ++j) vs[j] = -1 + (static_cast<double>(j) + 0.5) * 2 / static_cast<double>(mv);
+  struct Peak {
+    double power;
+    Vec3d u;
+  };
+  std::vector<Peak> peaks;
+  std::vector<std::complex<double>> f(mu * mv);
+  // Isotropic elements in a plane radiate alike on both sides: the front serves.
+  for (int side : a.pattern.isotropic ? std::vector<int>{1} : std::vector<int>{1, -1}) {
+    gridFieldUV(a.grid, a.pattern.isotropic, a.pattern.q, us, vs, side, f.data(), threads);
+    auto at = [&](long i, long j) {
+      if (i < 0 || j < 0 || i >= static_cast<long>(mu) || j >= static_cast<long>(mv)) return -1.0;
+      return std::norm(f[static_cast<std::size_t>(j) * mu + static_cast<std::size_t>(i)]);
+    };
+    for (long j = 0; j < static_cast<long>(mv); ++j)
+      for (long i = 0; i < static_cast<long>(mu); ++i) {
+        const double c = at(i, j);
+        if (!(c > 0)) continue;
+        bool top = true;
+        for (long dj = -1; dj <= 1 && top; ++dj)
+          for (long di = -1; di <= 1 && top; ++di)
+            if ((di || dj) && (at(i + di, j + dj) > c || (at(i + di, j + dj) == c && (dj < 0 || (dj == 0 && di < 0)))))
+              top = false;
+        if (!top) continue;
+        const double u = us[static_cast<std::size_t>(i)], v = vs[static_cast<std::size_t>(j)];
+        peaks.push_back({c, {u, v, side * std::sqrt(std::max(0.0, 1 - u * u - v * v))}});
+      }
+  }
+  std::sort(peaks.begin(), peaks.end(), [](const Peak& l, const Peak& r) { return l.power > r.power; });
+  std::vector<Vec3d> out;
+  for (std::size_t k = 0; k < peaks.size() && k < count; ++k) out.push_back(peaks[k].u);
+  return out;
+}
 
 void gaussLegendre(int n, std::vector<double>& nodes, std::vector<double>& weights, int threads) {
   nodes.assign(static_cast<std::size_t>(n), 0.0);
@@ -202,6 +304,35 @@ SphereRule sphereRule(const PreparedArray& a, double budget, int threads) {
   const std::size_t n = a.size();
   if (n == 0) return res;
 
+  if (a.pattern.isotropic && a.onGrid() && a.grid.lattice) {
+    // A planar lattice of isotropic elements: the mean of |F|^2 is the exact
+    // pair sum over the lattice's lags, and the peak comes from the u-v grid.
+    const double mean = latticePairSum(a.grid, threads);
+    if (std::isfinite(mean)) {
+      res.meanPower = mean;
+      res.pairs = true;
+      std::vector<Vec3d> cand;
+      for (const auto& e : extra) cand.push_back(normalised(e));
+      double spacing = 0;
+      for (const Vec3d& c : gridPeakCandidates(a, 6, threads, spacing)) cand.push_back(c);
+      res.directions = 0;
+      std::vector<double> cp;
+      refinePeaks(a, cand, cp, spacing, threads);
+      double highest = 0;
+      for (double v : cp) highest = std::max(highest, v);
+      std::size_t bi = 0;
+      while (bi + 1 < cand.size() && cp[bi] < highest * (1 - 1e-5)) ++bi;
+      if (cand.empty() || !(cp[bi] > 0) || !(res.meanPower > 0)) {
+        res.radiates = false;
+        return res;
+      }
+      res.peak = cand[bi];
+      res.peakPower = cp[bi];
+      res.dbi = 10 * std::log10(res.peakPower / res.meanPower);
+      return res;
+    }
+  }
+
   // Candidate polar axes: the coordinate axes and, when every element points the
   // same way and has an element pattern, that direction.
   std::vector<Vec3d> axes = {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}};
@@ -233,7 +364,7 @@ SphereRule sphereRule(const PreparedArray& a, double budget, int threads) {
     const bool flat = hi - lo < 1e-4;
     p.symmetric = a.pattern.isotropic && p.rho < 1e-4;
     const bool pointingAxis = onePointing && &axis == &axes[0];
-    const int full = std::max(nodeMin, static_cast<int>(std::ceil((degree + extraDegree + margin(degree) + 1) / 2)));
+    const int full = std::max(nodeMin, cappedCount(std::ceil((degree + extraDegree + margin(degree) + 1) / 2)));
     if (pointingAxis && flat) {
       p.cover = Cover::Mirror;
       p.mirrorFactor = 1;
@@ -260,13 +391,15 @@ SphereRule sphereRule(const PreparedArray& a, double budget, int threads) {
     if (best.cost < 0 || p.cost < best.cost) best = p;
   }
 
-  // Past the budget the sampling is thinned evenly in both directions.
+  // Past the budget (elements x directions, and MAX_SPHERE_DIRECTIONS
+  // directions) the sampling is thinned evenly in both directions.
+  budget = std::min(budget, MAX_SPHERE_DIRECTIONS * static_cast<double>(n));
   if (best.cost * static_cast<double>(n) > budget) {
     // For isotropic elements the mean then comes from the pair sum and the
     // samples only seed the search for the peak: fewer do.
     const double target = a.pattern.isotropic ? budget / 5 : budget;
     const double scale = std::sqrt(target / (best.cost * static_cast<double>(n)));
-    best.nodes = std::max(nodeMin, static_cast<int>(best.nodes * scale));
+    best.nodes = std::max(nodeMin, cappedCount(best.nodes * scale));
     best.rho *= scale;
     res.approximate = true;
   }

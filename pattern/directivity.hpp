@@ -46,6 +46,25 @@ SphereRule sphereRule(const PreparedArray& array, double budget, int threads);
 DirectivityResult directivity(const PreparedArray& array, const std::vector<Vec3d>& extra, int threads,
                               double budget);
 
+// The most directions the integration samples, whatever the budget: a bound
+// on its memory.
+constexpr double MAX_SPHERE_DIRECTIONS = 4e6;
+
+// The lags of the largest lattice whose pair sum is worked out by FFT.
+constexpr std::size_t LAG_GRID_LIMIT = std::size_t{1} << 22;
+
+// (1 / 4 pi) times the integral of |F|^2 over the sphere for isotropic
+// elements on a planar lattice: the autocorrelation of the weights (by FFT)
+// against sin(rho) / rho of each lag.  NaN when the lattice's lags are more than
+// LAG_GRID_LIMIT.
+double latticePairSum(const PlanarGrid& grid, int threads);
+
+// The directions of the highest local maxima (at most count) of |F|^2 on u-v
+// grids of both hemispheres (the front alone for isotropic elements) fine
+// enough to see every lobe of a planar grid; spacing is set to the grid's
+// spacing in u (a starting step for refinePeaks).
+std::vector<Vec3d> gridPeakCandidates(const PreparedArray& array, std::size_t count, int threads, double& spacing);
+
 // Refines local maxima of |F|^2 starting from the given directions with the
 // given initial step (radians); returns the refined directions and their powers.
 void refinePeaks(const PreparedArray& array, std::vector<Vec3d>& dirs, std::vector<double>& power,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 
 #include "pattern/directivity.hpp"
 
@@ -12,6 +13,8 @@ double Beam::thetaDeg() const { return std::acos(std::clamp(u.z, -1.0, 1.0)) * 1
 double Beam::phiDeg() const {
   if (std::hypot(u.x, u.y) < 1e-7) return 0.0;
   const double p = std::atan2(u.y, u.x) * 180 / PI;
+  // Within float noise of the negative u axis the azimuth is 180, never -180.
+  if (p < -180 + 5e-3) return 180.0;
   return std::fabs(p) < 5e-3 ? 0.0 : p;
 }
 
@@ -21,17 +24,30 @@ SkyMap computeSkyMap(const PreparedArray& array, int size, const Vec3d* steer, i
   const Grid& g = m.grid;
   const std::size_t n = static_cast<std::size_t>(size);
   m.power.assign(n * n, 0.0);
-  Directions d;
-  std::vector<std::size_t> where;
-  for (int j = 0; j < size; ++j)
-    for (int i = 0; i < size; ++i)
-      if (g.visible(i, j)) {
-        const double u = g.u(i), v = g.v(j);
-        d.add({u, v, std::sqrt(std::max(0.0, 1 - u * u - v * v))});
-        where.push_back(static_cast<std::size_t>(j) * n + static_cast<std::size_t>(i));
-      }
-  const auto p = arrayPower(array, d, threads);
-  for (std::size_t k = 0; k < p.size(); ++k) m.power[where[k]] = p[k];
+  if (array.onGrid()) {
+    // A planar grid: the whole map is two matrix products.
+    std::vector<double> us(n), vs(n);
+    for (int i = 0; i < size; ++i) us[static_cast<std::size_t>(i)] = g.u(i);
+    for (int j = 0; j < size; ++j) vs[static_cast<std::size_t>(j)] = g.v(j);
+    std::vector<std::complex<double>> f(n * n);
+    gridFieldUV(array.grid, array.pattern.isotropic, array.pattern.q, us, vs, +1, f.data(), threads);
+    for (std::size_t k = 0; k < n * n; ++k) m.power[k] = std::norm(f[k]);
+    for (int j = 0; j < size; ++j)
+      for (int i = 0; i < size; ++i)
+        if (!g.visible(i, j)) m.power[static_cast<std::size_t>(j) * n + static_cast<std::size_t>(i)] = 0;
+  } else {
+    Directions d;
+    std::vector<std::size_t> where;
+    for (int j = 0; j < size; ++j)
+      for (int i = 0; i < size; ++i)
+        if (g.visible(i, j)) {
+          const double u = g.u(i), v = g.v(j);
+          d.add({u, v, std::sqrt(std::max(0.0, 1 - u * u - v * v))});
+          where.push_back(static_cast<std::size_t>(j) * n + static_cast<std::size_t>(i));
+        }
+    const auto p = arrayPower(array, d, threads);
+    for (std::size_t k = 0; k < p.size(); ++k) m.power[where[k]] = p[k];
+  }
 
   // Local maxima of the pixels (ties broken by position), the steering direction
   // too, refined; the highest is the main beam.

@@ -135,19 +135,6 @@ std::vector<double> ownPowers(const Layout& l, const std::vector<Cf>& w, int row
   return power;
 }
 
-// OpenBLAS's own threads are kept to one while the products run (the chunks
-// are shared among the threads here), and given back after.
-class OneBlasThread {
- public:
-  OneBlasThread() : was_(openblas_get_num_threads()) { openblas_set_num_threads(1); }
-  ~OneBlasThread() { openblas_set_num_threads(was_); }
-  OneBlasThread(const OneBlasThread&) = delete;
-  OneBlasThread& operator=(const OneBlasThread&) = delete;
-
- private:
-  int was_;
-};
-
 // The deviates of one trial.
 struct TrialDraws {
   std::vector<std::complex<double>> factor;  // multiplies each weight (amplitude, phase, failure)
@@ -364,7 +351,6 @@ ToleranceResult runTolerance(const std::vector<Record>& elements, const ElementP
     }
   if (!(width > 0)) width = 0.05;
   if (res.matrixProduct) {
-    const OneBlasThread blas;
     const Layout layout = layoutOf(elements, nominal, pattern);
     std::vector<Cf> w(static_cast<std::size_t>(rows) * n);
     for (std::size_t i = 0; i < n; ++i) w[i] = Cf(elements[i].Are, elements[i].Aim);

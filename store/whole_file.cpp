@@ -73,25 +73,30 @@ WholeFile readWholeFile(const std::string& path, std::uintmax_t maxBytes, const 
 }
 
 ElementFileContents readElementFileWhole(const std::string& path) {
-  ElementFileContents c;
   // The largest element file: the header and the most elements the count can hold.
   const WholeFile file =
       readWholeFile(path, static_cast<std::uintmax_t>(MAX_ELEMENTS + 1) * RECORD_BYTES, "an element file");
   if (!file.problem.empty()) {
+    ElementFileContents c;
     c.readProblem = file.problem;
     return c;
   }
-  c.size = file.bytes.size();
+  return elementFileContentsOf(file.bytes);
+}
+
+ElementFileContents elementFileContentsOf(const std::string& bytes) {
+  ElementFileContents c;
+  c.size = bytes.size();
   c.records = static_cast<long>(c.size / RECORD_BYTES);
   if (c.records >= 1) {
     Record header;
-    std::memcpy(&header, file.bytes.data(), RECORD_BYTES);
+    std::memcpy(&header, bytes.data(), RECORD_BYTES);
     decodeHeader(header, c.count, c.freq);
   }
   if (c.count >= 0 && c.count <= c.records - 1) {
     c.elements.resize(static_cast<std::size_t>(c.count));
     if (c.count > 0)
-      std::memcpy(static_cast<void*>(c.elements.data()), file.bytes.data() + RECORD_BYTES,
+      std::memcpy(static_cast<void*>(c.elements.data()), bytes.data() + RECORD_BYTES,
                   static_cast<std::size_t>(c.count) * RECORD_BYTES);
   }
   c.headerProblem = headerProblem(c.count, c.freq, c.records);

@@ -35,4 +35,7 @@ struct ElementFileContents {
 // Reads an element file of at most MAX_ELEMENTS element records.
 ElementFileContents readElementFileWhole(const std::string& path);
 
+// The contents of an element file whose bytes are at hand.
+ElementFileContents elementFileContentsOf(const std::string& bytes);
+
 }  // namespace kaldo

@@ -79,6 +79,25 @@ TEST(CommandLine, AnyOtherArgumentIsRefusedWithStatusTwo) {
   EXPECT_EQ(v.out, "");
 }
 
+// --record needs the file that receives the recording, and takes nothing more.
+TEST(CommandLine, RecordNeedsItsFile) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{{"--record"}, {"--record", ""},
+                                                                                     {"--record", "a", "b"}}) {
+    const fs::path dir = freshDirectory("cl-record");
+    writeFile(dir / "keyboard.txt", "0\ndemo.kel\n3\ny\n10\nex\nn\n");
+    const ProgramRun r = runProgram(KALDO_BINARY, dir, args);
+    EXPECT_EQ(r.status, 2) << args.size();
+    EXPECT_NE(r.err.find("--record needs the name of the file"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir / "demo.kel"));
+  }
+  // Piped lines are recorded too: the recording of a replay is its input.
+  const fs::path dir = freshDirectory("cl-record");
+  writeFile(dir / "keyboard.txt", "0\ndemo.kel\n3\ny\n10\nad,el,1\n1 2 3\n0 0\n0 0 0\nex\nn\n");
+  const ProgramRun r = runProgram(KALDO_BINARY, dir, {"--record", "rec.txt"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(readFile(dir / "rec.txt"), readFile(dir / "keyboard.txt"));
+}
+
 // Without arguments the program is the dialogue that runs in-process: the same
 // console bytes, errors, exit status, listing and element file, for a normal
 // end and for a fatal stop.

@@ -134,18 +134,24 @@ const std::string& exampleOf(const std::multimap<std::string, std::pair<std::str
   return none;
 }
 
-// The first session: typed after its prompts, kaldo writes exactly the
-// transcript, blank lines included; its command file replays it.
-TEST(Readme, FirstSessionRunsAsShown) {
-  auto ex = examples(readFile(fs::path(KALDO_SOURCE_DIR) / "README.md"));
-  const std::string& transcript = exampleOf(ex, "session");
-  fs::path dir = freshDirectory("readme-first");
+// Types the transcript's answers after its prompts in dir and checks that
+// kaldo writes exactly the transcript, blank lines included.
+void expectTranscript(const std::string& transcript, const fs::path& dir) {
   std::ostringstream con, err;
   TranscriptTyping typing(transcript, con);
   std::istream kb(&typing);
   EXPECT_EQ(kaldo::runKaldo(kb, con, err, dir), 0) << err.str();
   EXPECT_EQ(typing.mismatch, "");
   EXPECT_EQ(trimmedLines(con.str()), transcript);
+}
+
+// The first session: typed after its prompts, kaldo writes exactly the
+// transcript; its command file replays it.
+TEST(Readme, FirstSessionRunsAsShown) {
+  auto ex = examples(readFile(fs::path(KALDO_SOURCE_DIR) / "README.md"));
+  const std::string& transcript = exampleOf(ex, "session");
+  fs::path dir = freshDirectory("readme-first");
+  expectTranscript(transcript, dir);
 
   // The same session from the command file, the directives typed.
   fs::path replay = freshDirectory("readme-replay");
@@ -165,14 +171,8 @@ TEST(Readme, FirstSessionRunsAsShown) {
 // transcript, the pattern summary included.
 TEST(Readme, PatternSessionRunsAsShown) {
   auto ex = examples(readFile(fs::path(KALDO_SOURCE_DIR) / "README.md"));
-  const std::string& transcript = exampleOf(ex, "pattern-session");
   fs::path dir = freshDirectory("readme-pattern");
-  std::ostringstream con, err;
-  TranscriptTyping typing(transcript, con);
-  std::istream kb(&typing);
-  EXPECT_EQ(kaldo::runKaldo(kb, con, err, dir), 0) << err.str();
-  EXPECT_EQ(typing.mismatch, "");
-  EXPECT_EQ(trimmedLines(con.str()), transcript);
+  expectTranscript(exampleOf(ex, "pattern-session"), dir);
   fs::remove_all(dir);
 }
 

@@ -28,6 +28,20 @@ const std::vector<Step> kRing = {{" kaldo:", "ad,ci,4"},
                                  {"Enter Radius", "1"},
                                  {"Enter Start Rotation Angle", "0"}};
 
+// Plays the steps in a terminal in dir until the run ends with status 0;
+// what the screen showed, with a failure when a step or the end did not come.
+std::string screenOf(const fs::path& dir, const std::vector<Step>& steps) {
+  Terminal t(dir, "help");
+  if (!t.started()) {
+    ADD_FAILURE() << "tmux did not start";
+    return {};
+  }
+  const std::string missing = play(t, steps);
+  EXPECT_EQ(missing, "") << t.screen();
+  EXPECT_TRUE(missing.empty() && t.waitFor("EXIT=0")) << t.screen();
+  return t.screen();
+}
+
 // "?" at any question shows what it means and asks it again; the answer then
 // typed is the one taken.
 TEST(TerminalHelp, AQuestionMarkExplainsTheQuestion) {
@@ -60,11 +74,7 @@ TEST(TerminalHelp, AQuestionMarkExplainsTheQuestion) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     const fs::path dir = freshDirectory("tty-question");
-    Terminal t(dir, "question");
-    ASSERT_TRUE(t.started());
-    ASSERT_EQ(play(t, k.steps + kEnd), "") << t.screen();
-    ASSERT_TRUE(t.waitFor("EXIT=0")) << t.screen();
-    const std::string s = t.screen();
+    const std::string s = screenOf(dir, k.steps + kEnd);
     EXPECT_NE(s.find(k.explained), std::string::npos) << s;
     EXPECT_EQ(s.find("There is no explanation"), std::string::npos) << s;
     fs::remove_all(dir);
@@ -76,20 +86,14 @@ TEST(TerminalHelp, AQuestionMarkExplainsTheQuestion) {
 TEST(TerminalHelp, NumbersPastTheQuestionAreNoted) {
   if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
   const fs::path dir = freshDirectory("tty-ignored");
-  Terminal t(dir, "ignored");
-  ASSERT_TRUE(t.started());
-  ASSERT_EQ(play(t, kNewFile + std::vector<Step>{{" kaldo:", "ad,el,2"},
-                                                {"1 Enter Position X, Y, Z", "1,5 1,5 0"},
-                                                {"1 Enter Ampl(dB), Phase", "0 0"},
-                                                {"Enter Euler Angles", "0 0 0"},
-                                                {"2 Enter Position X, Y, Z", "3 0 0 9 9"},
-                                                {"2 Enter Ampl(dB), Phase", "0 0"},
-                                                {"Enter Euler Angles", "0 0 0"}} +
-                        kEnd),
-            "")
-      << t.screen();
-  ASSERT_TRUE(t.waitFor("EXIT=0")) << t.screen();
-  const std::string s = t.screen();
+  const std::string s = screenOf(dir, kNewFile + std::vector<Step>{{" kaldo:", "ad,el,2"},
+                                                                  {"1 Enter Position X, Y, Z", "1,5 1,5 0"},
+                                                                  {"1 Enter Ampl(dB), Phase", "0 0"},
+                                                                  {"Enter Euler Angles", "0 0 0"},
+                                                                  {"2 Enter Position X, Y, Z", "3 0 0 9 9"},
+                                                                  {"2 Enter Ampl(dB), Phase", "0 0"},
+                                                                  {"Enter Euler Angles", "0 0 0"}} +
+                                          kEnd);
   EXPECT_NE(s.find(" 1,5 1,5 0\n 3 numbers used, 2 ignored (a comma separates numbers: type 1.5, not 1,5)\n"),
             std::string::npos)
       << s;
@@ -159,11 +163,8 @@ TEST(TerminalHelp, AnAnswerOutOfItsRangeIsAskedAgain) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     const fs::path dir = freshDirectory("tty-range");
-    Terminal t(dir, "range");
-    ASSERT_TRUE(t.started());
-    ASSERT_EQ(play(t, k.steps), "") << t.screen();
-    ASSERT_TRUE(t.waitFor("EXIT=0")) << t.screen();
-    EXPECT_NE(t.screen().find(k.told), std::string::npos) << t.screen();
+    const std::string s = screenOf(dir, k.steps);
+    EXPECT_NE(s.find(k.told), std::string::npos) << s;
     fs::remove_all(dir);
   }
 }
@@ -237,6 +238,45 @@ TEST(TerminalHelp, CtrlCAbandonsADirectiveAndCtrlDAtMoveWarns) {
     EXPECT_FALSE(fs::exists(dir / "kaldo.ttp"));
     fs::remove_all(dir);
   }
+}
+
+// The small things a person is told: why an array directive without a count
+// does nothing, the element numbers there are, how many elements a generator
+// made when they are not those asked for, and, once in a run, that a listing
+// went into kaldo.out.
+TEST(TerminalHelp, APersonIsToldWhatAReplayPassesOver) {
+  if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+  const fs::path dir = freshDirectory("tty-told");
+  const std::string s = screenOf(dir, kNewFile + std::vector<Step>{{" kaldo:", "ad,re"},
+                                                                  {" kaldo:", "ad,re,0"},
+                                                                  {" kaldo:", "li,0"},
+                                                                  {" kaldo:", "ad,re,100"},
+                                                                  {"Enter Ampl (dB), Phase", "0 0"},
+                                                                  {"Enter Number of Elements along X-axis", "16"},
+                                                                  {"Enter initial spacings in X,Y axes", "1 1"},
+                                                                  {"Enter Axis Spacing", "1"},
+                                                                  {"External coefficent input file", "1"},
+                                                                  {"Enter Quadratic Phase Factor", "0"},
+                                                                  {"Enter Axis Spacing", "1"},
+                                                                  {"External coefficent input file", "1"},
+                                                                  {"Enter Quadratic Phase Factor", "0"},
+                                                                  {" move:", "ex"},
+                                                                  {"Enter Final New Z axis Rotation", "0"},
+                                                                  {" kaldo:", "li,fi,pr"},
+                                                                  {" kaldo:", "??,pr"}} +
+                                          kEnd);
+  EXPECT_NE(s.find(" kaldo: ad,re\n An array directive needs its number of elements, as in ad,re,64: nothing done\n"),
+            std::string::npos)
+      << s;
+  EXPECT_NE(s.find(" kaldo: ad,re,0\n ??\n An array directive needs a count of 1 or more elements: nothing done\n"),
+            std::string::npos)
+      << s;
+  EXPECT_NE(s.find(" kaldo: li,0\n ??\n The file holds no elements\n"), std::string::npos) << s;
+  EXPECT_NE(s.find(" 96 elements made, of 100 asked for\n"), std::string::npos) << s;
+  EXPECT_EQ(kaldo::testing::countOf(s, " This goes into the listing file kaldo.out, in the current directory\n"), 1)
+      << s;
+  EXPECT_NE(s.find(" kaldo: li,fi,pr\n This goes into the listing file kaldo.out"), std::string::npos) << s;
+  fs::remove_all(dir);
 }
 
 // A session typed at the terminal with --record, with an answer asked again,

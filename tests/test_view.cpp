@@ -660,14 +660,16 @@ TEST_F(View, ExportThenImportGivesBackEveryWord) {
 TEST_F(View, ExportThenImportGivesBackTheWordsAtTheEdgesOfSinglePrecision) {
   // Every finite word comes back: excitations whose magnitude lies beyond the
   // largest float (amp_db above 770.6), the largest and the smallest words in
-  // positions, angles and excitations, in every unit.
+  // positions, angles and excitations, in every unit, and the zero excitation
+  // with each sign of its zeros.
   constexpr float MAX = std::numeric_limits<float>::max(), TINY = std::numeric_limits<float>::denorm_min();
-  const std::pair<float, float> excitations[] = {{3.4e38f, 3.4e38f}, {-MAX, MAX},   {MAX, -TINY}, {-TINY, -MAX},
-                                                 {MAX, 0},           {TINY, TINY}, {-0.0f, MAX}, {2.9e38f, -3.1e38f}};
+  const std::pair<float, float> excitations[] = {{3.4e38f, 3.4e38f}, {-MAX, MAX},   {MAX, -TINY},       {-TINY, -MAX},
+                                                 {MAX, 0},           {TINY, TINY}, {-0.0f, MAX},       {2.9e38f, -3.1e38f},
+                                                 {-0.0f, 0.0f},      {0.0f, -0.0f}, {-0.0f, -0.0f},    {0.0f, 0.0f}};
   const float positions[] = {MAX, -MAX, TINY, -TINY, 1e38f, -0.0f, 3e-39f, 0};
   std::vector<Record> el;
   for (std::size_t i = 0; i < std::size(excitations); ++i) {
-    Record r = element(positions[i], positions[(i + 3) % 8], positions[(i + 5) % 8]);
+    Record r = element(positions[i % 8], positions[(i + 3) % 8], positions[(i + 5) % 8]);
     std::tie(r.Are, r.Aim) = excitations[i];
     r.e1 = positions[(i + 1) % 8];
     r.e2 = positions[(i + 2) % 8];

@@ -17,7 +17,8 @@ const char* const EXPORT_HELP =
     "  xaxis_x, xaxis_y, xaxis_z and yaxis_x, yaxis_y, yaxis_z (the element's x and\n"
     "  y axes, rows 1 and 2).\n"
     "  CSV (the default) has a header row; JSON is an array of objects with the same\n"
-    "  keys.  A zero excitation has amp_db -Inf in CSV and null in JSON.  Each word\n"
+    "  keys.  A zero excitation has amp_db -Inf in CSV and null in JSON, and a phase\n"
+    "  of 0, -0, 180 or -180 that keeps the signs of its zero parts.  Each word\n"
     "  is printed in the shortest form of 1 to 9 digits that import reads back to\n"
     "  exactly that word (so a value typed into kaldo prints as typed), else with\n"
     "  17 digits.\n";

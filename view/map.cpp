@@ -14,6 +14,7 @@ namespace kaldo::view {
 using pattern::Beam;
 using render::fmt;
 using render::num;
+using render::paddedNumber;
 
 int runMap(const Options& o, std::ostream& out) {
   const std::string file = o.get("-o", "");
@@ -50,8 +51,9 @@ int runMap(const Options& o, std::ostream& out) {
     out << "Grating lobes inside the visible region (within " << num(pattern::GRATING_DB, 1) << " dB of the main beam):\n";
     for (std::size_t k = 0; k < m.grating.size(); ++k) {
       const Beam& b = m.grating[k];
-      out << "  G" << (k + 1) << "  theta " << fmt("%7.2f", b.thetaDeg()) << "  phi " << fmt("%7.2f", b.phiDeg())
-          << "  u " << fmt("%7.4f", b.u.x) << "  v " << fmt("%7.4f", b.u.y) << "  " << fmt("%6.2f", 10 * std::log10(b.power / m.main.power))
+      out << "  G" << (k + 1) << "  theta " << paddedNumber(b.thetaDeg(), "%.2f", 7) << "  phi "
+          << paddedNumber(b.phiDeg(), "%.2f", 7) << "  u " << paddedNumber(b.u.x, "%.4f", 7) << "  v "
+          << paddedNumber(b.u.y, "%.4f", 7) << "  " << paddedNumber(10 * std::log10(b.power / m.main.power), "%.2f", 6)
           << " dB\n";
     }
   }
