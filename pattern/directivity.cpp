@@ -304,35 +304,6 @@ SphereRule sphereRule(const PreparedArray& a, double budget, int threads) {
   const std::size_t n = a.size();
   if (n == 0) return res;
 
-  if (a.pattern.isotropic && a.onGrid() && a.grid.lattice) {
-    // A planar lattice of isotropic elements: the mean of |F|^2 is the exact
-    // pair sum over the lattice's lags, and the peak comes from the u-v grid.
-    const double mean = latticePairSum(a.grid, threads);
-    if (std::isfinite(mean)) {
-      res.meanPower = mean;
-      res.pairs = true;
-      std::vector<Vec3d> cand;
-      for (const auto& e : extra) cand.push_back(normalised(e));
-      double spacing = 0;
-      for (const Vec3d& c : gridPeakCandidates(a, 6, threads, spacing)) cand.push_back(c);
-      res.directions = 0;
-      std::vector<double> cp;
-      refinePeaks(a, cand, cp, spacing, threads);
-      double highest = 0;
-      for (double v : cp) highest = std::max(highest, v);
-      std::size_t bi = 0;
-      while (bi + 1 < cand.size() && cp[bi] < highest * (1 - 1e-5)) ++bi;
-      if (cand.empty() || !(cp[bi] > 0) || !(res.meanPower > 0)) {
-        res.radiates = false;
-        return res;
-      }
-      res.peak = cand[bi];
-      res.peakPower = cp[bi];
-      res.dbi = 10 * std::log10(res.peakPower / res.meanPower);
-      return res;
-    }
-  }
-
   // Candidate polar axes: the coordinate axes and, when every element points the
   // same way and has an element pattern, that direction.
   std::vector<Vec3d> axes = {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}};
@@ -428,11 +399,40 @@ DirectivityResult directivity(const PreparedArray& a, const std::vector<Vec3d>& 
   const std::size_t n = a.size();
   if (n == 0 || a.sumAbs == 0) return res;
   res.radiates = true;
+
+  if (a.pattern.isotropic && a.onGrid() && a.grid.lattice) {
+    // A planar lattice of isotropic elements: the mean of |F|^2 is the exact
+    // pair sum over the lattice's lags, and the peak comes from the u-v grid.
+    const double mean = latticePairSum(a.grid, threads);
+    if (std::isfinite(mean)) {
+      res.meanPower = mean;
+      res.pairs = true;
+      std::vector<Vec3d> cand;
+      for (const auto& e : extra) cand.push_back(normalised(e));
+      double spacing = 0;
+      for (const Vec3d& c : gridPeakCandidates(a, 6, threads, spacing)) cand.push_back(c);
+      res.directions = 0;
+      std::vector<double> cp;
+      refinePeaks(a, cand, cp, spacing, threads);
+      double highest = 0;
+      for (double v : cp) highest = std::max(highest, v);
+      std::size_t bi = 0;
+      while (bi + 1 < cand.size() && cp[bi] < highest * (1 - 1e-5)) ++bi;
+      if (cand.empty() || !(cp[bi] > 0) || !(res.meanPower > 0)) {
+        res.radiates = false;
+        return res;
+      }
+      res.peak = cand[bi];
+      res.peakPower = cp[bi];
+      res.dbi = 10 * std::log10(res.peakPower / res.meanPower);
+      return res;
+    }
+  }
+
   const SphereRule rule = sphereRule(a, budget, threads);
   const Directions& dirs = rule.dirs;
   const std::vector<double>& weight = rule.weights;
   res.approximate = rule.approximate;
-
   res.directions = dirs.size();
   const auto power = arrayPower(a, dirs, threads);
   double total = 0;

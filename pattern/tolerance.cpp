@@ -10,6 +10,7 @@
 
 #include "pattern/array_summary.hpp"
 #include "pattern/directivity.hpp"
+#include "pattern/field_kernels.hpp"
 #include "pattern/main_beam.hpp"
 #include "pattern/random_draws.hpp"
 
@@ -64,6 +65,24 @@ void groupPatterns(const Layout& l, const Vec3d& u, std::vector<float>& g) {
   }
 }
 
+// The phase factors g_n(u) exp(+j r_n . u) of every element n towards the m
+// directions first .. first + m - 1: p[n * m + d], g[d] the groups' element
+// patterns towards direction d; the sines and cosines from the engine's
+// vector kernels.
+void phaseFactors(const Layout& l, const Directions& dirs, std::size_t first, std::size_t m,
+                  const std::vector<std::vector<float>>& g, std::vector<Cf>& p) {
+  const std::size_t n = l.size();
+  std::vector<float> phase(n * m), s(n * m), c(n * m);
+  for (std::size_t e = 0; e < n; ++e)
+    for (std::size_t d = 0; d < m; ++d)
+      phase[e * m + d] = l.x[e] * dirs.x[first + d] + l.y[e] * dirs.y[first + d] + l.z[e] * dirs.z[first + d];
+  kernels::sinCos(phase.data(), n * m, s.data(), c.data());
+  for (std::size_t e = 0; e < n; ++e) {
+    const std::size_t ge = static_cast<std::size_t>(l.group[e]);
+    for (std::size_t d = 0; d < m; ++d) p[e * m + d] = g[d][ge] * Cf(c[e * m + d], s[e * m + d]);
+  }
+}
+
 // F = W P for the directions, a chunk at a time on the threads; each chunk's
 // rows x m fields are handed to use(chunk, first, m, fields) (row-major).  W
 // holds rows x N weights, row-major.  Every chunk is one single-threaded
@@ -80,14 +99,7 @@ void productByChunks(const Layout& l, const std::vector<Cf>& w, int rows, const 
     std::vector<std::vector<float>> g(m);
     for (std::size_t d = 0; d < m; ++d)
       groupPatterns(l, {dirs.x[first + d], dirs.y[first + d], dirs.z[first + d]}, g[d]);
-    for (std::size_t e = 0; e < n; ++e) {
-      const float xe = l.x[e], ye = l.y[e], ze = l.z[e];
-      const int ge = l.group[e];
-      for (std::size_t d = 0; d < m; ++d) {
-        const float ph = xe * dirs.x[first + d] + ye * dirs.y[first + d] + ze * dirs.z[first + d];
-        p[e * m + d] = std::polar(g[d][static_cast<std::size_t>(ge)], ph);
-      }
-    }
+    phaseFactors(l, dirs, first, m, g, p);
     const Cf one(1, 0), zero(0, 0);
     cblas_cgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, rows, static_cast<blasint>(m), static_cast<blasint>(n), &one,
                 w.data(), static_cast<blasint>(n), p.data(), static_cast<blasint>(m), &zero, f.data(),
@@ -121,11 +133,7 @@ std::vector<double> ownPowers(const Layout& l, const std::vector<Cf>& w, int row
       const std::size_t i = r * k + d;
       groupPatterns(l, {dirs.x[i], dirs.y[i], dirs.z[i]}, g[d]);
     }
-    for (std::size_t e = 0; e < n; ++e)
-      for (std::size_t d = 0; d < k; ++d) {
-        const std::size_t i = r * k + d;
-        p[e * k + d] = std::polar(g[d][static_cast<std::size_t>(l.group[e])], l.x[e] * dirs.x[i] + l.y[e] * dirs.y[i] + l.z[e] * dirs.z[i]);
-      }
+    phaseFactors(l, dirs, r * k, k, g, p);
     const Cf one(1, 0), zero(0, 0);
     cblas_cgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, 1, static_cast<blasint>(k), static_cast<blasint>(n), &one,
                 w.data() + r * n, static_cast<blasint>(n), p.data(), static_cast<blasint>(k), &zero, f.data(),
@@ -291,6 +299,7 @@ ToleranceResult runTolerance(const std::vector<Record>& elements, const ElementP
   const TaperFigures taper = taperOf(elements);
   res.taperEfficiency = taper.efficiency;
 
+  blasOnOneThread();
   // The nominal pattern: its cuts, its main beam and its directivity.
   std::vector<CutFigures> figures;
   for (const auto& p : paths) figures.push_back(analyseCut(nominal, p, stepDeg, threads));
@@ -507,8 +516,8 @@ ToleranceResult runTolerance(const std::vector<Record>& elements, const ElementP
         const double side = best < 0 ? 0 : topOf(p, count, best, best);
         return top > 0 && side > 0 ? 10 * std::log10(side / top) : -INFINITY;
       };
-      const double nominalSide = sidelobeOf(&cutPower[start]);
-      res.nominalPeakSidelobeDb = std::max(res.nominalPeakSidelobeDb, nominalSide);
+      tc.nominalPeakSidelobeDb = sidelobeOf(&cutPower[start]);
+      res.nominalPeakSidelobeDb = std::max(res.nominalPeakSidelobeDb, tc.nominalPeakSidelobeDb);
       tc.peakSidelobeDb.resize(static_cast<std::size_t>(trials));
       std::vector<double> own(static_cast<std::size_t>(count));
       for (int t = 0; t < trials; ++t) {

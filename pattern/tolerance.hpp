@@ -39,7 +39,11 @@ struct ToleranceCut {
   CutFigures nominal;  // the nominal cut's figures
   bool throughBeam = false;
   std::vector<double> nominalPower, meanPower, envelopePower;
-  std::vector<double> peakSidelobeDb;  // per trial, relative to the trial's own peak on the cut; empty off the beam
+  // The highest sidelobe, relative to the highest sample of the main lobe, of
+  // the nominal cut and of each trial's (empty off the beam): from the samples,
+  // the top placed by a parabola through the highest and its neighbours.
+  double nominalPeakSidelobeDb = 0;
+  std::vector<double> peakSidelobeDb;
 };
 
 struct ToleranceResult {

@@ -202,6 +202,7 @@ TEST(Tolerance, TheSameSeedGivesTheSameNumbersOnAnyThreadCount) {
   for (int j = 0; j < 16; ++j)
     for (int i = 0; i < 16; ++i) el.push_back(element((i - 7.5) * PI, (j - 7.5) * PI, 1));
   for (const double position : {0.0, 0.05}) {
+    SCOPED_TRACE(position);
     kaldo::pattern::ToleranceErrors e;
     e.ampSigmaDb = 0.5;
     e.phaseSigmaDeg = 4;

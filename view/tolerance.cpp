@@ -259,8 +259,7 @@ int runTolerance(const Options& o, std::ostream& out) {
     for (double v : c.peakSidelobeDb)
       if (std::isfinite(v)) finite.push_back(v);
     const double hi = finite.empty() ? NAN : pattern::percentileOf(finite, settings.percentile);
-    const double nominalSide = c.nominal.radiates ? c.nominal.sidelobeDb : NAN;
-    out << paddedNumber(nominalSide, "%.2f", 25) << paddedNumber(s.mean, "%.2f", 10) << paddedNumber(hi, "%.2f", 8) << "\n";
+    out << paddedNumber(c.nominalPeakSidelobeDb, "%.2f", 25) << paddedNumber(s.mean, "%.2f", 10) << paddedNumber(hi, "%.2f", 8) << "\n";
   }
   for (const bool con : {false, true}) {
     std::vector<const pattern::ToleranceCut*> these;
