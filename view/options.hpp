@@ -2,7 +2,6 @@
 // Options shared by several kaldo-view commands.
 #include <cstdint>
 #include <iosfwd>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -20,22 +19,6 @@ std::vector<double> numbers(const std::string& text, const std::string& what);
 // --element isotropic|cos:Q.
 pattern::ElementPattern elementOption(const Options& o);
 
-// Samples of a cut at the requested step: 0.001 degree at the finest.
-constexpr double kMaxCutSamples = 360000;
-
-// The cuts of --phi and --conical, the step and range of their table and plot
-// (--step, --range) and the floor of the plot (--floor, NaN when not given).
-struct CutOptions {
-  std::vector<double> phis, conical;
-  std::vector<pattern::CutPath> paths;  // the phi cuts, then the conical ones
-  double stepDeg = 1, fromDeg = -180, toDeg = 180;
-  double floorDb = std::numeric_limits<double>::quiet_NaN();
-};
-CutOptions cutOptionsOf(const Options& o);
-
-// The angles of the table: from the range's start to its end at the step.
-std::vector<double> tableAngles(const CutOptions& cuts);
-
 // --threads N (default: all hardware threads).
 int threadsOption(const Options& o);
 
@@ -46,6 +29,26 @@ struct SteerDirection {
   pattern::Vec3d u;
 };
 SteerDirection directionOption(const Options& o, const std::string& name);
+
+// The cuts of --phi (phi cuts, 0 and 90 when absent) and --conical (conical
+// cuts), the step of their samples (--step), the part of them shown (--range)
+// and the lowest level drawn (--floor; NaN when absent), as the pattern and
+// report commands read them.
+struct CutOptions {
+  std::vector<pattern::CutPath> paths;  // the phi cuts, then the conical cuts
+  double stepDeg = 1;
+  double fromDeg = -180, toDeg = 180;
+  double floorDb = 0;
+};
+CutOptions cutOptions(const Options& o);
+
+// The angles of the printed table: from the range's start to its end at the step.
+std::vector<double> tableAngles(const CutOptions& cuts);
+
+// Throws interchange::InputError, naming the file, when a cut of the array
+// would need more samples than are worked: an array far too many wavelengths
+// across for its lobes to be resolved.
+void checkCutSampling(const pattern::PreparedArray& array, const CutOptions& cuts, const std::string& file);
 
 // "isotropic elements" or "cos^Q elements", as the pictures' subtitles say it.
 std::string elementText(const pattern::ElementPattern& elements);

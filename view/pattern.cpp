@@ -25,9 +25,6 @@ using render::paddedNumber;
 namespace {
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-// Samples of a cut on the grid the array's size needs: an array 100000
-// wavelengths across.
-constexpr double MAX_ANALYSIS_SAMPLES = 5e6;
 
 std::string jnum(double v) {
   if (!std::isfinite(v)) return "null";
@@ -39,9 +36,10 @@ std::string jnum(double v) {
 }  // namespace
 
 int runPattern(const Options& o, std::ostream& out) {
-  const CutOptions cutOptions = cutOptionsOf(o);
+  const CutOptions cutOpts = cutOptions(o);
+  const double step = cutOpts.stepDeg, from = cutOpts.fromDeg, to = cutOpts.toDeg, floorDb = cutOpts.floorDb;
+  const std::vector<CutPath>& paths = cutOpts.paths;
   const pattern::ElementPattern elementModel = elementOption(o);
-  const double step = cutOptions.stepDeg, from = cutOptions.fromDeg, to = cutOptions.toDeg, floorDb = cutOptions.floorDb;
   const int threads = threadsOption(o);
   const SteerDirection steering = directionOption(o, "--steer");
   const bool steered = steering.given;
@@ -61,27 +59,15 @@ int runPattern(const Options& o, std::ostream& out) {
   const pattern::PreparedArray array = pattern::prepareArray(excitations, elementModel, hardware.any() ? nullptr : steer);
   const pattern::TaperFigures taper = pattern::taperOf(excitations);
 
-  const std::vector<CutPath>& paths = cutOptions.paths;
-  // An array very many wavelengths across would need more samples than can be
-  // worked: the count is checked before any is.
-  for (const auto& c : paths) {
-    const double samples = 360.0 / pattern::analysisStep(array, c, step);
-    if (samples > MAX_ANALYSIS_SAMPLES)
-      throw InputError{set.name + ": the array is too large for its cuts to be resolved: a cut would need " +
-                       fmt("%.0f", samples) + " samples, at most " + fmt("%.0f", MAX_ANALYSIS_SAMPLES) + " are worked"};
-  }
-  std::vector<CutFigures> cuts;
-  for (const auto& c : paths) cuts.push_back(pattern::analyseCut(array, c, step, threads));
-  pattern::DirectivityResult dir;
+  checkCutSampling(array, cutOpts, set.name);
   const bool wantDirectivity = !o.has("--no-directivity");
-  if (wantDirectivity)
-    dir = pattern::directivity(array, pattern::cutPeakDirections(cuts, steer), threads, pattern::DIRECTIVITY_BUDGET);
-  // The main beam: the peak over the sphere, or without it the highest peak
-  // found on the sphere from the cuts' peaks and the steering direction.
-  const double ref = pattern::mainBeamPower(array, cuts, wantDirectivity ? &dir : nullptr, steer, threads);
-  const bool radiates = ref > 0;
-  std::vector<CutReport> reports;
-  for (const auto& c : cuts) reports.push_back(pattern::reportOf(c, radiates ? ref : 1.0));
+  const pattern::PatternAnalysis analysis =
+      pattern::analysePattern(array, paths, step, wantDirectivity, steer, threads);
+  const std::vector<CutFigures>& cuts = analysis.cuts;
+  const pattern::DirectivityResult& dir = analysis.directivity;
+  const double ref = analysis.mainBeam;
+  const bool radiates = analysis.radiates();
+  const std::vector<CutReport>& reports = analysis.reports;
   // The quantisation lobes of the phase ramp: the steering direction's, or,
   // when the file holds the ramp itself, the main beam's (the peak on the
   // sphere, else the highest cut's peak).
@@ -109,7 +95,7 @@ int runPattern(const Options& o, std::ostream& out) {
     const std::string svg = render::plotCuts("Pattern of " + set.name, sub, reports, radiates ? ref : 1.0, from, to, fl);
     interchange::writeOutputFile(plot, svg, "plot");
   }
-  const std::vector<double> angles = tableAngles(cutOptions);
+  const std::vector<double> angles = tableAngles(cutOpts);
   if (json) {
     out << "{\"file\": \"" << render::xmlEscape(set.name) << "\", \"elements\": " << set.count << ", \"element_pattern\": ";
     out << (elementModel.isotropic ? std::string("\"isotropic\"") : "\"cos^" + num(elementModel.q, 6) + "\"");

@@ -67,7 +67,7 @@ double sampleAt(const std::vector<double>& power, double stepDeg, double angle) 
 }  // namespace
 
 int runTolerance(const Options& o, std::ostream& out) {
-  const CutOptions cutOptions = cutOptionsOf(o);
+  const CutOptions cuts = cutOptions(o);
   const pattern::ElementPattern elementModel = elementOption(o);
   const int threads = threadsOption(o);
   const SteerDirection steering = directionOption(o, "--steer");
@@ -118,7 +118,7 @@ int runTolerance(const Options& o, std::ostream& out) {
   // The work, bounded before it is done.
   const pattern::PreparedArray nominal = pattern::prepareArray(elements, elementModel, nullptr);
   double samples = 0;
-  for (const auto& p : cutOptions.paths) samples += 360.0 / pattern::analysisStep(nominal, p, cutOptions.stepDeg);
+  for (const auto& p : cuts.paths) samples += 360.0 / pattern::analysisStep(nominal, p, cuts.stepDeg);
   const double rows = settings.trials + 1.0;
   if (rows * samples > kMaxTrialSamples)
     throw UsageError{fmt("%.0f", settings.trials) + " trials of " + fmt("%.0f", samples) +
@@ -129,9 +129,9 @@ int runTolerance(const Options& o, std::ostream& out) {
                      fmt("%.0f", kMaxTrialWeights) + " trial weights held: fewer trials"};
 
   const pattern::ToleranceResult r =
-      pattern::runTolerance(elements, elementModel, cutOptions.paths, cutOptions.stepDeg, errors, settings, threads);
+      pattern::runTolerance(elements, elementModel, cuts.paths, cuts.stepDeg, errors, settings, threads);
   const Spread psl = spreadOf(r.peakSidelobeDb), loss = spreadOf(r.directivityLossDb), point = spreadOf(r.pointingErrorDeg);
-  const std::vector<double> angles = tableAngles(cutOptions);
+  const std::vector<double> angles = tableAngles(cuts);
   const std::string pct = num(settings.percentile, 3);
 
   std::string errorText;
@@ -146,7 +146,7 @@ int runTolerance(const Options& o, std::ostream& out) {
 
   if (!plot.empty()) {
     std::vector<render::PlotPanel> panels;
-    double floorDb = cutOptions.floorDb;
+    double floorDb = cuts.floorDb;
     if (!std::isfinite(floorDb)) {
       const double low = std::min(std::isfinite(r.expectedFloorDb) ? r.expectedFloorDb : 0.0,
                                   std::isfinite(r.nominalPeakSidelobeDb) ? r.nominalPeakSidelobeDb : 0.0);
@@ -155,16 +155,16 @@ int runTolerance(const Options& o, std::ostream& out) {
     for (const auto& c : r.cuts) {
       render::PlotPanel p;
       p.yLabel = render::cutLabel(c.nominal.path) + ", dB";
-      p.xFrom = cutOptions.fromDeg;
-      p.xTo = cutOptions.toDeg;
+      p.xFrom = cuts.fromDeg;
+      p.xTo = cuts.toDeg;
       p.yFrom = floorDb;
       p.yTo = 0;
       render::PlotSeries nominalCurve{"nominal", {}, {}, "", 1.4, 0, false};
       render::PlotSeries meanCurve{"mean of the trials", {}, {}, "6 3", 1.6, 1, false};
       render::PlotSeries envelope{pct + "th percentile", {}, {}, "2 2", 1.4, 3, false};
       const double h = c.nominal.stepDeg;
-      const long first = static_cast<long>(std::ceil((cutOptions.fromDeg + 180) / h - 1e-9));
-      const long last = static_cast<long>(std::floor((cutOptions.toDeg + 180) / h + 1e-9));
+      const long first = static_cast<long>(std::ceil((cuts.fromDeg + 180) / h - 1e-9));
+      const long last = static_cast<long>(std::floor((cuts.toDeg + 180) / h + 1e-9));
       for (long k = first; k <= last; ++k) {
         const double a = -180 + static_cast<double>(k) * h;
         for (auto* s : {&nominalCurve, &meanCurve, &envelope}) s->x.push_back(a);
@@ -175,7 +175,7 @@ int runTolerance(const Options& o, std::ostream& out) {
       }
       p.series = {nominalCurve, meanCurve, envelope};
       if (std::isfinite(r.expectedFloorDb))
-        p.series.push_back({"expected floor sigma^2/(eta N)", {cutOptions.fromDeg, cutOptions.toDeg},
+        p.series.push_back({"expected floor sigma^2/(eta N)", {cuts.fromDeg, cuts.toDeg},
                             {r.expectedFloorDb, r.expectedFloorDb}, "1 4", 1.2, 2, false});
       panels.push_back(p);
     }
