@@ -327,7 +327,10 @@ void sampleLinearDistribution(Ctx& c, int base, int& count, int unit, int length
   cen = cen / f;
   h = h / f;
 
-  if (choice != 1 && choice != 2) return;  // no distribution chosen
+  if (choice != 1 && choice != 2) {  // no distribution chosen: its answers are read all the same
+    c.io.line(" The distribution must be 1 or 2: batch unchanged");
+    return;
+  }
   if (!allFinite({ang, cen, h})) {
     c.io.line(" Axis, center or half-length out of range: batch unchanged");
     return;

@@ -766,9 +766,10 @@ bool endRunEarly(Ctx& c) {
 
 // The end of a run at CTRL D (signal 0) or a stop signal; its exit status.
 int endedBySignal(Ctx& c, int signal, std::ostream& errors) {
-  endRunEarly(c);
+  const bool saved = endRunEarly(c);
   if (signal == 0) return 0;
-  errors << "kaldo: stopped by signal " << signal << "; the element file is saved\n";
+  // Only a run that had an element file open has one to save.
+  errors << "kaldo: stopped by signal " << signal << (saved ? "; the element file is saved" : "") << "\n";
   errors.flush();
   return 128 + signal;
 }

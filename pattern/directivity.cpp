@@ -43,18 +43,21 @@ struct Plan {
   double rho = 0;           // largest distance of an element from the axis
   bool symmetric = false;   // |F| does not depend on the azimuth about the axis
   double cost = 0;          // directions to sample
+  int ringCap = 16777216;   // the most directions on one ring
 };
 
 double margin(double x) { return 4.0 * std::cbrt(x) + 8.0; }
 
 // A count worked out in doubles, as an int: at most 2^24, whatever size of
 // array (or NaN) it came from; the budget then thins it further.
+constexpr int MAX_RULE_NODES = 8192;
+
 int cappedCount(double v) { return v >= 16777216.0 ? 16777216 : (v >= 1 ? static_cast<int>(v) : 1); }
 
 int ringCount(const Plan& p, double sinTheta, int minimum) {
   if (p.symmetric) return 1;
   const double x = 2.0 * p.rho * sinTheta;
-  return std::max(minimum, cappedCount(std::ceil(x + margin(x))));
+  return std::max(minimum, std::min(p.ringCap, cappedCount(std::ceil(x + margin(x)))));
 }
 
 void ruleOf(const Plan& p, std::vector<double>& mu, std::vector<double>& w, int threads) {
@@ -402,9 +405,19 @@ DirectivityResult directivity(const PreparedArray& a, const std::vector<Vec3d>& 
     const double scale = std::sqrt(target / (best.cost * static_cast<double>(n)));
     best.nodes = std::max(nodeMin, cappedCount(best.nodes * scale));
     best.rho *= scale;
+    // However far apart the elements, no ring takes more than its share.
+    const double rings = best.cover == Cover::Mirror ? 0.5 * best.nodes : best.nodes;
+    best.ringCap = std::max(ringMin, cappedCount(target / static_cast<double>(n) / rings));
     res.approximate = true;
   }
 
+  // The rule's nodes take work growing as their square to find: held to
+  // MAX_RULE_NODES, past which the result is approximate (for isotropic
+  // elements the mean then comes from the pair sum, exact).
+  if (best.nodes > MAX_RULE_NODES) {
+    best.nodes = MAX_RULE_NODES;
+    res.approximate = true;
+  }
   std::vector<double> mu, w;
   ruleOf(best, mu, w, threads);
   Directions dirs;

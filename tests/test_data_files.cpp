@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -126,6 +127,22 @@ TEST(DataFiles, AReplayedTrialAfterAnUnusableTableNamesAnother) {
   const std::string records = decodeRecords(dir / "e.kel");
   EXPECT_EQ(records.substr(0, records.find(' ', 7)), "header 5") << con.str();
   EXPECT_EQ(con.str().find("array unchanged"), std::string::npos) << con.str();
+}
+
+}  // namespace
+
+namespace {
+
+// A FIFO command file that nothing writes into holds the run at its open,
+// until a stop signal ends it; there is no element file yet to save.
+TEST(DataFiles, AStopSignalWhileACommandFileWaitsEndsTheRun) {
+  const fs::path dir = freshDirectory("data-files-wait");
+  ASSERT_EQ(::mkfifo((dir / "answers").c_str(), 0644), 0);
+  writeFile(dir / "keyboard.txt", "1\nanswers\nex\n");
+  const auto run = runProgram("timeout", dir, {"--preserve-status", "-s", "TERM", "2", KALDO_BINARY},
+                              dir / "keyboard.txt");
+  EXPECT_EQ(run.status, 128 + SIGTERM) << run.err;
+  EXPECT_EQ(run.err, "kaldo: stopped by signal 15\n");
 }
 
 }  // namespace

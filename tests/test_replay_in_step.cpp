@@ -78,6 +78,8 @@ const Refusal CASES[] = {
     {"space feed of beamwidth 1200", RING "sp\nex\n", RING_ANSWERS "60 10\n1200 10\n0 0 -10\n0 0\n0\n0\n",
      "The receive beamwidth is too wide to give a pattern: nothing changed"},
     {"linear sampling of half-length 0", RING "li\nex\n", RING_ANSWERS "1\n30\n4\n0\n0 0\n0\n", "half-length of 0"},
+    {"linear sampling of distribution 3", RING "li\nex\n", RING_ANSWERS "3\n2\n10\n0\n0 2\n0\n",
+     "The distribution must be 1 or 2"},
     {"bullet of radius 0", RING "pr,bu\nex\n", RING_ANSWERS "0 1\n0.5\n1\n4\n1\n0\n", "must be above 0"},
     {"sub-array outside the file", "ad,ci,4,ar\nex\n", "0 0\n2\n0\n0\n5 9\n", "does not lie in the file: nothing merged"},
 };

@@ -394,7 +394,7 @@ TEST(SampleLinearDistribution, Cases) {
        ""},
       {"beyond the half-length: at the end", "2\n1\n-20\n0\n1 2\n", {0.1f, 0.1f, c4, 1, c4}, ""},
       {"axis along Y", "2\n1\n20\n90\n0 0.6\n", {0.1f, c4, 1, c4, 0.1f}, ""},
-      {"another choice", "3\n1\n20\n0\n0 2\n", {U, U, U, U, U}, "Radius in. "},
+      {"another choice", "3\n1\n20\n0\n0 2\n", {U, U, U, U, U}, " The distribution must be 1 or 2: batch unchanged\n"},
       {"a half-length of 0", "2\n1\n20\n0\n0 0\n", {U, U, U, U, U}, " A half-length of 0: batch unchanged\n"},
       {"n-bar above 34", "1\n30\n35\n0\n0 2\n", {U, U, U, U, U},
        " The first unchanged zero must be 1 to 34: batch unchanged\n"},

@@ -62,8 +62,9 @@ const char* const MAP_HELP =
     "  of the front hemisphere (z > 0), relative to its peak, with the unit circle\n"
     "  and a colour bar.  --range-db is the span of the colours (default 40), --size\n"
     "  the pixels across the map (default 256, 16 to 2048).  The main beam is marked\n"
-    "  with a cross; other beams within 3 dB of it inside the visible region (grating\n"
-    "  lobes) with a circle, and listed.  The phase shifter and attenuator options\n"
+    "  with a cross; for an array on a planar lattice every grating lobe inside the\n"
+    "  visible region, whatever its level, otherwise every other beam within 6 dB\n"
+    "  of the main beam, with a circle, and listed.  The phase shifter and attenuator options\n"
     "  are those of pattern.\n";
 
 const char* const PLOT_HELP =
