@@ -115,6 +115,23 @@ const Command COMMANDS[] = {
      {
          value("-o"),
      }},
+    {"report", "an element file", "one HTML file of the array and its pattern, for any browser, offline",
+     kv::REPORT_HELP, kv::runReport,
+     {
+         value("-o"),
+         value("--unit"),
+         value("--phi"),
+         value("--conical"),
+         value("--steer"),
+         value("--element"),
+         value("--step"),
+         value("--range"),
+         value("--floor"),
+         flag("--no-directivity"),
+         value("--range-db"),
+         value("--size"),
+         value("--threads"),
+     }},
 };
 
 const Command* commandNamed(const std::string& name) {
