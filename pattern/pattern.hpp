@@ -12,6 +12,7 @@
 //   quantisation.hpp   the excitations in the hardware's phase and amplitude steps, and their lobes
 //   sky_views.hpp      the rear hemisphere and the azimuth/elevation map
 //   steering.hpp       the excitations that steer the beam
+//   tolerance.hpp      trials of the array with random errors and failures
 //   array_summary.hpp  extent, aperture, excitation range and pointing of an array
 #include "pattern/analysis.hpp"
 #include "pattern/array_sum.hpp"
@@ -24,3 +25,4 @@
 #include "pattern/sky_map.hpp"
 #include "pattern/sky_views.hpp"
 #include "pattern/steering.hpp"
+#include "pattern/tolerance.hpp"

@@ -41,9 +41,10 @@ std::string tableOf(const char* id, const std::vector<Row>& rows) {
   return s + "</table>\n";
 }
 
+// A direction as pattern prints it: an azimuth of -180 degrees is 180.
 std::string direction(const pattern::Vec3d& u) {
   const pattern::Angles a = pattern::anglesOf(u);
-  return "theta " + fmt("%.2f", a.theta) + ", phi " + fmt("%.2f", a.phi);
+  return "theta " + fmt("%.2f", a.theta) + ", phi " + fmt("%.2f", a.phi < -180 + 5e-3 ? 180 : a.phi);
 }
 
 std::string beamText(const MarkedBeam& b) {

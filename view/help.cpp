@@ -132,6 +132,31 @@ const char* const PATTERN_HELP =
     "  efficiency (sum |a|)^2 / (N sum |a|^2) over the N elements that radiate, with\n"
     "  its loss in dB.  The table shows dB relative to the peak of the pattern.\n";
 
+const char* const TOLERANCE_HELP =
+    "kaldo-view tolerance FILE [--trials N] [--seed S] [--amp-sigma DB] [--phase-sigma DEG]\n"
+    "                     [--position-sigma LEN] [--unit in|ft|cm|m|wl] [--fail P | --fail-count K]\n"
+    "                     [--percentile P] [pattern options] [-o FILE.svg] [--json]\n"
+    "  The array as built: N trials (default 100), each with random errors drawn\n"
+    "  from the seed S (default 1) and the trial's number alone, so that the same\n"
+    "  seed gives the same numbers on any number of threads.\n"
+    "  --amp-sigma DB      rms amplitude error, normal in dB.\n"
+    "  --phase-sigma DEG   rms phase error, normal in degrees.\n"
+    "  --position-sigma LEN  rms position error along each axis, in the unit.\n"
+    "  --fail P            each element fails (radiates nothing) with probability P.\n"
+    "  --fail-count K      exactly K of the elements that radiate fail in each trial.\n"
+    "  --percentile P      the envelope: the level P percent of the trials stay\n"
+    "                      below, at every angle (default 90).\n"
+    "  The pattern options --phi, --conical, --steer, --element, --step, --range,\n"
+    "  --floor, --threads, --no-directivity and the phase shifter and attenuator\n"
+    "  options are those of pattern.\n"
+    "  Gives the nominal pattern and, per cut, the mean and the envelope of the\n"
+    "  trials; the distributions over the trials of the peak sidelobe, the\n"
+    "  directivity loss and the beam-pointing error; and the classical check: for\n"
+    "  small independent errors the mean sidelobe floor relative to the peak is about\n"
+    "  sigma^2 / (eta N), sigma^2 the phase variance plus the relative amplitude\n"
+    "  variance (plus p / (1 - p) for failures), eta the taper efficiency and N the\n"
+    "  elements that radiate.  -o plots the nominal cut, the mean and the envelope.\n";
+
 const char* const REPORT_HELP =
     "kaldo-view report FILE -o REPORT.html [--unit in|ft|cm|m|wl] [--phi 0,90,...]\n"
     "                  [--conical T1,T2,...] [--steer THETA,PHI] [--element cos:Q]\n"

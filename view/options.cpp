@@ -72,6 +72,13 @@ CutOptions cutOptions(const Options& o) {
   return c;
 }
 
+std::vector<double> tableAngles(const CutOptions& c) {
+  std::vector<double> angles;
+  const long rows = std::lround((c.toDeg - c.fromDeg) / c.stepDeg);
+  for (long r = 0; r <= rows; ++r) angles.push_back(std::min(c.toDeg, c.fromDeg + static_cast<double>(r) * c.stepDeg));
+  return angles;
+}
+
 void checkCutSampling(const pattern::PreparedArray& array, const CutOptions& cuts, const std::string& file) {
   // The count is checked before any sample is worked.
   for (const auto& c : cuts.paths) {

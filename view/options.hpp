@@ -42,6 +42,9 @@ struct CutOptions {
 };
 CutOptions cutOptions(const Options& o);
 
+// The angles of the printed table: from the range's start to its end at the step.
+std::vector<double> tableAngles(const CutOptions& cuts);
+
 // Throws interchange::InputError, naming the file, when a cut of the array
 // would need more samples than are worked: an array far too many wavelengths
 // across for its lobes to be resolved.

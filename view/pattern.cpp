@@ -85,12 +85,7 @@ int runPattern(const Options& o, std::ostream& out) {
     const std::string svg = render::plotCuts("Pattern of " + set.name, sub, reports, radiates ? ref : 1.0, from, to, fl);
     interchange::writeOutputFile(plot, svg, "plot");
   }
-  // The table's angles.
-  std::vector<double> angles;
-  {
-    const long rows = std::lround((to - from) / step);
-    for (long r = 0; r <= rows; ++r) angles.push_back(std::min(to, from + static_cast<double>(r) * step));
-  }
+  const std::vector<double> angles = tableAngles(cutOpts);
   if (json) {
     out << "{\"file\": \"" << render::xmlEscape(set.name) << "\", \"elements\": " << set.count << ", \"element_pattern\": ";
     out << (elementModel.isotropic ? std::string("\"isotropic\"") : "\"cos^" + num(elementModel.q, 6) + "\"");
