@@ -77,6 +77,7 @@ PreparedArray collapsedForCut(const PreparedArray& a, const CutPath& path) {
   c.weightScale = a.weightScale;
   c.sumAbs = a.sumAbs;
   c.sumPower = a.sumPower;
+  c.vector = a.vector;  // the groups keep their order, and with it their models and frames
   // (In a conical cut cf is the cosine of its theta.)
   std::vector<std::complex<double>> w;
   for (std::size_t k = 0; k < keys.size(); ++k) {

@@ -7,6 +7,7 @@
 #include <numeric>
 
 #include "numeric/chirp_z.hpp"
+#include "pattern/polarisation.hpp"
 
 namespace kaldo::pattern {
 
@@ -310,7 +311,9 @@ SphereRule sphereRule(const PreparedArray& a, double budget, int threads) {
   // Candidate polar axes: the coordinate axes and, when every element points the
   // same way and has an element pattern, that direction.
   std::vector<Vec3d> axes = {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}};
-  const bool onePointing = !a.pattern.isotropic && a.groups.size() == 1;
+  // (Polarised elements that radiate behind their pointing direction leave
+  // no half of the sphere dark.)
+  const bool onePointing = !a.pattern.isotropic && a.groups.size() == 1 && (!a.vector || a.vector->frontOnly);
   if (onePointing) axes.insert(axes.begin(), normalised({a.groups[0].px, a.groups[0].py, a.groups[0].pz}));
   double rmax = 0;
   for (std::size_t i = 0; i < n; ++i)
@@ -319,7 +322,7 @@ SphereRule sphereRule(const PreparedArray& a, double budget, int threads) {
   const double degree = 2 * rmax;
   const int ringMin = minimumRing(a);
   const int nodeMin = a.pattern.isotropic ? 16 : 96;
-  const double extraDegree = a.pattern.isotropic ? 0 : 2 * a.pattern.q;
+  const double extraDegree = a.vector ? 2 * a.vector->degree : a.pattern.isotropic ? 0 : 2 * a.pattern.q;
 
   Plan best;
   best.cost = -1;
