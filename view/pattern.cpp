@@ -30,6 +30,9 @@ constexpr double MAX_SAMPLES = 360000;
 // Samples of a cut on the grid the array's size needs: an array 100000
 // wavelengths across.
 constexpr double MAX_ANALYSIS_SAMPLES = 5e6;
+// Samples of all the cuts of a run together, worked and printed.
+constexpr double MAX_RUN_SAMPLES = 2e7;
+constexpr double MAX_PRINTED_SAMPLES = 4e6;
 
 std::string jnum(double v) {
   if (!std::isfinite(v)) return "null";
@@ -93,12 +96,22 @@ int runPattern(const Options& o, std::ostream& out) {
   for (double theta : conical) paths.push_back({true, theta});
   // An array very many wavelengths across would need more samples than can be
   // worked: the count is checked before any is.
+  double allSamples = 0;
   for (const auto& c : paths) {
     const double samples = 360.0 / pattern::analysisStep(array, c, step);
     if (samples > MAX_ANALYSIS_SAMPLES)
       throw InputError{set.name + ": the array is too large for its cuts to be resolved: a cut would need " +
                        fmt("%.0f", samples) + " samples, at most " + fmt("%.0f", MAX_ANALYSIS_SAMPLES) + " are worked"};
+    allSamples += samples;
   }
+  // The whole run is bounded too: the cuts' samples together, and the samples
+  // the table or JSON prints.
+  const double printed = static_cast<double>(paths.size()) * (to - from) / step;
+  if (allSamples > MAX_RUN_SAMPLES || printed > MAX_PRINTED_SAMPLES)
+    throw UsageError{"the " + std::to_string(paths.size()) + " cuts would need " + fmt("%.0f", allSamples) +
+                     " samples and print " + fmt("%.0f", printed) + "; a run works at most " +
+                     fmt("%.0f", MAX_RUN_SAMPLES) + " and prints at most " + fmt("%.0f", MAX_PRINTED_SAMPLES) +
+                     ": fewer cuts, a coarser --step or a narrower --range"};
   std::vector<CutFigures> cuts;
   for (const auto& c : paths) cuts.push_back(pattern::analyseCut(array, c, step, threads));
   pattern::DirectivityResult dir;
