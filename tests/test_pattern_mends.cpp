@@ -15,6 +15,7 @@
 
 #include "pattern/pattern.hpp"
 #include "store/record.hpp"
+#include "tests/element_records.hpp"
 #include "store/units.hpp"
 #include "tests/dialogue_harness.hpp"
 
@@ -26,16 +27,7 @@ using Complex = std::complex<double>;
 
 constexpr double PI = 3.141592653589793;
 
-Record element(double x, double y, double z, Complex a = 1.0) {
-  Record r;
-  r.X = static_cast<float>(x);
-  r.Y = static_cast<float>(y);
-  r.Z = static_cast<float>(z);
-  r.Are = static_cast<float>(a.real());
-  r.Aim = static_cast<float>(a.imag());
-  r.M = kaldo::identity3();
-  return r;
-}
+using kaldo::testing::element;
 
 // n x n elements the spacing (wavelengths) apart, all pointing along +z.
 std::vector<Record> grid(int n, double spacing) {
