@@ -178,8 +178,11 @@ std::vector<Vec3d> gridPeakCandidates(const PreparedArray& a, std::size_t count,
       }
   }
   std::sort(peaks.begin(), peaks.end(), [](const Peak& l, const Peak& r) { return l.power > r.power; });
+  // A lobe's top is at most about 1 dB above its best sample on this grid:
+  // samples 6 dB below the best cannot be the highest peak's.
   std::vector<Vec3d> out;
-  for (std::size_t k = 0; k < peaks.size() && k < count; ++k) out.push_back(peaks[k].u);
+  for (std::size_t k = 0; k < peaks.size() && k < count && peaks[k].power >= 0.25 * peaks[0].power; ++k)
+    out.push_back(peaks[k].u);
   return out;
 }
 

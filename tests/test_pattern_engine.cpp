@@ -14,8 +14,8 @@
 
 #include "pattern/pattern.hpp"
 #include "store/record.hpp"
-#include "tests/element_records.hpp"
 #include "store/units.hpp"
+#include "tests/element_records.hpp"
 
 namespace {
 

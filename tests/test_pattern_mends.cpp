@@ -15,9 +15,9 @@
 
 #include "pattern/pattern.hpp"
 #include "store/record.hpp"
-#include "tests/element_records.hpp"
 #include "store/units.hpp"
 #include "tests/dialogue_harness.hpp"
+#include "tests/element_records.hpp"
 
 namespace {
 

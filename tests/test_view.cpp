@@ -25,9 +25,9 @@
 
 #include "geometry/rotations.hpp"
 #include "store/record.hpp"
-#include "tests/element_records.hpp"
 #include "store/units.hpp"
 #include "tests/dialogue_harness.hpp"
+#include "tests/element_records.hpp"
 #include "tests/png_reader.hpp"
 
 namespace fs = std::filesystem;
