@@ -305,51 +305,10 @@ void refinePeaks(const PreparedArray& a, std::vector<Vec3d>& dirs, std::vector<d
     }
 }
 
-namespace {
-
-// The peak and the directivity from the candidates refined: the first of
-// those within 1e-5 of the highest (the extra directions come first, so that
-// among equal maxima one of them is reported).
-void peakOf(const PreparedArray& a, std::vector<Vec3d>& cand, double spacing, int threads, DirectivityResult& res) {
-  std::vector<double> cp;
-  refinePeaks(a, cand, cp, spacing, threads);
-  double highest = 0;
-  for (double v : cp) highest = std::max(highest, v);
-  std::size_t bi = 0;
-  while (bi + 1 < cand.size() && cp[bi] < highest * (1 - 1e-5)) ++bi;
-  if (cand.empty() || !(cp[bi] > 0) || !(res.meanPower > 0)) {
-    res.radiates = false;
-    return;
-  }
-  res.peak = cand[bi];
-  res.peakPower = cp[bi];
-  res.dbi = 10 * std::log10(res.peakPower / res.meanPower);
-}
-
-}  // namespace
-
-DirectivityResult directivity(const PreparedArray& a, const std::vector<Vec3d>& extra, int threads, double budget) {
-  DirectivityResult res;
+SphereRule sphereRule(const PreparedArray& a, double budget, int threads) {
+  SphereRule res;
   const std::size_t n = a.size();
-  if (n == 0 || a.sumAbs == 0) return res;
-  res.radiates = true;
-
-  if (a.pattern.isotropic && a.onGrid() && a.grid.lattice) {
-    // A planar lattice of isotropic elements: the mean of |F|^2 is the exact
-    // pair sum over the lattice's lags, and the peak comes from the u-v grid.
-    const double mean = latticePairSum(a.grid, threads);
-    if (std::isfinite(mean)) {
-      res.meanPower = mean;
-      res.pairs = true;
-      std::vector<Vec3d> cand;
-      for (const auto& e : extra) cand.push_back(normalised(e));
-      double spacing = 0;
-      for (const Vec3d& c : gridPeakCandidates(a, 6, threads, spacing)) cand.push_back(c);
-      res.directions = 0;
-      peakOf(a, cand, spacing, threads, res);
-      return res;
-    }
-  }
+  if (n == 0) return res;
 
   // Candidate polar axes: the coordinate axes and, when every element points the
   // same way and has an element pattern, that direction.
@@ -434,9 +393,8 @@ DirectivityResult directivity(const PreparedArray& a, const std::vector<Vec3d>& 
   }
   std::vector<double> mu, w;
   ruleOf(best, mu, w, threads);
-  Directions dirs;
-  std::vector<double> weight;
-  std::vector<int> ring;
+  Directions& dirs = res.dirs;
+  std::vector<double>& weight = res.weights;
   for (std::size_t i = 0; i < mu.size(); ++i) {
     const double s = std::sqrt(std::max(0.0, 1 - mu[i] * mu[i]));
     const int m = ringCount(best, s, ringMin);
@@ -446,9 +404,51 @@ DirectivityResult directivity(const PreparedArray& a, const std::vector<Vec3d>& 
       dirs.add({cx * best.e1.x + cy * best.e2.x + mu[i] * best.axis.x, cx * best.e1.y + cy * best.e2.y + mu[i] * best.axis.y,
                 cx * best.e1.z + cy * best.e2.z + mu[i] * best.axis.z});
       weight.push_back(w[i] * 2 * PI / m);
-      ring.push_back(static_cast<int>(i));
     }
   }
+  res.spacing = PI / std::max(1, best.nodes);
+  return res;
+}
+
+DirectivityResult directivity(const PreparedArray& a, const std::vector<Vec3d>& extra, int threads, double budget) {
+  DirectivityResult res;
+  const std::size_t n = a.size();
+  if (n == 0 || a.sumAbs == 0) return res;
+  res.radiates = true;
+
+  if (a.pattern.isotropic && a.onGrid() && a.grid.lattice) {
+    // A planar lattice of isotropic elements: the mean of |F|^2 is the exact
+    // pair sum over the lattice's lags, and the peak comes from the u-v grid.
+    const double mean = latticePairSum(a.grid, threads);
+    if (std::isfinite(mean)) {
+      res.meanPower = mean;
+      res.pairs = true;
+      std::vector<Vec3d> cand;
+      for (const auto& e : extra) cand.push_back(normalised(e));
+      double spacing = 0;
+      for (const Vec3d& c : gridPeakCandidates(a, 6, threads, spacing)) cand.push_back(c);
+      res.directions = 0;
+      std::vector<double> cp;
+      refinePeaks(a, cand, cp, spacing, threads);
+      double highest = 0;
+      for (double v : cp) highest = std::max(highest, v);
+      std::size_t bi = 0;
+      while (bi + 1 < cand.size() && cp[bi] < highest * (1 - 1e-5)) ++bi;
+      if (cand.empty() || !(cp[bi] > 0) || !(res.meanPower > 0)) {
+        res.radiates = false;
+        return res;
+      }
+      res.peak = cand[bi];
+      res.peakPower = cp[bi];
+      res.dbi = 10 * std::log10(res.peakPower / res.meanPower);
+      return res;
+    }
+  }
+
+  const SphereRule rule = sphereRule(a, budget, threads);
+  const Directions& dirs = rule.dirs;
+  const std::vector<double>& weight = rule.weights;
+  res.approximate = rule.approximate;
   res.directions = dirs.size();
   const auto power = arrayPower(a, dirs, threads);
   double total = 0;
@@ -461,7 +461,7 @@ DirectivityResult directivity(const PreparedArray& a, const std::vector<Vec3d>& 
   }
 
   // Peak: the best separated samples and the extra directions, refined.
-  const double spacing = PI / std::max(1, best.nodes);
+  const double spacing = rule.spacing;
   std::vector<std::size_t> idx(power.size());
   std::iota(idx.begin(), idx.end(), 0);
   const std::size_t top = std::min<std::size_t>(idx.size(), 4096);
@@ -484,7 +484,19 @@ DirectivityResult directivity(const PreparedArray& a, const std::vector<Vec3d>& 
       ++found;
     }
   }
-  peakOf(a, cand, spacing, threads, res);
+  std::vector<double> cp;
+  refinePeaks(a, cand, cp, spacing, threads);
+  double highest = 0;
+  for (double v : cp) highest = std::max(highest, v);
+  std::size_t bi = 0;
+  while (bi + 1 < cand.size() && cp[bi] < highest * (1 - 1e-5)) ++bi;
+  if (cand.empty() || cp[bi] <= 0 || res.meanPower <= 0) {
+    res.radiates = false;
+    return res;
+  }
+  res.peak = cand[bi];
+  res.peakPower = cp[bi];
+  res.dbi = 10 * std::log10(res.peakPower / res.meanPower);
   return res;
 }
 
