@@ -159,6 +159,11 @@ const Command COMMANDS[] = {
          value("--range-db"),
          value("--size"),
          value("--threads"),
+         value("--phase-bits"),
+         flag("--dither"),
+         value("--seed"),
+         value("--atten-bits"),
+         value("--atten-lsb"),
      }},
 };
 
