@@ -43,4 +43,17 @@ PatternAnalysis analysePattern(const PreparedArray& array, const std::vector<Cut
   return a;
 }
 
+Vec3d phaseRampDirection(const PatternAnalysis& analysis, const Vec3d* steer) {
+  if (steer) return *steer;
+  if (analysis.directivity.radiates) return analysis.directivity.peak;
+  Vec3d beam{0, 0, 1};
+  double best = -1;
+  for (const auto& c : analysis.cuts)
+    if (c.radiates && c.peakPower > best) {
+      best = c.peakPower;
+      beam = c.path.direction(c.peakAngleDeg);
+    }
+  return beam;
+}
+
 }  // namespace kaldo::pattern

@@ -42,4 +42,10 @@ struct PatternAnalysis {
 PatternAnalysis analysePattern(const PreparedArray& array, const std::vector<CutPath>& paths, double stepDeg,
                                bool withDirectivity, const Vec3d* steer, int threads);
 
+// The direction the array's phase ramp points its beam at, where the
+// quantisation lobes of its phase steps are reckoned from: the steering
+// direction when there is one; else the main beam, the peak on the sphere, or
+// without it the highest cut's peak (broadside when no cut radiates).
+Vec3d phaseRampDirection(const PatternAnalysis& analysis, const Vec3d* steer);
+
 }  // namespace kaldo::pattern

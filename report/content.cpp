@@ -44,8 +44,8 @@ std::vector<MarkedBeam> marked(const std::vector<pattern::Beam>& beams, double m
 
 }  // namespace
 
-ReportContent workOutReport(const interchange::ElementSet& set, const pattern::PreparedArray& array,
-                            const ReportRequest& request) {
+ReportContent workOutReport(const interchange::ElementSet& set, const std::vector<Record>& excitations,
+                            const pattern::PreparedArray& array, const ReportRequest& request) {
   ReportContent c;
   c.request = request;
   c.fileName = set.name;
@@ -84,8 +84,12 @@ ReportContent workOutReport(const interchange::ElementSet& set, const pattern::P
   }
 
   const Vec3d* steer = request.steer ? &*request.steer : nullptr;
-  c.taper = pattern::taperOf(set.elements);
+  c.taper = pattern::taperOf(excitations);
   c.analysis = pattern::analysePattern(array, request.cuts, request.stepDeg, request.directivity, steer, request.threads);
+  if (request.hardware.phaseBits && c.analysis.radiates())
+    c.quantisationLobes = pattern::quantisationLobes(set.elements, request.element, array,
+                                                     pattern::phaseRampDirection(c.analysis, steer),
+                                                     request.hardware.phaseBits, c.analysis.mainBeam, request.threads);
   c.floorDb = std::isfinite(request.floorDb) ? request.floorDb : render::cutPlotFloor(c.analysis.reports);
 
   c.front = pattern::computeSkyMap(array, request.mapSize, steer, request.threads);

@@ -25,6 +25,8 @@ struct ReportRequest {
   std::optional<pattern::Vec3d> steer;      // the direction the beam is steered to
   std::string steerText;                    // "steered to theta 30, phi 0" or "not steered"
   bool directivity = true;
+  pattern::HardwareSteps hardware;          // the phase shifters' and attenuators' steps
+  std::string hardwareText;                 // what the steps did, in one line (empty without them)
   interchange::Unit unit = interchange::Unit::Inch;
   int mapSize = 256;                        // pixels across each u-v map
   double rangeDb = 40;                      // span of the maps' colours, dB
@@ -60,7 +62,8 @@ struct ReportContent {
   double arrowLength = 1;            // of the pointing and x-axis arrows, in the unit
   pattern::PatternAnalysis analysis;
   double floorDb = -40;              // lowest level of the cut plots and the surface, dB
-  pattern::TaperFigures taper;      // of the excitations, over the elements that radiate
+  pattern::TaperFigures taper;      // of the excitations radiated, over the elements that radiate
+  std::vector<pattern::QuantisationLobe> quantisationLobes;  // of the phase steps, when there are any
   pattern::Vec3d mainBeam;           // its direction: the peak on the sphere, or the highest of the maps' beams
   pattern::SkyMap front, rear;       // u-v maps of the two hemispheres
   // Of the front hemisphere as kaldo-view map lists them: on a planar lattice
@@ -73,11 +76,13 @@ struct ReportContent {
   pattern::AngleMap azEl;            // azimuth by elevation, the whole sphere; also the surface's samples
 };
 
-// Works out the report of an element set, array being its elements prepared
-// with the request's element pattern and steering.  Throws
+// Works out the report of an element set.  excitations are the elements as
+// they radiate: the file's, or with the hardware's steps those the hardware
+// sets (the steering in them); array is them prepared with the request's
+// element pattern (and its steering, without the steps).  Throws
 // interchange::InputError when the file's frequency gives no wavelength for
 // the unit asked for.
-ReportContent workOutReport(const interchange::ElementSet& set, const pattern::PreparedArray& array,
-                            const ReportRequest& request);
+ReportContent workOutReport(const interchange::ElementSet& set, const std::vector<Record>& excitations,
+                            const pattern::PreparedArray& array, const ReportRequest& request);
 
 }  // namespace kaldo::report

@@ -41,9 +41,10 @@ std::string tableOf(const char* id, const std::vector<Row>& rows) {
   return s + "</table>\n";
 }
 
+// A direction as pattern prints it: an azimuth of -180 degrees is 180.
 std::string direction(const pattern::Vec3d& u) {
   const pattern::Angles a = pattern::anglesOf(u);
-  return "theta " + fmt("%.2f", a.theta) + ", phi " + fmt("%.2f", a.phi);
+  return "theta " + fmt("%.2f", a.theta) + ", phi " + fmt("%.2f", a.phi < -180 + 5e-3 ? 180 : a.phi);
 }
 
 std::string beamText(const MarkedBeam& b) {
@@ -59,6 +60,18 @@ std::string beamList(const std::vector<MarkedBeam>& beams, const std::string& no
   for (std::size_t k = 0; k < std::min(beams.size(), kShown); ++k) s += (k ? "<br>" : "") + beamText(beams[k]);
   if (beams.size() > kShown) s += "<br>and " + std::to_string(beams.size() - kShown) + " more, marked on the maps";
   return s;
+}
+
+// The quantisation lobes, one a line: the order m, the level expected for a
+// linear ramp and the level found, and where.
+std::string lobeList(const ReportContent& c) {
+  std::string s;
+  for (const auto& l : c.quantisationLobes) {
+    s += std::string(s.empty() ? "" : "<br>") + "m " + std::to_string(l.order) + ": expected " +
+         fmt("%.2f", l.expectedDb) + " dB, ";
+    s += l.inView ? fmt("%.2f", l.levelDb) + " dB at " + direction(l.direction) : std::string("not in the visible region");
+  }
+  return s.empty() ? "none" : s;
 }
 
 std::string summaryTable(const ReportContent& c) {
@@ -128,6 +141,10 @@ std::string summaryTable(const ReportContent& c) {
                     beamList(c.gratingLobes, "none within " + range + " in the front hemisphere") +
                         " (the array is on no lattice)"});
   rows.push_back({"rear_beams", "Beams behind the array", beamList(c.rearBeams, "none within " + range)});
+  if (c.request.hardware.any()) {
+    rows.push_back({"hardware", "Hardware", xmlEscape(c.request.hardwareText)});
+    if (c.request.hardware.phaseBits) rows.push_back({"quantisation_lobes", "Quantisation lobes", lobeList(c)});
+  }
   return tableOf("summary-table", rows);
 }
 

@@ -208,6 +208,9 @@ void writeUvMap(JsonText& j, const ReportContent& c, const pattern::SkyMap& m, c
   const bool mainHere = c.analysis.radiates() && (c.mainBeam.z > 0) == front;
   if (mainHere) uvBeam(j, {c.mainBeam, c.analysis.mainBeam}, 0, "main beam");
   for (const auto& b : beams) uvBeam(j, b.beam, b.db, beamLabel);
+  for (const auto& l : c.quantisationLobes)
+    if (l.inView && (l.direction.z > 0) == front)
+      uvBeam(j, {l.direction, 0}, l.levelDb, "quantisation lobe m = " + std::to_string(l.order));
   j.endArray();
   j.endObject();
 }
@@ -237,6 +240,8 @@ void writeAzElMap(JsonText& j, const ReportContent& c) {
   if (c.analysis.radiates()) beam(c.mainBeam, 0, "main beam");
   for (const auto& b : c.gratingLobes) beam(b.beam.u, b.db, c.front.lattice ? "grating lobe" : "other beam");
   for (const auto& b : c.rearBeams) beam(b.beam.u, b.db, "beam behind the array");
+  for (const auto& l : c.quantisationLobes)
+    if (l.inView) beam(l.direction, l.levelDb, "quantisation lobe m = " + std::to_string(l.order));
   j.endArray();
   j.endObject();
 }

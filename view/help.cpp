@@ -162,6 +162,7 @@ const char* const REPORT_HELP =
     "                  [--conical T1,T2,...] [--steer THETA,PHI] [--element cos:Q]\n"
     "                  [--step DEG] [--range FROM,TO] [--floor DB] [--no-directivity]\n"
     "                  [--range-db DB] [--size N] [--threads N]\n"
+    "                  [--phase-bits B [--dither] [--seed S]] [--atten-bits B --atten-lsb DB]\n"
     "  One HTML file that any browser opens offline, every script inside it: the\n"
     "  elements in 3-D (turn, zoom, pan; coloured by amplitude or phase; pointing\n"
     "  arrows and x axes; hover for an element's values as the listing shows them,\n"
@@ -176,7 +177,9 @@ const char* const REPORT_HELP =
     "  --range is the part of the cuts shown at first); --floor is also the floor\n"
     "  of the surface.  --range-db is the span of the maps' colours (default 40),\n"
     "  --size the pixels across each u-v map (default 256, 16 to 1024; the\n"
-    "  azimuth/elevation map has twice as many across).\n";
+    "  azimuth/elevation map has twice as many across).  The hardware's steps\n"
+    "  (--phase-bits, --atten-bits) are those of pattern: the report shows the\n"
+    "  stepped array, its errors and its quantisation lobes, marked on the maps.\n";
 
 const char* const GENERAL_HELP_HEAD =
     "kaldo-view: look at a kaldo element file and check what it radiates.\n"

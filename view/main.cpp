@@ -164,6 +164,11 @@ const Command COMMANDS[] = {
          value("--range-db"),
          value("--size"),
          value("--threads"),
+         value("--phase-bits"),
+         flag("--dither"),
+         value("--seed"),
+         value("--atten-bits"),
+         value("--atten-lsb"),
      }},
 };
 

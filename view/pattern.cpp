@@ -74,19 +74,9 @@ int runPattern(const Options& o, std::ostream& out) {
   // when the file holds the ramp itself, the main beam's (the peak on the
   // sphere, else the highest cut's peak).
   std::vector<pattern::QuantisationLobe> lobes;
-  if (hardware.phaseBits && radiates) {
-    pattern::Vec3d beam = steered ? steering.u : pattern::Vec3d{0, 0, 1};
-    if (!steered && dir.radiates) beam = dir.peak;
-    else if (!steered) {
-      double best = -1;
-      for (const auto& c : cuts)
-        if (c.radiates && c.peakPower > best) {
-          best = c.peakPower;
-          beam = c.path.direction(c.peakAngleDeg);
-        }
-    }
-    lobes = pattern::quantisationLobes(set.elements, elementModel, array, beam, hardware.phaseBits, ref, threads);
-  }
+  if (hardware.phaseBits && radiates)
+    lobes = pattern::quantisationLobes(set.elements, elementModel, array, pattern::phaseRampDirection(analysis, steer),
+                                       hardware.phaseBits, ref, threads);
 
   // A polarised pattern: each cut's cross-polar peak, and its parts at the
   // cut's peak and at the table's angles.

@@ -31,6 +31,7 @@ int runReport(const Options& o, std::ostream& out) {
   if (steer.given) request.steer = steer.u;
   request.steerText = steerText(steer);
   request.directivity = !o.has("--no-directivity");
+  request.hardware = hardwareOption(o);
   request.unit = unit;
   request.rangeDb = number(o.get("--range-db", "40"), "--range-db");
   if (!(request.rangeDb >= 1 && request.rangeDb <= 300)) throw UsageError{"--range-db takes a span from 1 to 300 dB"};
@@ -46,10 +47,16 @@ int runReport(const Options& o, std::ostream& out) {
   interchange::refuseOutputOverInput(file, {o.file});
 
   const interchange::ElementSet set = readInput(o);
+  // With the hardware's steps the steering is in the stepped excitations.
+  pattern::StepsApplied applied;
+  const bool stepped = request.hardware.any();
+  const std::vector<Record> excitations =
+      stepped ? hardwareExcitations(set.elements, steer, request.hardware, applied) : set.elements;
+  if (stepped) request.hardwareText = hardwareText(request.hardware, applied);
   const pattern::PreparedArray array =
-      pattern::prepareArray(set.elements, request.element, request.steer ? &*request.steer : nullptr);
+      pattern::prepareArray(excitations, request.element, stepped || !steer.given ? nullptr : &steer.u);
   checkCutSampling(array, cuts, set.name);
-  const report::ReportContent content = report::workOutReport(set, array, request);
+  const report::ReportContent content = report::workOutReport(set, excitations, array, request);
   const std::string page = report::reportPage(content);
   interchange::writeOutputFile(file, page, "report");
   out << "Wrote " << file << ": " << set.count << " elements, " << content.analysis.reports.size() << " cuts, "

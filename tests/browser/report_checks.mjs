@@ -285,10 +285,11 @@ async function compareWithPattern(browser, checks, file, options) {
 async function checkFigures(browser, checks) {
   await compareWithPattern(browser, checks, taylorReport(), []);
   await compareWithPattern(browser, checks, litReport(), LIT_OPTIONS);
-  // A grid 0.9 wavelengths apart steered to theta 30: the grating lobes of the
-  // page are those kaldo-view map lists.
+  // A grid 0.9 wavelengths apart steered to theta 30 with 3-bit phase
+  // shifters: the grating lobes of the page are those kaldo-view map lists,
+  // and its quantisation lobes those of pattern.
   h.wideGrid(a, dir);
-  const gridOptions = ['--steer', '30,0', '--element', 'cos:1'];
+  const gridOptions = ['--steer', '30,0', '--element', 'cos:1', '--phase-bits', '3'];
   h.writeReport(a, dir, ['grid.kel', '-o', 'grid.html'].concat(gridOptions));
   const t = await compareWithPattern(browser, checks, path.join(dir, 'grid.html'), gridOptions);
   const map = h.run(a.view, ['map', 'grid.kel', '-o', 'grid.svg'].concat(gridOptions), dir);
@@ -298,6 +299,16 @@ async function checkFigures(browser, checks) {
   const shown = /none in the visible region/.test(t.summary.grating_lobes) ? [] :
     t.summary.grating_lobes.split(/(?<=dB)/).map(function (s) { return s.replace(/:.*$/, '').trim(); }).filter(Boolean);
   checks.expect(listed.length > 0, 'kaldo-view map lists no grating lobe of grid.kel: ' + map);
+  const json = JSON.parse(h.run(a.view, ['pattern', 'grid.kel', '--json'].concat(gridOptions), dir));
+  // Printed as kaldo-view prints a number: a value that rounds to zero has no sign.
+  const fixed = function (v) { return v.toFixed(2).replace(/^-(0\.0+)$/, '$1'); };
+  const lobes = json.hardware.quantisation_lobes.map(function (l) {
+    return 'm ' + l.m + ': expected ' + fixed(l.expected_db) + ' dB, ' +
+      (l.in_view ? fixed(l.level_db) + ' dB at theta ' + fixed(l.theta_deg) + ', phi ' + fixed(l.phi_deg)
+        : 'not in the visible region');
+  });
+  checks.expect(lobes.length > 0 && t.summary.quantisation_lobes === lobes.join(''),
+    'grid.html: quantisation lobes "' + t.summary.quantisation_lobes + '", pattern says ' + JSON.stringify(lobes));
   checks.expect(JSON.stringify(shown) === JSON.stringify(listed),
     'grid.html: grating lobes ' + JSON.stringify(shown) + ', map lists ' + JSON.stringify(listed));
 }
