@@ -72,12 +72,22 @@ void readElements(const std::string& bytes, const ImportSettings& s) {
   expectRoundTrip(set, s, true);
 }
 
-// The readers, by the ending of the name they take; each is one line.
+// An element pattern file of a layout, read at the input's frequency.
+template <interchange::PatternFormat format>
+void readPattern(const std::string& bytes, const ImportSettings& s) {
+  interchange::parseElementPattern(bytes, s.name, format, s.freq);
+}
+
 struct Reader {
   const char* ending;
   void (*read)(const std::string& bytes, const ImportSettings& settings);
 };
+// The readers, by the ending of the name they take, the first that fits; each is one line.
 const Reader READERS[] = {
+    {"-pattern.csv", readPattern<interchange::PatternFormat::Csv>},
+    {".ffd", readPattern<interchange::PatternFormat::Ffd>},
+    {".ffs", readPattern<interchange::PatternFormat::Ffs>},
+    {".ffe", readPattern<interchange::PatternFormat::Ffe>},
     {".csv", readTable},
     {".json", readTable},
     {".kel", readElements},

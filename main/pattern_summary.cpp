@@ -225,11 +225,16 @@ void showPattern(Ctx& c, const std::vector<Record>& elements, const PatternReque
   c.io.put("(' Principal cut',4X,'3 dB width   Peak sidelobe')");
   const std::vector<CutReport> reports = cutReports(s);
   for (const CutReport& rep : reports) showCut(c, rep);
+  // On a planar lattice every grating lobe in view; on none, the other beams
+  // near the main beam's level.
+  const std::string within = " within " + freeFormatValue(static_cast<float>(s.sky.otherBeamsDb)) +
+                             " dB of the main beam (the array is on no lattice)";
   if (s.sky.grating.empty()) {
-    c.io.line(" No grating lobe in the front hemisphere");
+    c.io.line(s.sky.lattice ? " No grating lobe in the visible region" : " No other beam" + within);
   } else {
+    c.io.line(s.sky.lattice ? " Grating lobes in the visible region:" : " Other beams" + within + ":");
     for (const pattern::Beam& b : s.sky.grating)
-      c.io.put("(' Grating lobe at theta',F8.2,', phi',F8.2,',',F7.2,' dB')",
+      c.io.put("(3X,'theta',F8.2,', phi',F8.2,',',F7.2,' dB')",
                {b.thetaDeg(), b.phiDeg(), 10 * std::log10(b.power / s.sky.main.power)});
   }
   if (!r.svgFile.empty()) writeCutPicture(c, s, r, title, reports);

@@ -43,18 +43,21 @@ struct Plan {
   double rho = 0;           // largest distance of an element from the axis
   bool symmetric = false;   // |F| does not depend on the azimuth about the axis
   double cost = 0;          // directions to sample
+  int ringCap = 16777216;   // the most directions on one ring
 };
 
 double margin(double x) { return 4.0 * std::cbrt(x) + 8.0; }
 
 // A count worked out in doubles, as an int: at most 2^24, whatever size of
 // array (or NaN) it came from; the budget then thins it further.
+constexpr int MAX_RULE_NODES = 8192;
+
 int cappedCount(double v) { return v >= 16777216.0 ? 16777216 : (v >= 1 ? static_cast<int>(v) : 1); }
 
 int ringCount(const Plan& p, double sinTheta, int minimum) {
   if (p.symmetric) return 1;
   const double x = 2.0 * p.rho * sinTheta;
-  return std::max(minimum, cappedCount(std::ceil(x + margin(x))));
+  return std::max(minimum, std::min(p.ringCap, cappedCount(std::ceil(x + margin(x)))));
 }
 
 void ruleOf(const Plan& p, std::vector<double>& mu, std::vector<double>& w, int threads) {
@@ -299,40 +302,10 @@ void refinePeaks(const PreparedArray& a, std::vector<Vec3d>& dirs, std::vector<d
     }
 }
 
-DirectivityResult directivity(const PreparedArray& a, const std::vector<Vec3d>& extra, int threads, double budget) {
-  DirectivityResult res;
+SphereRule sphereRule(const PreparedArray& a, double budget, int threads) {
+  SphereRule res;
   const std::size_t n = a.size();
-  if (n == 0 || a.sumAbs == 0) return res;
-  res.radiates = true;
-
-  if (a.pattern.isotropic && a.onGrid() && a.grid.lattice) {
-    // A planar lattice of isotropic elements: the mean of |F|^2 is the exact
-    // pair sum over the lattice's lags, and the peak comes from the u-v grid.
-    const double mean = latticePairSum(a.grid, threads);
-    if (std::isfinite(mean)) {
-      res.meanPower = mean;
-      res.pairs = true;
-      std::vector<Vec3d> cand;
-      for (const auto& e : extra) cand.push_back(normalised(e));
-      double spacing = 0;
-      for (const Vec3d& c : gridPeakCandidates(a, 6, threads, spacing)) cand.push_back(c);
-      res.directions = 0;
-      std::vector<double> cp;
-      refinePeaks(a, cand, cp, spacing, threads);
-      double highest = 0;
-      for (double v : cp) highest = std::max(highest, v);
-      std::size_t bi = 0;
-      while (bi + 1 < cand.size() && cp[bi] < highest * (1 - 1e-5)) ++bi;
-      if (cand.empty() || !(cp[bi] > 0) || !(res.meanPower > 0)) {
-        res.radiates = false;
-        return res;
-      }
-      res.peak = cand[bi];
-      res.peakPower = cp[bi];
-      res.dbi = 10 * std::log10(res.peakPower / res.meanPower);
-      return res;
-    }
-  }
+  if (n == 0) return res;
 
   // Candidate polar axes: the coordinate axes and, when every element points the
   // same way and has an element pattern, that direction.
@@ -402,14 +375,23 @@ DirectivityResult directivity(const PreparedArray& a, const std::vector<Vec3d>& 
     const double scale = std::sqrt(target / (best.cost * static_cast<double>(n)));
     best.nodes = std::max(nodeMin, cappedCount(best.nodes * scale));
     best.rho *= scale;
+    // However far apart the elements, no ring takes more than its share.
+    const double rings = best.cover == Cover::Mirror ? 0.5 * best.nodes : best.nodes;
+    best.ringCap = std::max(ringMin, cappedCount(target / static_cast<double>(n) / rings));
     res.approximate = true;
   }
 
+  // The rule's nodes take work growing as their square to find: held to
+  // MAX_RULE_NODES, past which the result is approximate (for isotropic
+  // elements the mean then comes from the pair sum, exact).
+  if (best.nodes > MAX_RULE_NODES) {
+    best.nodes = MAX_RULE_NODES;
+    res.approximate = true;
+  }
   std::vector<double> mu, w;
   ruleOf(best, mu, w, threads);
-  Directions dirs;
-  std::vector<double> weight;
-  std::vector<int> ring;
+  Directions& dirs = res.dirs;
+  std::vector<double>& weight = res.weights;
   for (std::size_t i = 0; i < mu.size(); ++i) {
     const double s = std::sqrt(std::max(0.0, 1 - mu[i] * mu[i]));
     const int m = ringCount(best, s, ringMin);
@@ -419,9 +401,51 @@ DirectivityResult directivity(const PreparedArray& a, const std::vector<Vec3d>& 
       dirs.add({cx * best.e1.x + cy * best.e2.x + mu[i] * best.axis.x, cx * best.e1.y + cy * best.e2.y + mu[i] * best.axis.y,
                 cx * best.e1.z + cy * best.e2.z + mu[i] * best.axis.z});
       weight.push_back(w[i] * 2 * PI / m);
-      ring.push_back(static_cast<int>(i));
     }
   }
+  res.spacing = PI / std::max(1, best.nodes);
+  return res;
+}
+
+DirectivityResult directivity(const PreparedArray& a, const std::vector<Vec3d>& extra, int threads, double budget) {
+  DirectivityResult res;
+  const std::size_t n = a.size();
+  if (n == 0 || a.sumAbs == 0) return res;
+  res.radiates = true;
+
+  if (a.pattern.isotropic && a.onGrid() && a.grid.lattice) {
+    // A planar lattice of isotropic elements: the mean of |F|^2 is the exact
+    // pair sum over the lattice's lags, and the peak comes from the u-v grid.
+    const double mean = latticePairSum(a.grid, threads);
+    if (std::isfinite(mean)) {
+      res.meanPower = mean;
+      res.pairs = true;
+      std::vector<Vec3d> cand;
+      for (const auto& e : extra) cand.push_back(normalised(e));
+      double spacing = 0;
+      for (const Vec3d& c : gridPeakCandidates(a, 6, threads, spacing)) cand.push_back(c);
+      res.directions = 0;
+      std::vector<double> cp;
+      refinePeaks(a, cand, cp, spacing, threads);
+      double highest = 0;
+      for (double v : cp) highest = std::max(highest, v);
+      std::size_t bi = 0;
+      while (bi + 1 < cand.size() && cp[bi] < highest * (1 - 1e-5)) ++bi;
+      if (cand.empty() || !(cp[bi] > 0) || !(res.meanPower > 0)) {
+        res.radiates = false;
+        return res;
+      }
+      res.peak = cand[bi];
+      res.peakPower = cp[bi];
+      res.dbi = 10 * std::log10(res.peakPower / res.meanPower);
+      return res;
+    }
+  }
+
+  const SphereRule rule = sphereRule(a, budget, threads);
+  const Directions& dirs = rule.dirs;
+  const std::vector<double>& weight = rule.weights;
+  res.approximate = rule.approximate;
   res.directions = dirs.size();
   const auto power = arrayPower(a, dirs, threads);
   double total = 0;
@@ -434,7 +458,7 @@ DirectivityResult directivity(const PreparedArray& a, const std::vector<Vec3d>& 
   }
 
   // Peak: the best separated samples and the extra directions, refined.
-  const double spacing = PI / std::max(1, best.nodes);
+  const double spacing = rule.spacing;
   std::vector<std::size_t> idx(power.size());
   std::iota(idx.begin(), idx.end(), 0);
   const std::size_t top = std::min<std::size_t>(idx.size(), 4096);

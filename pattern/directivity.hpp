@@ -25,6 +25,17 @@ struct DirectivityResult {
 // The budget of elements x directions the pattern command gives the directivity.
 constexpr double DIRECTIVITY_BUDGET = 3e10;
 
+// The directions and weights that integrate |F|^2 over the sphere (the
+// weights sum to 4 pi), as the directivity takes them; spacing is the polar
+// spacing of the rings (radians).  approximate when the budget thinned it.
+struct SphereRule {
+  Directions dirs;
+  std::vector<double> weights;
+  double spacing = 0;
+  bool approximate = false;
+};
+SphereRule sphereRule(const PreparedArray& array, double budget, int threads);
+
 // The integration uses a product rule (Gauss-Legendre in the cosine of the polar
 // angle, equal steps in azimuth) about whichever axis needs the fewest samples,
 // with as many samples as the array's size needs for |F|^2 to be integrated

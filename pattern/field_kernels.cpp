@@ -40,6 +40,10 @@ HWY_INLINE void SinCosOf(DF d, VF x, VF& s, VF& c) {
   VF r = hn::NegMulAdd(k, hn::Set(d, TURN_HI), x);
   r = hn::NegMulAdd(k, hn::Set(d, TURN_MID), r);
   r = hn::NegMulAdd(k, hn::Set(d, TURN_LO), r);
+  // Past about 1e8 radians a float no longer resolves a turn and no turns can
+  // be taken off: such a phase means nothing, and is taken as 0 rather than
+  // handed to Sin and Cos outside their range.
+  r = hn::IfThenZeroElse(hn::Gt(hn::Abs(r), hn::Set(d, 8.0f)), r);
   s = hn::Sin(d, r);
   c = hn::Cos(d, r);
 }
@@ -179,7 +183,10 @@ double SincRow(const ElementSet& set, std::size_t count, std::size_t m) {
       VF s, c;
       SinCosOf(d, r, s, c);
       const auto small = hn::Lt(r, tiny);
-      const VF sinc = hn::IfThenElse(small, one, hn::Div(s, hn::IfThenElse(small, one, r)));
+      // Beyond 1e8 radians (or a distance too large to square in a float)
+      // sin(r) / r is below 1e-8: 0.
+      const auto far = hn::Not(hn::Lt(r, hn::Set(d, 1e8f)));
+      const VF sinc = hn::IfThenZeroElse(far, hn::IfThenElse(small, one, hn::Div(s, hn::IfThenElse(small, one, r))));
       const VF w = hn::MulAdd(wr, hn::LoadU(d, set.wr + j), hn::Mul(wi, hn::LoadU(d, set.wi + j)));
       acc = hn::MulAdd(w, sinc, acc);
     }
@@ -188,9 +195,9 @@ double SincRow(const ElementSet& set, std::size_t count, std::size_t m) {
     for (std::size_t l = 0; l < L; ++l) part += static_cast<double>(lanes[l]);
     for (; j < stop; ++j) {
       const float dx = set.x[j] - set.x[m], dy = set.y[j] - set.y[m], dz = set.z[j] - set.z[m];
-      const double r = std::sqrt(static_cast<double>(dx * dx + dy * dy + dz * dz));
+      const double r = std::sqrt(double{dx} * dx + double{dy} * dy + double{dz} * dz);
       const double w = static_cast<double>(set.wr[m]) * set.wr[j] + static_cast<double>(set.wi[m]) * set.wi[j];
-      part += w * (r < 1e-6 ? 1.0 : std::sin(r) / r);
+      part += w * (r < 1e-6 ? 1.0 : (r < 1e8 ? std::sin(r) / r : 0.0));
     }
     total += part;
     start = stop;

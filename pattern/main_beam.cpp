@@ -14,7 +14,9 @@ double dbOf(double p, double ref) {
 Angles anglesOf(const Vec3d& u) {
   Angles a;
   a.theta = std::acos(std::clamp(u.z, -1.0, 1.0)) * 180 / PI;
-  a.phi = (std::fabs(u.x) < 1e-12 && std::fabs(u.y) < 1e-12) ? 0.0 : std::atan2(u.y, u.x) * 180 / PI;
+  // Within 0.005 degree of the axis (shown as theta 0.00 or 180.00) the
+  // azimuth means nothing: it is 0.
+  a.phi = std::hypot(u.x, u.y) < AZIMUTH_MEANINGLESS ? 0.0 : std::atan2(u.y, u.x) * 180 / PI;
   return a;
 }
 
@@ -41,12 +43,7 @@ double mainBeamPower(const PreparedArray& array, const std::vector<CutFigures>& 
   double ref = 0;
   for (const auto& c : cuts) ref = std::max(ref, c.peakPower);
   if (dir && dir->radiates) ref = std::max(ref, dir->peakPower);
-  if (!dir && array.size() > 0) {
-    std::vector<Vec3d> d = cutPeakDirections(cuts, steer);
-    std::vector<double> p;
-    refinePeaks(array, d, p, 0.01, threads);
-    for (double v : p) ref = std::max(ref, v);
-  }
+  if (!dir && array.size() > 0) ref = std::max(ref, findMainBeam(array, cutPeakDirections(cuts, steer), threads).power);
   return ref;
 }
 
@@ -62,6 +59,64 @@ double levelAt(const PreparedArray& array, const CutFigures& f, double angle, do
     p = arrayPower(array, d, 1)[0];
   }
   return dbOf(p, ref);
+}
+
+}  // namespace kaldo::pattern
+
+namespace kaldo::pattern {
+
+MainBeam findMainBeam(const PreparedArray& a, const std::vector<Vec3d>& hints, int threads) {
+  MainBeam beam;
+  if (a.size() == 0 || !(a.sumAbs > 0)) return beam;
+  std::vector<Vec3d> cand = hints;
+  double spacing = 0.01;
+  if (a.onGrid()) {
+    for (const Vec3d& c : gridPeakCandidates(a, 8, threads, spacing)) cand.push_back(c);
+  } else {
+    // Directions pi / (2 R) apart see every lobe of an array of radius R; past
+    // the budget they are fewer, and the search may miss a narrow beam.
+    double r = 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+      r = std::max(r, std::sqrt(double{a.x[i]} * a.x[i] + double{a.y[i]} * a.y[i] + double{a.z[i]} * a.z[i]));
+    const double step = PI / (2 * std::max(r, 1.0));
+    double count = 4 * PI / (step * step);
+    const double most = std::min(MAX_SEARCH_DIRECTIONS, BEAM_SEARCH_BUDGET / static_cast<double>(a.size()));
+    if (count > most) {
+      count = most;
+      beam.approximate = true;
+    }
+    const long m = std::max(64L, static_cast<long>(count));
+    spacing = std::sqrt(4 * PI / static_cast<double>(m));
+    Directions d;
+    for (long i = 0; i < m; ++i) {
+      const double z = 1 - (2.0 * static_cast<double>(i) + 1) / static_cast<double>(m);
+      const double s = std::sqrt(std::max(0.0, 1 - z * z)), phi = static_cast<double>(i) * 2.399963229728653;
+      d.add({s * std::cos(phi), s * std::sin(phi), z});
+    }
+    const auto p = arrayPower(a, d, threads);
+    std::vector<std::size_t> idx(p.size());
+    for (std::size_t i = 0; i < idx.size(); ++i) idx[i] = i;
+    const std::size_t top = std::min<std::size_t>(idx.size(), 4096);
+    std::partial_sort(idx.begin(), idx.begin() + static_cast<std::ptrdiff_t>(top), idx.end(),
+                      [&](std::size_t l, std::size_t q) { return p[l] > p[q] || (p[l] == p[q] && l < q); });
+    const double apart = std::cos(std::min(PI, 3 * spacing));
+    std::vector<Vec3d> found;
+    for (std::size_t t = 0; t < top && found.size() < 8; ++t) {
+      const Vec3d u{d.x[idx[t]], d.y[idx[t]], d.z[idx[t]]};
+      bool near = false;
+      for (const auto& c : found) near = near || dot(c, u) > apart;
+      if (!near && p[idx[t]] > 0) found.push_back(u);
+    }
+    for (const auto& u : found) cand.push_back(u);
+  }
+  std::vector<double> cp;
+  refinePeaks(a, cand, cp, spacing, threads);
+  for (std::size_t i = 0; i < cand.size(); ++i)
+    if (cp[i] > beam.power * (1 + 1e-5) || (beam.power == 0 && cp[i] > 0)) {
+      beam.power = cp[i];
+      beam.u = cand[i];
+    }
+  return beam;
 }
 
 }  // namespace kaldo::pattern

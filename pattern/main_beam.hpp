@@ -49,6 +49,27 @@ std::vector<Vec3d> cutPeakDirections(const std::vector<CutFigures>& cuts, const 
 double mainBeamPower(const PreparedArray& array, const std::vector<CutFigures>& cuts, const DirectivityResult* dir,
                      const Vec3d* steer, int threads);
 
+// Closer to the z axis than this (as sin theta) a direction has no azimuth.
+constexpr double AZIMUTH_MEANINGLESS = 8.7e-5;
+
+// The main beam: the highest peak of |F|^2 on the sphere.
+struct MainBeam {
+  Vec3d u{0, 0, 1};
+  double power = 0;          // 0 when the array radiates nothing
+  bool approximate = false;  // the search was thinned to its budget
+};
+
+// Elements x directions, and directions, that the search for the main beam
+// may sample.
+constexpr double BEAM_SEARCH_BUDGET = 3e9;
+constexpr double MAX_SEARCH_DIRECTIONS = 1e6;
+
+// Finds the main beam whatever the options: a coarse search of the whole
+// sphere (u-v grids for a planar grid, otherwise directions pi / (2 R) apart
+// for an array of radius R), the hints (the cuts' peaks, the steering
+// direction) added, each candidate refined.
+MainBeam findMainBeam(const PreparedArray& array, const std::vector<Vec3d>& hints, int threads);
+
 // The level in dB, relative to ref, of a cut at an angle: the sample there when
 // the angle lies on the analysis grid, the field worked out otherwise.
 double levelAt(const PreparedArray& array, const CutFigures& f, double angle, double ref);

@@ -3,14 +3,18 @@
 // on value types.  It reads no file and prints nothing; both programs call it.
 //
 //   array_sum.hpp      the prepared array, the element models and the far-field sum
+//   analysis.hpp       the cuts, the directivity and the main beam of a pattern, together
 //   cuts.hpp           pattern cuts and their figures
 //   directivity.hpp    the directivity and the search for the peak on the sphere
 //   field_table.hpp    an element's far field sampled on a theta-phi grid, interpolated on the sphere
 //   main_beam.hpp      the main beam, and the cuts' figures relative to it
 //   sky_map.hpp        the u-v map of the front hemisphere and its grating lobes
 //   quantisation.hpp   the excitations in the hardware's phase and amplitude steps, and their lobes
+//   sky_views.hpp      the rear hemisphere and the azimuth/elevation map
 //   steering.hpp       the excitations that steer the beam
+//   tolerance.hpp      trials of the array with random errors and failures
 //   array_summary.hpp  extent, aperture, excitation range and pointing of an array
+#include "pattern/analysis.hpp"
 #include "pattern/array_sum.hpp"
 #include "pattern/array_summary.hpp"
 #include "pattern/cuts.hpp"
@@ -19,4 +23,6 @@
 #include "pattern/main_beam.hpp"
 #include "pattern/quantisation.hpp"
 #include "pattern/sky_map.hpp"
+#include "pattern/sky_views.hpp"
 #include "pattern/steering.hpp"
+#include "pattern/tolerance.hpp"

@@ -77,6 +77,74 @@ const Cf ONE{1.0f, 0.0f}, ZERO{0.0f, 0.0f};
 
 }  // namespace
 
+bool latticeBasis(const PlanarGrid& g, double a1[2], double a2[2]) {
+  if (!g.lattice) return false;
+  // The points in whole steps of dx and dy; the lattice of their differences
+  // kept in the form (alpha, 0), (beta, gamma), 0 <= beta < alpha, gamma > 0.
+  std::vector<std::pair<long, long>> points;
+  for (std::size_t k = 0; k < g.ny(); ++k)
+    for (std::size_t i = 0; i < g.nx(); ++i) {
+      bool lit = false;
+      for (const auto& w : g.weights) lit = lit || w[k * g.nx() + i] != Cf(0.0f, 0.0f);
+      if (lit) points.emplace_back(g.ix[i], g.iy[k]);
+    }
+  if (points.size() < 2) return false;
+  long alpha = 0, beta = 0, gamma = 0;
+  auto gcd = [](long p, long q) {
+    p = std::labs(p);
+    q = std::labs(q);
+    while (q) {
+      const long t = p % q;
+      p = q;
+      q = t;
+    }
+    return p;
+  };
+  for (std::size_t n = 1; n < points.size(); ++n) {
+    long px = points[n].first - points[0].first, py = points[n].second - points[0].second;
+    if (py < 0) {
+      px = -px;
+      py = -py;
+    }
+    if (py != 0) {
+      if (gamma == 0) {
+        beta = px;
+        gamma = py;
+      } else {
+        // Extended Euclid on the y parts: (beta, gamma) and (px, py) give a
+        // vector of y = gcd and one of y = 0, whose x joins alpha.
+        long g0 = gamma, g1 = py, s0 = 1, s1 = 0, t0 = 0, t1 = 1;
+        while (g1) {
+          const long q = g0 / g1;
+          long t = g0 - q * g1;
+          g0 = g1;
+          g1 = t;
+          t = s0 - q * s1;
+          s0 = s1;
+          s1 = t;
+          t = t0 - q * t1;
+          t0 = t1;
+          t1 = t;
+        }
+        const long nb = s0 * beta + t0 * px;
+        const long flat = (py / g0) * beta - (gamma / g0) * px;
+        alpha = gcd(alpha, flat);
+        beta = nb;
+        gamma = g0;
+      }
+    } else {
+      alpha = gcd(alpha, px);
+    }
+    if (alpha > 0) beta = ((beta % alpha) + alpha) % alpha;
+  }
+  if (alpha == 0 || gamma == 0) return false;  // the points lie on one line
+  a1[0] = static_cast<double>(alpha) * g.dx;
+  a1[1] = 0;
+  a2[0] = static_cast<double>(beta) * g.dx;
+  a2[1] = static_cast<double>(gamma) * g.dy;
+  return true;
+}
+
 void blasOnOneThread() { openblas_set_num_threads(1); }
 
 double gridTolerance(double largestCoordinate) { return std::ldexp(std::max(largestCoordinate, 1e-30), -22); }

@@ -39,6 +39,12 @@ PlanarGrid planarGridOf(const std::vector<float>& x, const std::vector<float>& y
                         const std::vector<float>& wr, const std::vector<float>& wi,
                         const std::vector<kernels::ElementRun>& runs, bool isotropic);
 
+// The lattice the elements of a grid (the points of nonzero weight) lie on:
+// the smallest one holding every difference of two positions, as two basis
+// vectors a1, a2 (radians, in the plane), a1 along x.  False when the grid
+// is not a lattice or holds fewer than two points.
+bool latticeBasis(const PlanarGrid& g, double a1[2], double a2[2]);
+
 // Keeps OpenBLAS to the calling thread: the engine shares out the products
 // itself, in fixed chunks.  Call it outside the parallel loops.
 void blasOnOneThread();

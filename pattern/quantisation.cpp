@@ -174,12 +174,12 @@ std::vector<QuantisationLobe> quantisationLobes(const std::vector<Record>& desig
     const double apart = std::hypot(top.u.x - u.x, top.u.y - u.y, top.u.z - u.z);
     if (sky.main.power >= 0.5 * beam && beam > 0 && apart * reach > 2 * PI) {
       lobe.inView = true;
-      // The stepped array's lobe top, looked for within a fraction of a beamwidth.
-      std::vector<Vec3d> at = {top.u};
-      std::vector<double> level;
-      refinePeaks(stepped, at, level, 0.25 / std::max(reach, 1.0), threads);
-      lobe.direction = nearestAlike(span, at[0], u);
-      lobe.levelDb = 10 * std::log10(level[0] / mainPower);
+      // The stepped array's level at the harmonic's beam: a lobe near the main
+      // beam stands on its skirt, and a search for the top would climb it.
+      lobe.direction = nearestAlike(span, top.u, u);
+      Directions at;
+      at.add(lobe.direction);
+      lobe.levelDb = 10 * std::log10(arrayPower(stepped, at, threads)[0] / mainPower);
     }
     lobes.push_back(lobe);
   }

@@ -5,21 +5,54 @@
 #include <complex>
 
 #include "pattern/directivity.hpp"
+#include "pattern/main_beam.hpp"
 
 namespace kaldo::pattern {
 
 double Beam::thetaDeg() const { return std::acos(std::clamp(u.z, -1.0, 1.0)) * 180 / PI; }
 
 double Beam::phiDeg() const {
-  if (std::hypot(u.x, u.y) < 1e-7) return 0.0;
+  if (std::hypot(u.x, u.y) < AZIMUTH_MEANINGLESS) return 0.0;
   const double p = std::atan2(u.y, u.x) * 180 / PI;
   // Within float noise of the negative u axis the azimuth is 180, never -180.
   if (p < -180 + 5e-3) return 180.0;
   return std::fabs(p) < 5e-3 ? 0.0 : p;
 }
 
-SkyMap computeSkyMap(const PreparedArray& array, int size, const Vec3d* steer, int threads) {
+bool gratingLobes(const PreparedArray& array, const Vec3d& main, int threads, std::vector<Beam>& lobes) {
+  lobes.clear();
+  double a1[2], a2[2];
+  if (!array.onGrid() || !latticeBasis(array.grid, a1, a2)) return false;
+  // The reciprocal lattice: b_i . a_j = 2 pi when i = j, 0 otherwise.
+  const double det = a1[0] * a2[1] - a1[1] * a2[0];
+  const double b1[2] = {TWO_PI * a2[1] / det, -TWO_PI * a2[0] / det};
+  const double b2[2] = {-TWO_PI * a1[1] / det, TWO_PI * a1[0] / det};
+  const double side = main.z < 0 ? -1 : 1;
+  const long reach = static_cast<long>(std::ceil(2 * std::max(std::hypot(a1[0], a1[1]), std::hypot(a2[0], a2[1])) / TWO_PI)) + 1;
+  std::vector<Vec3d> cand;
+  for (long p = -reach; p <= reach; ++p)
+    for (long q = -reach; q <= reach && cand.size() < 4096; ++q) {
+      if (p == 0 && q == 0) continue;
+      const double u = main.x + static_cast<double>(p) * b1[0] + static_cast<double>(q) * b2[0];
+      const double v = main.y + static_cast<double>(p) * b1[1] + static_cast<double>(q) * b2[1];
+      if (u * u + v * v >= 1) continue;
+      cand.push_back({u, v, side * std::sqrt(1 - u * u - v * v)});
+    }
+  // Each refined from where the lattice puts it (an element pattern moves it
+  // a little), starting well inside its beamwidth.
+  double reachOfArray = 1;
+  for (float x : array.grid.xs) reachOfArray = std::max(reachOfArray, std::fabs(double{x}));
+  for (float y : array.grid.ys) reachOfArray = std::max(reachOfArray, std::fabs(double{y}));
+  std::vector<double> cp;
+  refinePeaks(array, cand, cp, 0.25 * PI / (2 * reachOfArray), threads);
+  for (std::size_t k = 0; k < cand.size(); ++k) lobes.push_back({cand[k], cp[k]});
+  std::sort(lobes.begin(), lobes.end(), [](const Beam& l, const Beam& r) { return l.power > r.power; });
+  return true;
+}
+
+SkyMap computeSkyMap(const PreparedArray& array, int size, const Vec3d* steer, int threads, double otherBeamsDb) {
   SkyMap m;
+  m.otherBeamsDb = otherBeamsDb;
   m.grid.n = size;
   const Grid& g = m.grid;
   const std::size_t n = static_cast<std::size_t>(size);
@@ -60,8 +93,8 @@ SkyMap computeSkyMap(const PreparedArray& array, int size, const Vec3d* steer, i
     for (int i = 0; i < size; ++i) {
       if (!g.visible(i, j)) continue;
       const double c = at(i, j);
-      // Only beams that can reach the grating level are worth refining.
-      if (c < top * std::pow(10.0, -(GRATING_DB + 3) / 10)) continue;
+      // Only beams that can reach the level listed are worth refining.
+      if (c < top * std::pow(10.0, -(otherBeamsDb + 3) / 10)) continue;
       bool peak = true;
       for (int dj = -1; dj <= 1 && peak; ++dj)
         for (int di = -1; di <= 1 && peak; ++di) {
@@ -98,9 +131,16 @@ SkyMap computeSkyMap(const PreparedArray& array, int size, const Vec3d* steer, i
   const Vec3d aim = steer && steer->z > 0 ? *steer : Vec3d{0, 0, 1};
   for (const auto& b : beams)
     if (b.power >= m.main.power * (1 - 1e-6) && dot(b.u, aim) > dot(m.main.u, aim)) m.main = b;
+  std::vector<Beam> lobes;
+  m.lattice = gratingLobes(array, m.main.u, threads, lobes);
+  if (m.lattice) {
+    for (const auto& b : lobes)
+      if (b.u.z > 0) m.grating.push_back(b);
+    return m;
+  }
   for (const auto& b : beams)
     if (&b != &m.main && !(b.u.x == m.main.u.x && b.u.y == m.main.u.y) &&
-        b.power >= m.main.power * std::pow(10.0, -GRATING_DB / 10))
+        b.power >= m.main.power * std::pow(10.0, -otherBeamsDb / 10))
       m.grating.push_back(b);
   return m;
 }

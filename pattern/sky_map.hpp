@@ -7,8 +7,9 @@
 
 namespace kaldo::pattern {
 
-// Beams within this many dB of the main beam count as grating lobes.
-constexpr double GRATING_DB = 3.0;
+// For an array on no lattice, the beams within this many dB of the main beam
+// that are listed (unless the caller asks for another range).
+constexpr double OTHER_BEAMS_DB = 6.0;
 
 struct Beam {
   Vec3d u;
@@ -32,11 +33,23 @@ struct SkyMap {
   Grid grid;
   std::vector<double> power;  // n x n, row by row from the top; 0 outside the unit circle
   Beam main;
+  // On a planar lattice: every grating lobe (a beam of another grating order,
+  // the main beam moved by a vector of the reciprocal lattice) inside the
+  // visible region, whatever its level.  Otherwise (lattice false) the other
+  // beams within otherBeamsDb of the main beam.
+  bool lattice = false;
+  double otherBeamsDb = OTHER_BEAMS_DB;
   std::vector<Beam> grating;
 };
 
+// The grating lobes of a planar lattice in the hemisphere of the main beam u:
+// the beams of every other grating order inside the visible region, refined,
+// whatever their level; false (and none) when the array is on no lattice.
+bool gratingLobes(const PreparedArray& array, const Vec3d& main, int threads, std::vector<Beam>& lobes);
+
 // The map of size x size pixels; steer, when given, is the direction the beam
 // is steered to (a candidate for the main beam).
-SkyMap computeSkyMap(const PreparedArray& array, int size, const Vec3d* steer, int threads);
+SkyMap computeSkyMap(const PreparedArray& array, int size, const Vec3d* steer, int threads,
+                     double otherBeamsDb = OTHER_BEAMS_DB);
 
 }  // namespace kaldo::pattern

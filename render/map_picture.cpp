@@ -79,7 +79,8 @@ std::string mapSvg(const std::string& title, const std::string& subtitle, const 
     s << "<circle cx=\"" << num(x, 1) << "\" cy=\"" << num(y, 1) << "\" r=\"9\" fill=\"none\" stroke=\"#d62728\" stroke-width=\"2\"/>\n";
     s << svgText(x + 12, y - 8, "G" + std::to_string(k + 1), 12, "start", "#d62728");
     s << svgText(left, top + side + 70 + 20.0 * static_cast<double>(k),
-                 "G" + std::to_string(k + 1) + ": grating lobe at theta " + fmt("%.2f", b.thetaDeg()) + ", phi " +
+                 "G" + std::to_string(k + 1) + (m.lattice ? ": grating lobe" : ": other beam") + " at theta " +
+                     fmt("%.2f", b.thetaDeg()) + ", phi " +
                      fmt("%.2f", b.phiDeg()) + " (u " + fmt("%.4f", b.u.x) + ", v " + fmt("%.4f", b.u.y) + "), " +
                      fmt("%.2f", 10 * std::log10(b.power / ref)) + " dB",
                  13, "start");

@@ -9,10 +9,12 @@
 //   cut_plot.hpp        the plot of pattern cuts
 //   map_picture.hpp     the picture of a u-v map
 //   layout_picture.hpp  the picture of the element positions
+//   line_plot.hpp       curves against one variable in panels: tolerance envelopes, scan curves
 //   hpgl.hpp            the HP-GL reader and its drawing
 #include "render/cut_plot.hpp"
 #include "render/hpgl.hpp"
 #include "render/layout_picture.hpp"
+#include "render/line_plot.hpp"
 #include "render/map_picture.hpp"
 #include "render/number_text.hpp"
 #include "render/png.hpp"

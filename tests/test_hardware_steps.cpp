@@ -133,7 +133,7 @@ TEST(HardwareSteps, AStepLinearRampRaisesLobesOfTheTextbookLaw) {
       // In the plane of the ramp, on the side the array looks to.
       EXPECT_NEAR(l.direction.y, 0, 1e-9);
       EXPECT_GT(l.direction.z, 0);
-      EXPECT_NEAR(l.levelDb, 10 * std::log10(lobeTop(w, at) / main), 0.05);
+      EXPECT_NEAR(l.levelDb, 10 * std::log10(lineField(w, l.direction.x) / main), 0.05);
       EXPECT_NEAR(l.levelDb, l.expectedDb, 0.3);
     }
   }

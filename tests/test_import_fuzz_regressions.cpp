@@ -1,6 +1,6 @@
-// Every input with which the import fuzzer once found a fault, replayed as it
-// ran it (tests/fuzz-regressions/import, one file each, in the form of
-// fuzz/import_input.hpp), and the fuzzer's checks on inputs made here.
+// Every input with which the import fuzzer once found a fault, and every seed
+// it starts from, replayed as it ran them (tests/fuzz-regressions/import and
+// fuzz/import-seeds, one file each, in the form of fuzz/import_input.hpp).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,10 +16,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-TEST(ImportFuzzRegressions, EveryFoundInputEndsCleanly) {
+// The seeds too: every table among them comes back word for word through
+// export and import on every run of the tests.
+TEST(ImportFuzzRegressions, EveryFoundInputAndSeedEndsCleanly) {
   std::vector<fs::path> inputs;
-  for (const auto& e : fs::directory_iterator(fs::path(KALDO_FUZZ_REGRESSION_DIR) / "import"))
-    if (e.is_regular_file() && e.path().filename() != "README.md") inputs.push_back(e.path());
+  const fs::path folders[] = {fs::path(KALDO_FUZZ_REGRESSION_DIR) / "import", fs::path(KALDO_SOURCE_DIR) / "fuzz/import-seeds"};
+  for (const fs::path& folder : folders)
+    for (const auto& e : fs::directory_iterator(folder))
+      if (e.is_regular_file() && e.path().filename() != "README.md") inputs.push_back(e.path());
   std::sort(inputs.begin(), inputs.end());
   EXPECT_FALSE(inputs.empty());
   for (const fs::path& p : inputs) {

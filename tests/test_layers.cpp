@@ -32,7 +32,7 @@ const std::map<std::string, int> kLayer = {
     {"store", 0},        {"input", 0},      {"geometry", 0},   {"numeric", 0},      {"session", 1},
     {"distributions", 2}, {"generators", 2}, {"transforms", 2}, {"confine", 2},      {"amplitude", 2},
     {"export", 2},       {"plot", 2},       {"pattern", 2},    {"interchange", 2},  {"render", 2},
-    {"main", 3},         {"view", 3},
+    {"report", 2},       {"main", 3},         {"view", 3},
 };
 
 // The one header through which the folders of its own layer and above see a
@@ -42,6 +42,7 @@ const std::map<std::string, std::string> kInterface = {
     {"pattern", "pattern.hpp"},
     {"interchange", "interchange.hpp"},
     {"render", "render.hpp"},
+    {"report", "report.hpp"},
 };
 
 // Folder -> folder it includes -> the first file that does it.

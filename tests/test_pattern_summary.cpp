@@ -44,7 +44,7 @@ struct Shown {
   double beamTheta = NAN, beamPhi = NAN, dbi = NAN, efficiency = NAN;
   std::vector<double> width, sidelobe;   // of the principal cuts, in order
   std::vector<std::string> cuts;         // their labels
-  std::vector<double> gratingTheta, gratingPhi, gratingDb;
+  std::vector<double> gratingTheta, gratingPhi, gratingDb;  // or other beams near the main beam's level
   bool noGrating = false;
 };
 
@@ -66,11 +66,11 @@ Shown readSummary(const std::string& console, size_t from = 0) {
       s.cuts.push_back(std::string(label) + " " + std::to_string(a));
       s.width.push_back(b);
       s.sidelobe.push_back(c);
-    } else if (std::sscanf(line.c_str(), " Grating lobe at theta %lf, phi %lf, %lf dB", &a, &b, &c) == 3) {
+    } else if (std::sscanf(line.c_str(), "   theta %lf, phi %lf, %lf dB", &a, &b, &c) == 3) {
       s.gratingTheta.push_back(a);
       s.gratingPhi.push_back(b);
       s.gratingDb.push_back(c);
-    } else if (line == " No grating lobe in the front hemisphere") {
+    } else if (line.rfind(" No grating lobe", 0) == 0 || line.rfind(" No other beam", 0) == 0) {
       s.noGrating = true;
     } else if (line.rfind(" kaldo:", 0) == 0 || line.rfind(" move:", 0) == 0) {
       break;

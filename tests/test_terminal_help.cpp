@@ -279,6 +279,49 @@ TEST(TerminalHelp, APersonIsToldWhatAReplayPassesOver) {
   fs::remove_all(dir);
 }
 
+// "pa" at a terminal, at " move: " and at " kaldo: ": an element pattern or
+// an exponent out of range, and a picture over a file kaldo is using, are
+// asked again; the summary and the picture follow.
+TEST(TerminalHelp, ThePatternAtBothPrompts) {
+  if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+  const fs::path dir = freshDirectory("tty-pa");
+  const std::string s = screenOf(dir, kNewFile + std::vector<Step>{{" kaldo:", "ad,he,7"},
+                                                                  {"Enter Ampl (dB), Phase", "0 0"},
+                                                                  {"Enter Rotation of Hex", "0"},
+                                                                  {"Enter Element Spacing", "6"},
+                                                                  {" move:", "pa"},
+                                                                  {"Element pattern: 1 isotropic, 2 cos**Q", "3"},
+                                                                  {"Element pattern: 1 isotropic, 2 cos**Q", "2"},
+                                                                  {"Enter exponent Q of cos**Q", "2000"},
+                                                                  {"Enter exponent Q of cos**Q", "1.5"},
+                                                                  {"Steer the beam?", "n"},
+                                                                  {"Write the cuts to an SVG file?", "n"},
+                                                                  {" move:", "ex"},
+                                                                  {"Enter Final New Z axis Rotation", "0"},
+                                                                  {" kaldo:", "pa"},
+                                                                  {"Element pattern: 1 isotropic, 2 cos**Q", "2"},
+                                                                  {"Enter exponent Q of cos**Q", "1"},
+                                                                  {"Steer the beam?", "y"},
+                                                                  {"Enter steering direction: Theta, Phi", "20 0"},
+                                                                  {"Write the cuts to an SVG file?", "y"},
+                                                                  {"Enter SVG file name", "KALDOT"},
+                                                                  {"Enter SVG file name", "cuts.svg"}} +
+                                          kEnd);
+  EXPECT_NE(s.find(" The element pattern must be 1 (isotropic) or 2 (cos**Q)\n"), std::string::npos) << s;
+  EXPECT_NE(s.find(" The exponent Q must be 0 to 1000\n"), std::string::npos) << s;
+  EXPECT_NE(s.find(" Pattern of the batch, merged with a final rotation of 0:     7 elements, cos**1.5 elements\n"),
+            std::string::npos)
+      << s;
+  EXPECT_NE(s.find(" Pattern of e.kel:     7 elements, cos**1 elements\n Steered to theta   20.00, phi    0.00\n"),
+            std::string::npos)
+      << s;
+  EXPECT_NE(s.find(" That file is one kaldo is using: no picture is written\n"), std::string::npos) << s;
+  EXPECT_NE(s.find(" The cuts are drawn in cuts.svg\n"), std::string::npos) << s;
+  EXPECT_NE(readFile(dir / "cuts.svg").find("<svg"), std::string::npos);
+  EXPECT_EQ(decodeRecords(dir / "e.kel").substr(0, 11), "header 7 1\n");
+  fs::remove_all(dir);
+}
+
 // A session typed at the terminal with --record, with an answer asked again,
 // a "?", a directive abandoned and one refused at once, replays from its
 // recording (kaldo < FILE) to the same element file and listing.

@@ -38,6 +38,8 @@ int runImport(const Options& o, std::ostream& out);
 int runSteer(const Options& o, std::ostream& out);
 int runMap(const Options& o, std::ostream& out);
 int runPlot(const Options& o, std::ostream& out);
+int runTolerance(const Options& o, std::ostream& out);
+int runReport(const Options& o, std::ostream& out);
 
 // The element file of the command line, read and checked; what it warns of
 // goes to the standard error.
@@ -56,6 +58,8 @@ extern const char* const PATTERN_HELP;
 extern const char* const STEER_HELP;
 extern const char* const MAP_HELP;
 extern const char* const PLOT_HELP;
+extern const char* const TOLERANCE_HELP;
+extern const char* const REPORT_HELP;
 extern const char* const GENERAL_HELP_HEAD;
 extern const char* const GENERAL_HELP_TAIL;
 

@@ -90,7 +90,9 @@ void printQuantisationLobes(std::ostream& out, const std::vector<pattern::Quanti
       continue;
     }
     const pattern::Angles a = pattern::anglesOf(l.direction);
-    out << paddedNumber(l.levelDb, "%.2f", 11) << paddedNumber(a.theta, "%.2f", 9) << paddedNumber(a.phi, "%.2f", 9) << "\n";
+    // Within rounding of the negative x axis the azimuth is 180, never -180.
+    const double phi = a.phi < -180 + 5e-3 ? 180 : a.phi;
+    out << paddedNumber(l.levelDb, "%.2f", 11) << paddedNumber(a.theta, "%.2f", 9) << paddedNumber(phi, "%.2f", 9) << "\n";
   }
 }
 
@@ -109,7 +111,7 @@ std::string hardwareJson(const pattern::HardwareSteps& h, const pattern::StepsAp
     s += std::string(i ? ", " : "") + "{\"m\": " + std::to_string(l.order) + ", \"expected_db\": " + jsonNumber(l.expectedDb) +
          ", \"in_view\": " + (l.inView ? "true" : "false") + ", \"level_db\": " +
          jsonNumber(l.inView ? l.levelDb : NAN) + ", \"theta_deg\": " + jsonNumber(l.inView ? g.theta : NAN) +
-         ", \"phi_deg\": " + jsonNumber(l.inView ? g.phi : NAN) + "}";
+         ", \"phi_deg\": " + jsonNumber(l.inView ? (g.phi < -180 + 5e-3 ? 180 : g.phi) : NAN) + "}";
   }
   return s + "]}";
 }

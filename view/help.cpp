@@ -62,8 +62,9 @@ const char* const MAP_HELP =
     "  of the front hemisphere (z > 0), relative to its peak, with the unit circle\n"
     "  and a colour bar.  --range-db is the span of the colours (default 40), --size\n"
     "  the pixels across the map (default 256, 16 to 2048).  The main beam is marked\n"
-    "  with a cross; other beams within 3 dB of it inside the visible region (grating\n"
-    "  lobes) with a circle, and listed.  The phase shifter and attenuator options\n"
+    "  with a cross; for an array on a planar lattice every grating lobe inside the\n"
+    "  visible region, whatever its level, otherwise every other beam within 6 dB\n"
+    "  of the main beam, with a circle, and listed.  The phase shifter and attenuator options\n"
     "  are those of pattern.\n";
 
 const char* const PLOT_HELP =
@@ -130,6 +131,55 @@ const char* const PATTERN_HELP =
     "  over the sphere, found by integrating over the sphere, and the taper\n"
     "  efficiency (sum |a|)^2 / (N sum |a|^2) over the N elements that radiate, with\n"
     "  its loss in dB.  The table shows dB relative to the peak of the pattern.\n";
+
+const char* const TOLERANCE_HELP =
+    "kaldo-view tolerance FILE [--trials N] [--seed S] [--amp-sigma DB] [--phase-sigma DEG]\n"
+    "                     [--position-sigma LEN] [--unit in|ft|cm|m|wl] [--fail P | --fail-count K]\n"
+    "                     [--percentile P] [pattern options] [-o FILE.svg] [--json]\n"
+    "  The array as built: N trials (default 100), each with random errors drawn\n"
+    "  from the seed S (default 1) and the trial's number alone, so that the same\n"
+    "  seed gives the same numbers on any number of threads.\n"
+    "  --amp-sigma DB      rms amplitude error, normal in dB.\n"
+    "  --phase-sigma DEG   rms phase error, normal in degrees.\n"
+    "  --position-sigma LEN  rms position error along each axis, in the unit.\n"
+    "  --fail P            each element fails (radiates nothing) with probability P.\n"
+    "  --fail-count K      exactly K of the elements that radiate fail in each trial.\n"
+    "  --percentile P      the envelope: the level P percent of the trials stay\n"
+    "                      below, at every angle (default 90).\n"
+    "  The pattern options --phi, --conical, --steer, --element, --step, --range,\n"
+    "  --floor, --threads, --no-directivity and the phase shifter and attenuator\n"
+    "  options are those of pattern.\n"
+    "  Gives the nominal pattern and, per cut, the mean and the envelope of the\n"
+    "  trials; the distributions over the trials of the peak sidelobe, the\n"
+    "  directivity loss and the beam-pointing error; and the classical check: for\n"
+    "  small independent errors the mean sidelobe floor relative to the peak is about\n"
+    "  sigma^2 / (eta N), sigma^2 the phase variance plus the relative amplitude\n"
+    "  variance (plus p / (1 - p) for failures), eta the taper efficiency and N the\n"
+    "  elements that radiate.  -o plots the nominal cut, the mean and the envelope.\n";
+
+const char* const REPORT_HELP =
+    "kaldo-view report FILE -o REPORT.html [--unit in|ft|cm|m|wl] [--phi 0,90,...]\n"
+    "                  [--conical T1,T2,...] [--steer THETA,PHI] [--element cos:Q]\n"
+    "                  [--step DEG] [--range FROM,TO] [--floor DB] [--no-directivity]\n"
+    "                  [--range-db DB] [--size N] [--threads N]\n"
+    "                  [--phase-bits B [--dither] [--seed S]] [--atten-bits B --atten-lsb DB]\n"
+    "  One HTML file that any browser opens offline, every script inside it: the\n"
+    "  elements in 3-D (turn, zoom, pan; coloured by amplitude or phase; pointing\n"
+    "  arrows and x axes; hover for an element's values as the listing shows them,\n"
+    "  lengths in the unit), the cuts (zoomable, with their marks and the table of\n"
+    "  their figures), u-v maps of the front and the rear hemisphere and a map of\n"
+    "  azimuth and elevation (hover for the level; grating lobes marked), the\n"
+    "  radiation pattern as a 3-D surface above the floor, and a summary: element\n"
+    "  count, frequency, extent, directivity, taper efficiency, peak sidelobe,\n"
+    "  beamwidths and grating lobes.\n"
+    "  The cut options are those of pattern (--step is the step the figures are\n"
+    "  worked at; the plots carry every sample the figures are found from, and\n"
+    "  --range is the part of the cuts shown at first); --floor is also the floor\n"
+    "  of the surface.  --range-db is the span of the maps' colours (default 40),\n"
+    "  --size the pixels across each u-v map (default 256, 16 to 1024; the\n"
+    "  azimuth/elevation map has twice as many across).  The hardware's steps\n"
+    "  (--phase-bits, --atten-bits) are those of pattern: the report shows the\n"
+    "  stepped array, its errors and its quantisation lobes, marked on the maps.\n";
 
 const char* const GENERAL_HELP_HEAD =
     "kaldo-view: look at a kaldo element file and check what it radiates.\n"

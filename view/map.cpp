@@ -46,9 +46,11 @@ int runMap(const Options& o, std::ostream& out) {
   }
   out << ", main beam at theta " << fmt("%.2f", m.main.thetaDeg()) << ", phi " << fmt("%.2f", m.main.phiDeg()) << "\n";
   if (m.grating.empty()) {
-    out << "No grating lobes inside the visible region.\n";
+    out << (m.lattice ? "No grating lobes inside the visible region.\n"
+                      : "No other beam within " + num(m.otherBeamsDb, 3) + " dB of the main beam.\n");
   } else {
-    out << "Grating lobes inside the visible region (within " << num(pattern::GRATING_DB, 1) << " dB of the main beam):\n";
+    if (m.lattice) out << "Grating lobes inside the visible region:\n";
+    else out << "Other beams within " << num(m.otherBeamsDb, 3) << " dB of the main beam (the array is on no lattice):\n";
     for (std::size_t k = 0; k < m.grating.size(); ++k) {
       const Beam& b = m.grating[k];
       out << "  G" << (k + 1) << "  theta " << paddedNumber(b.thetaDeg(), "%.2f", 7) << "  phi "

@@ -31,6 +31,65 @@ std::vector<double> numbers(const std::string& text, const std::string& what) {
   return v;
 }
 
+namespace {
+
+// Samples of a cut at the requested step: 0.001 degree at the finest.
+constexpr double MAX_SAMPLES = 360000;
+// Samples of a cut on the grid the array's size needs: an array 100000
+// wavelengths across.
+constexpr double MAX_ANALYSIS_SAMPLES = 5e6;
+
+}  // namespace
+
+CutOptions cutOptions(const Options& o) {
+  CutOptions c;
+  for (double phi : numbers(o.get("--phi", "0,90"), "--phi")) c.paths.push_back({false, phi});
+  if (o.has("--conical"))
+    for (double t : numbers(o.get("--conical", ""), "--conical")) {
+      if (t < 0 || t > 180) throw UsageError{"--conical takes thetas from 0 to 180 degrees"};
+      c.paths.push_back({true, t});
+    }
+  c.stepDeg = number(o.get("--step", "1"), "--step");
+  const double step = c.stepDeg;
+  if (!(step > 0 && step <= 90)) throw UsageError{"--step must be above 0 and at most 90 degrees"};
+  // The table and the plot sample each cut at the step: a bounded number of samples.
+  if (360.0 / step > MAX_SAMPLES)
+    throw UsageError{"--step " + o.get("--step", "") + " asks for " + render::fmt("%.0f", 360.0 / step) +
+                     " samples per cut; the finest step is " + render::num(360.0 / MAX_SAMPLES, 6) + " degree (" +
+                     render::fmt("%.0f", MAX_SAMPLES) + " samples)"};
+  if (o.has("--range")) {
+    const auto r = numbers(o.get("--range", ""), "--range");
+    if (r.size() != 2 || !(r[0] < r[1]) || r[0] < -180 || r[1] > 180)
+      throw UsageError{"--range takes FROM,TO with -180 <= FROM < TO <= 180"};
+    c.fromDeg = r[0];
+    c.toDeg = r[1];
+  }
+  c.floorDb = std::numeric_limits<double>::quiet_NaN();
+  if (o.has("--floor")) {
+    c.floorDb = number(o.get("--floor", ""), "--floor");
+    if (!(c.floorDb < 0)) throw UsageError{"--floor must be below 0 dB"};
+  }
+  return c;
+}
+
+std::vector<double> tableAngles(const CutOptions& c) {
+  std::vector<double> angles;
+  const long rows = std::lround((c.toDeg - c.fromDeg) / c.stepDeg);
+  for (long r = 0; r <= rows; ++r) angles.push_back(std::min(c.toDeg, c.fromDeg + static_cast<double>(r) * c.stepDeg));
+  return angles;
+}
+
+void checkCutSampling(const pattern::PreparedArray& array, const CutOptions& cuts, const std::string& file) {
+  // The count is checked before any sample is worked.
+  for (const auto& c : cuts.paths) {
+    const double samples = 360.0 / pattern::analysisStep(array, c, cuts.stepDeg);
+    if (samples > MAX_ANALYSIS_SAMPLES)
+      throw interchange::InputError{file + ": the array is too large for its cuts to be resolved: a cut would need " +
+                                    render::fmt("%.0f", samples) + " samples, at most " +
+                                    render::fmt("%.0f", MAX_ANALYSIS_SAMPLES) + " are worked"};
+  }
+}
+
 pattern::ElementPattern elementOption(const Options& o) {
   pattern::ElementPattern pattern;
   const std::string el = o.get("--element", "isotropic");

@@ -30,6 +30,26 @@ struct SteerDirection {
 };
 SteerDirection directionOption(const Options& o, const std::string& name);
 
+// The cuts of --phi (phi cuts, 0 and 90 when absent) and --conical (conical
+// cuts), the step of their samples (--step), the part of them shown (--range)
+// and the lowest level drawn (--floor; NaN when absent), as the pattern and
+// report commands read them.
+struct CutOptions {
+  std::vector<pattern::CutPath> paths;  // the phi cuts, then the conical cuts
+  double stepDeg = 1;
+  double fromDeg = -180, toDeg = 180;
+  double floorDb = 0;
+};
+CutOptions cutOptions(const Options& o);
+
+// The angles of the printed table: from the range's start to its end at the step.
+std::vector<double> tableAngles(const CutOptions& cuts);
+
+// Throws interchange::InputError, naming the file, when a cut of the array
+// would need more samples than are worked: an array far too many wavelengths
+// across for its lobes to be resolved.
+void checkCutSampling(const pattern::PreparedArray& array, const CutOptions& cuts, const std::string& file);
+
 // "isotropic elements" or "cos^Q elements", as the pictures' subtitles say it.
 std::string elementText(const pattern::ElementPattern& elements);
 

@@ -25,11 +25,6 @@ using render::paddedNumber;
 namespace {
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-// Samples of a cut at the requested step: 0.001 degree at the finest.
-constexpr double MAX_SAMPLES = 360000;
-// Samples of a cut on the grid the array's size needs: an array 100000
-// wavelengths across.
-constexpr double MAX_ANALYSIS_SAMPLES = 5e6;
 
 std::string jnum(double v) {
   if (!std::isfinite(v)) return "null";
@@ -41,34 +36,10 @@ std::string jnum(double v) {
 }  // namespace
 
 int runPattern(const Options& o, std::ostream& out) {
-  std::vector<double> phis = numbers(o.get("--phi", "0,90"), "--phi");
-  std::vector<double> conical;
-  if (o.has("--conical")) {
-    conical = numbers(o.get("--conical", ""), "--conical");
-    for (double t : conical)
-      if (t < 0 || t > 180) throw UsageError{"--conical takes thetas from 0 to 180 degrees"};
-  }
+  const CutOptions cutOpts = cutOptions(o);
+  const double step = cutOpts.stepDeg, from = cutOpts.fromDeg, to = cutOpts.toDeg, floorDb = cutOpts.floorDb;
+  const std::vector<CutPath>& paths = cutOpts.paths;
   const pattern::ElementPattern elementModel = elementOption(o);
-  const double step = number(o.get("--step", "1"), "--step");
-  if (!(step > 0 && step <= 90)) throw UsageError{"--step must be above 0 and at most 90 degrees"};
-  // The table and the plot sample each cut at the step: a bounded number of samples.
-  if (360.0 / step > MAX_SAMPLES)
-    throw UsageError{"--step " + o.get("--step", "") + " asks for " + fmt("%.0f", 360.0 / step) +
-                     " samples per cut; the finest step is " + num(360.0 / MAX_SAMPLES, 6) + " degree (" +
-                     fmt("%.0f", MAX_SAMPLES) + " samples)"};
-  double from = -180, to = 180;
-  if (o.has("--range")) {
-    const auto r = numbers(o.get("--range", ""), "--range");
-    if (r.size() != 2 || !(r[0] < r[1]) || r[0] < -180 || r[1] > 180)
-      throw UsageError{"--range takes FROM,TO with -180 <= FROM < TO <= 180"};
-    from = r[0];
-    to = r[1];
-  }
-  double floorDb = NaN;
-  if (o.has("--floor")) {
-    floorDb = number(o.get("--floor", ""), "--floor");
-    if (!(floorDb < 0)) throw UsageError{"--floor must be below 0 dB"};
-  }
   const int threads = threadsOption(o);
   const SteerDirection steering = directionOption(o, "--steer");
   const bool steered = steering.given;
@@ -88,46 +59,22 @@ int runPattern(const Options& o, std::ostream& out) {
   const pattern::PreparedArray array = pattern::prepareArray(excitations, elementModel, hardware.any() ? nullptr : steer);
   const pattern::TaperFigures taper = pattern::taperOf(excitations);
 
-  std::vector<CutPath> paths;
-  for (double phi : phis) paths.push_back({false, phi});
-  for (double theta : conical) paths.push_back({true, theta});
-  // An array very many wavelengths across would need more samples than can be
-  // worked: the count is checked before any is.
-  for (const auto& c : paths) {
-    const double samples = 360.0 / pattern::analysisStep(array, c, step);
-    if (samples > MAX_ANALYSIS_SAMPLES)
-      throw InputError{set.name + ": the array is too large for its cuts to be resolved: a cut would need " +
-                       fmt("%.0f", samples) + " samples, at most " + fmt("%.0f", MAX_ANALYSIS_SAMPLES) + " are worked"};
-  }
-  std::vector<CutFigures> cuts;
-  for (const auto& c : paths) cuts.push_back(pattern::analyseCut(array, c, step, threads));
-  pattern::DirectivityResult dir;
+  checkCutSampling(array, cutOpts, set.name);
   const bool wantDirectivity = !o.has("--no-directivity");
-  if (wantDirectivity)
-    dir = pattern::directivity(array, pattern::cutPeakDirections(cuts, steer), threads, pattern::DIRECTIVITY_BUDGET);
-  // The main beam: the peak over the sphere, or without it the highest peak
-  // found on the sphere from the cuts' peaks and the steering direction.
-  const double ref = pattern::mainBeamPower(array, cuts, wantDirectivity ? &dir : nullptr, steer, threads);
-  const bool radiates = ref > 0;
-  std::vector<CutReport> reports;
-  for (const auto& c : cuts) reports.push_back(pattern::reportOf(c, radiates ? ref : 1.0));
+  const pattern::PatternAnalysis analysis =
+      pattern::analysePattern(array, paths, step, wantDirectivity, steer, threads);
+  const std::vector<CutFigures>& cuts = analysis.cuts;
+  const pattern::DirectivityResult& dir = analysis.directivity;
+  const double ref = analysis.mainBeam;
+  const bool radiates = analysis.radiates();
+  const std::vector<CutReport>& reports = analysis.reports;
   // The quantisation lobes of the phase ramp: the steering direction's, or,
   // when the file holds the ramp itself, the main beam's (the peak on the
   // sphere, else the highest cut's peak).
   std::vector<pattern::QuantisationLobe> lobes;
-  if (hardware.phaseBits && radiates) {
-    pattern::Vec3d beam = steered ? steering.u : pattern::Vec3d{0, 0, 1};
-    if (!steered && dir.radiates) beam = dir.peak;
-    else if (!steered) {
-      double best = -1;
-      for (const auto& c : cuts)
-        if (c.radiates && c.peakPower > best) {
-          best = c.peakPower;
-          beam = c.path.direction(c.peakAngleDeg);
-        }
-    }
-    lobes = pattern::quantisationLobes(set.elements, elementModel, array, beam, hardware.phaseBits, ref, threads);
-  }
+  if (hardware.phaseBits && radiates)
+    lobes = pattern::quantisationLobes(set.elements, elementModel, array, pattern::phaseRampDirection(analysis, steer),
+                                       hardware.phaseBits, ref, threads);
 
   // The plot is written first, so that it is there even when the printed
   // table is cut short.
@@ -138,12 +85,7 @@ int runPattern(const Options& o, std::ostream& out) {
     const std::string svg = render::plotCuts("Pattern of " + set.name, sub, reports, radiates ? ref : 1.0, from, to, fl);
     interchange::writeOutputFile(plot, svg, "plot");
   }
-  // The table's angles.
-  std::vector<double> angles;
-  {
-    const long rows = std::lround((to - from) / step);
-    for (long r = 0; r <= rows; ++r) angles.push_back(std::min(to, from + static_cast<double>(r) * step));
-  }
+  const std::vector<double> angles = tableAngles(cutOpts);
   if (json) {
     out << "{\"file\": \"" << render::xmlEscape(set.name) << "\", \"elements\": " << set.count << ", \"element_pattern\": ";
     out << (elementModel.isotropic ? std::string("\"isotropic\"") : "\"cos^" + num(elementModel.q, 6) + "\"");

@@ -1,0 +1,433 @@
+// kaldo-view's HTML report in a real browser: Debian's chromium, headless,
+// driven through playwright-core.  One check a run:
+//
+//   load     the reports of the README's arrays load with no error on the
+//            console and make no request of any network
+//   plots    the 3-D view of the elements and every plot are drawn: a
+//            screenshot of each is not blank, and the ink of its data lies in
+//            its plot area
+//   figures  the element count, the directivity and every figure of the cuts in
+//            the page are those of kaldo-view pattern --json on the same file,
+//            the plotted cuts pass through its samples, and the grating lobes
+//            are those kaldo-view map lists
+//   hover    hovering over an element shows its values as kaldo's listing of
+//            the file prints them, and the switches of the 3-D view work
+//
+// node report_checks.mjs --view KALDO-VIEW --kaldo KALDO --source REPO CHECK
+import fs from 'node:fs';
+import path from 'node:path';
+
+import * as h from './harness.mjs';
+
+const a = h.argumentsOf(process.argv.slice(2));
+const dir = h.freshDirectory('report-' + a.check);
+
+// The reports the checks look at: the README's worked example, its cylinder
+// steered with a lit sector, and its conformal design.
+function taylorReport() {
+  h.readmeTaylor(a, dir);
+  h.writeReport(a, dir, ['taylor.kel', '--unit', 'cm', '-o', 'taylor.html']);
+  return path.join(dir, 'taylor.html');
+}
+
+const LIT_OPTIONS = ['--phi', '0', '--conical', '60,90', '--element', 'cos:1.5'];
+function litReport() {
+  h.readmeLitCylinder(a, dir);
+  h.writeReport(a, dir, ['lit.kel', '-o', 'lit.html'].concat(LIT_OPTIONS));
+  return path.join(dir, 'lit.html');
+}
+
+function cylinderReport() {
+  const console = h.readmeCylinder(a, dir);
+  h.writeReport(a, dir, ['cyl.kel', '--unit', 'cm', '-o', 'cyl.html', '--element', 'cos:1']);
+  return { file: path.join(dir, 'cyl.html'), listing: h.listingLines(console) };
+}
+
+// Every plot of a page, by the id of its place.
+async function plotIds(page) {
+  return page.evaluate(function () {
+    return Array.from(document.querySelectorAll('div.plot')).map(function (d) { return d.id; });
+  });
+}
+
+// Arrays at the edges: one element, and two that radiate nothing.
+function edgeReports() {
+  const files = [];
+  for (const [name, rows] of [['one', ['0,0,0,0,0']], ['silent', ['0,0,0,-Inf,0', '1,0,0,-Inf,0']]]) {
+    fs.writeFileSync(path.join(dir, name + '.csv'), ['x,y,z,amp_db,phase_deg'].concat(rows).join('\n') + '\n');
+    h.run(a.view, ['import', name + '.csv', '-o', name + '.kel', '--freq', '10'], dir);
+    h.writeReport(a, dir, [name + '.kel', '-o', name + '.html', '--size', '64']);
+    files.push(path.join(dir, name + '.html'));
+  }
+  return files;
+}
+
+async function checkLoad(browser, checks) {
+  for (const file of [taylorReport(), litReport(), cylinderReport().file].concat(edgeReports())) {
+    const name = path.basename(file);
+    const { page, seen } = await h.openReport(browser, file);
+    checks.expect(seen.errors.length === 0, name + ': errors: ' + seen.errors.join('; '));
+    checks.expect(seen.requests.length === 0, name + ': requests made: ' + seen.requests.join(', '));
+    // Every place for a plot holds one that plotly.js drew.
+    for (const id of await plotIds(page)) {
+      const drawn = await page.evaluate(function (i) {
+        const d = document.getElementById(i);
+        return d.classList.contains('js-plotly-plot') && d.querySelector('.main-svg') !== null;
+      }, id);
+      checks.expect(drawn, name + ': ' + id + ' is not drawn');
+    }
+    // Nothing in the page names anything outside it.
+    const outside = await page.evaluate(function () {
+      const found = [];
+      document.querySelectorAll('script[src], link[href], img[src], iframe, object, embed').forEach(function (e) {
+        found.push(e.outerHTML.slice(0, 80));
+      });
+      return found;
+    });
+    checks.expect(outside.length === 0, name + ': elements that load from outside: ' + outside.join(', '));
+    await page.close();
+  }
+}
+
+// The rectangle of a plot's data, and those of its colour bars, legend and
+// annotations (which hiding the data changes or may cover), relative to the
+// plot's place on the page.
+async function plotGeometry(page, id) {
+  return page.evaluate(function (i) {
+    const gd = document.getElementById(i);
+    const box = gd.getBoundingClientRect();
+    const s = gd._fullLayout._size;
+    const relative = function (e) {
+      const r = e.getBoundingClientRect();
+      return { x: r.left - box.left, y: r.top - box.top, w: r.width, h: r.height };
+    };
+    const guides = Array.from(gd.querySelectorAll('.colorbar, .legend, .annotation, .gtitle')).map(relative);
+    return { area: { x: s.l, y: s.t, w: s.w, h: s.h }, guides: guides, traces: gd.data.length };
+  }, id);
+}
+
+// Shows the data of a plot, or makes it transparent (which keeps its legend,
+// colour bars and layout as they are), and waits until it is drawn again.
+async function showData(page, id, visible) {
+  await page.evaluate(async function (args) {
+    const gd = document.getElementById(args.id);
+    if (!gd._kaldoOpacity) gd._kaldoOpacity = gd.data.map(function (t) { return t.opacity === undefined ? 1 : t.opacity; });
+    await Plotly.restyle(gd, { opacity: args.visible ? gd._kaldoOpacity : gd.data.map(function () { return 0; }) });
+    await new Promise(function (done) { requestAnimationFrame(function () { requestAnimationFrame(done); }); });
+  }, { id: id, visible: visible });
+  await page.waitForTimeout(300);
+}
+
+// Counts of the pixels of two screenshots of a plot, one with its data and one
+// without: the inked pixels of the first inside the plot area, and the pixels
+// that differ inside the plot area and outside it (less the guides).
+async function compareInk(helper, withData, withoutData, geometry) {
+  return helper.evaluate(async function (args) {
+    async function pixels(b64) {
+      const bytes = Uint8Array.from(atob(b64), function (c) { return c.charCodeAt(0); });
+      const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
+      const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+      const g = canvas.getContext('2d', { willReadFrequently: true });
+      g.drawImage(bitmap, 0, 0);
+      return g.getImageData(0, 0, bitmap.width, bitmap.height);
+    }
+    const p = await pixels(args.a), q = await pixels(args.b);
+    const inside = function (r, x, y) { return x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h; };
+    const out = { width: p.width, height: p.height, areaPixels: 0, inkInArea: 0, differInArea: 0, differOutside: 0 };
+    for (let y = 0; y < p.height; ++y)
+      for (let x = 0; x < p.width; ++x) {
+        const k = 4 * (y * p.width + x);
+        const ink = p.data[k] < 240 || p.data[k + 1] < 240 || p.data[k + 2] < 240;
+        const differ = Math.max(Math.abs(p.data[k] - q.data[k]), Math.abs(p.data[k + 1] - q.data[k + 1]),
+          Math.abs(p.data[k + 2] - q.data[k + 2])) > 32;
+        if (inside(args.g.area, x, y)) {
+          ++out.areaPixels;
+          if (ink) ++out.inkInArea;
+          if (differ) ++out.differInArea;
+        } else if (differ && !args.g.guides.some(function (r) { return inside(r, x, y); })) {
+          ++out.differOutside;
+        }
+      }
+    return out;
+  }, { a: withData.toString('base64'), b: withoutData.toString('base64'), g: geometry });
+}
+
+async function checkPlots(browser, checks) {
+  const helper = await browser.newPage();
+  await helper.setContent('<!DOCTYPE html><title>pixels</title>');
+  for (const file of [taylorReport(), litReport()]) {
+    const name = path.basename(file);
+    const { page, seen } = await h.openReport(browser, file);
+    const ids = await plotIds(page);
+    checks.expect(ids.length >= 6, name + ': only ' + ids.length + ' plots');
+    for (const id of ids) {
+      const where = name + ' ' + id;
+      const place = page.locator('#' + id);
+      await place.scrollIntoViewIfNeeded();
+      await page.mouse.move(0, 0);  // no hover label, no mode bar
+      const geometry = await plotGeometry(page, id);
+      const withData = await place.screenshot();
+      await showData(page, id, false);
+      const withoutData = await place.screenshot();
+      await showData(page, id, true);
+      const ink = await compareInk(helper, withData, withoutData, geometry);
+      const area = ink.areaPixels;
+      checks.expect(area > 10000, where + ': a plot area of ' + area + ' pixels');
+      checks.expect(ink.inkInArea > 0.02 * area, where + ': blank: ' + ink.inkInArea + ' inked pixels of ' + area);
+      checks.expect(ink.differInArea > 0.005 * area,
+        where + ': the data draws only ' + ink.differInArea + ' pixels of the plot area\'s ' + area);
+      checks.expect(ink.differOutside <= 0.01 * ink.differInArea + 20,
+        where + ': the data draws ' + ink.differOutside + ' pixels outside the plot area (' + ink.differInArea + ' inside)');
+      if (process.env.KALDO_BROWSER_SHOTS) {
+        fs.writeFileSync(path.join(process.env.KALDO_BROWSER_SHOTS, name + '-' + id + '.png'), withData);
+        fs.writeFileSync(path.join(process.env.KALDO_BROWSER_SHOTS, name + '-' + id + '-bare.png'), withoutData);
+        fs.writeFileSync(path.join(process.env.KALDO_BROWSER_SHOTS, name + '-' + id + '.json'), JSON.stringify(geometry));
+      }
+    }
+    checks.expect(seen.errors.length === 0, name + ': errors: ' + seen.errors.join('; '));
+    await page.close();
+  }
+}
+
+// The page's tables: the summary by key, and each cut's figures by key.
+async function pageTables(page) {
+  return page.evaluate(function () {
+    const summary = {};
+    document.querySelectorAll('#summary-table tr').forEach(function (tr) {
+      summary[tr.dataset.key] = tr.querySelector('td').textContent;
+    });
+    const cuts = {};
+    document.querySelectorAll('#figures-table tr[data-cut]').forEach(function (tr) {
+      const f = {};
+      tr.querySelectorAll('td[data-figure]').forEach(function (td) { f[td.dataset.figure] = td.textContent; });
+      f.text = tr.textContent;
+      cuts[tr.dataset.cut] = f;
+    });
+    return { summary: summary, cuts: cuts };
+  });
+}
+
+// A number of the page against the JSON's: equal to the decimals the page shows.
+function sameFigure(shown, value, decimals) {
+  if (value === null || value === undefined) return shown === '-' || shown === undefined;
+  return Math.abs(Number(shown) - value) <= 0.5 * Math.pow(10, -decimals) + 1e-6;
+}
+
+function cutLabel(c) {
+  return (c.cut === 'phi' ? 'phi ' + c.phi_deg.toFixed(2) : 'theta ' + c.theta_deg.toFixed(2));
+}
+
+async function compareWithPattern(browser, checks, file, options) {
+  const name = path.basename(file);
+  const json = JSON.parse(h.run(a.view, ['pattern', file.replace(/\.html$/, '.kel'), '--json'].concat(options), dir));
+  const { page } = await h.openReport(browser, file);
+  const t = await pageTables(page);
+  checks.expect(t.summary.elements === String(json.elements),
+    name + ': elements ' + t.summary.elements + ', pattern says ' + json.elements);
+  checks.expect(sameFigure(/^(-?[\d.]+) dBi/.exec(t.summary.directivity || '')?.[1], json.directivity_dbi, 2),
+    name + ': directivity "' + t.summary.directivity + '", pattern says ' + json.directivity_dbi);
+  checks.expect(sameFigure(/^(-?[\d.]+),/.exec(t.summary.taper_efficiency || '')?.[1], json.taper_efficiency, 4),
+    name + ': taper efficiency "' + t.summary.taper_efficiency + '", pattern says ' + json.taper_efficiency);
+  checks.expect(Object.keys(t.cuts).length === json.cuts.length, name + ': ' + Object.keys(t.cuts).length + ' cuts');
+  const plotted = await page.evaluate(function () {
+    const out = {};
+    ['plot-cuts-phi', 'plot-cuts-conical'].forEach(function (id) {
+      const gd = document.getElementById(id);
+      if (!gd) return;
+      gd.data.forEach(function (tr) {
+        if (tr.mode === 'lines' && tr.x0 !== undefined) out[tr.name] = { x0: tr.x0, dx: tr.dx, y: tr.y };
+      });
+      out['floor ' + id] = gd.layout.yaxis.range[0];
+    });
+    return out;
+  });
+  let worst = -Infinity;
+  for (const c of json.cuts) {
+    const label = cutLabel(c);
+    const f = t.cuts[label];
+    if (!checks.expect(f, name + ': no figures for the cut ' + label)) continue;
+    const along = c.cut === 'phi' ? 'theta' : 'phi';
+    checks.expect(sameFigure(f.peak_at, c['peak_' + along + '_deg'], 3), name + ' ' + label + ': peak at ' + f.peak_at);
+    checks.expect(sameFigure(f.peak_db, c.peak_db, 2), name + ' ' + label + ': peak ' + f.peak_db + ' dB');
+    if (c.through_main_beam) {
+      checks.expect(sameFigure(f.sidelobe_db, c.peak_sidelobe_db, 2), name + ' ' + label + ': sidelobe ' + f.sidelobe_db);
+      checks.expect(sameFigure(f.sidelobe_at, c['sidelobe_' + along + '_deg'], 3), name + ' ' + label + ': sidelobe at ' + f.sidelobe_at);
+      checks.expect(sameFigure(f.beamwidth_3db, c.beamwidth_3db_deg, 3), name + ' ' + label + ': 3 dB width ' + f.beamwidth_3db);
+      checks.expect(sameFigure(f.beamwidth_10db, c.beamwidth_10db_deg, 3), name + ' ' + label + ': 10 dB width ' + f.beamwidth_10db);
+      checks.expect(sameFigure(f.beamwidth_null, c.beamwidth_null_deg, 3), name + ' ' + label + ': null width ' + f.beamwidth_null);
+      if (c.peak_sidelobe_db !== null) worst = Math.max(worst, c.peak_sidelobe_db);
+    } else {
+      checks.expect(/does not pass through the main beam/.test(f.text), name + ' ' + label + ': ' + f.text);
+    }
+    // The plotted cut passes through every sample of the JSON above the floor.
+    const p = plotted[label];
+    if (!checks.expect(p, name + ': the cut ' + label + ' is not plotted')) continue;
+    const floor = plotted['floor plot-cuts-' + (c.cut === 'phi' ? 'phi' : 'conical')];
+    const s = c.samples;
+    let off = 0, first = '';
+    s.db.forEach(function (db, k) {
+      if (db === null || db <= floor) return;
+      const at = s[along + '_deg'][k];
+      const i = Math.round((at - p.x0) / p.dx);
+      if (Math.abs(p.x0 + i * p.dx - at) > 1e-6 || Math.abs(p.y[i] - db) > 0.0051) {
+        if (!off++) first = along + ' ' + at + ': plotted ' + p.y[i] + ', pattern ' + db;
+      }
+    });
+    checks.expect(off === 0, name + ' ' + label + ': ' + off + ' samples off the pattern\'s, first ' + first);
+  }
+  if (worst > -Infinity)
+    checks.expect(sameFigure(/^(-?[\d.]+) dB/.exec(t.summary.peak_sidelobe || '')?.[1], worst, 2),
+      name + ': peak sidelobe "' + t.summary.peak_sidelobe + '", the cuts\' highest ' + worst);
+  await page.close();
+  return t;
+}
+
+async function checkFigures(browser, checks) {
+  await compareWithPattern(browser, checks, taylorReport(), []);
+  await compareWithPattern(browser, checks, litReport(), LIT_OPTIONS);
+  // A grid 0.9 wavelengths apart steered to theta 30 with 3-bit phase
+  // shifters: the grating lobes of the page are those kaldo-view map lists,
+  // and its quantisation lobes those of pattern.
+  h.wideGrid(a, dir);
+  const gridOptions = ['--steer', '30,0', '--element', 'cos:1', '--phase-bits', '3'];
+  h.writeReport(a, dir, ['grid.kel', '-o', 'grid.html'].concat(gridOptions));
+  const t = await compareWithPattern(browser, checks, path.join(dir, 'grid.html'), gridOptions);
+  const map = h.run(a.view, ['map', 'grid.kel', '-o', 'grid.svg'].concat(gridOptions), dir);
+  const listed = [];
+  for (const m of map.matchAll(/theta +(-?[\d.]+) +phi +(-?[\d.]+) +u +(-?[\d.]+) +v +(-?[\d.]+)/g))
+    listed.push('theta ' + m[1] + ', phi ' + m[2] + ' (u ' + m[3] + ', v ' + m[4] + ')');
+  const shown = /none in the visible region/.test(t.summary.grating_lobes) ? [] :
+    t.summary.grating_lobes.split(/(?<=dB)/).map(function (s) { return s.replace(/:.*$/, '').trim(); }).filter(Boolean);
+  checks.expect(listed.length > 0, 'kaldo-view map lists no grating lobe of grid.kel: ' + map);
+  const json = JSON.parse(h.run(a.view, ['pattern', 'grid.kel', '--json'].concat(gridOptions), dir));
+  // Printed as kaldo-view prints a number: a value that rounds to zero has no sign.
+  const fixed = function (v) { return v.toFixed(2).replace(/^-(0\.0+)$/, '$1'); };
+  const lobes = json.hardware.quantisation_lobes.map(function (l) {
+    return 'm ' + l.m + ': expected ' + fixed(l.expected_db) + ' dB, ' +
+      (l.in_view ? fixed(l.level_db) + ' dB at theta ' + fixed(l.theta_deg) + ', phi ' + fixed(l.phi_deg)
+        : 'not in the visible region');
+  });
+  checks.expect(lobes.length > 0 && t.summary.quantisation_lobes === lobes.join(''),
+    'grid.html: quantisation lobes "' + t.summary.quantisation_lobes + '", pattern says ' + JSON.stringify(lobes));
+  checks.expect(JSON.stringify(shown) === JSON.stringify(listed),
+    'grid.html: grating lobes ' + JSON.stringify(shown) + ', map lists ' + JSON.stringify(listed));
+}
+
+// Where an element is drawn on the screen: its position through the 3-D
+// view's camera, in the page's pixels.
+async function screenPosition(page, index) {
+  return page.evaluate(function (i) {
+    const gd = document.getElementById('plot-elements');
+    const scene = gd._fullLayout.scene._scene;
+    const c = scene.glplot.cameraParams;
+    const d = scene.dataScale;
+    const t = gd.data[0];
+    let v = [t.x[i] * d[0], t.y[i] * d[1], t.z[i] * d[2], 1];
+    for (const m of [c.model, c.view, c.projection]) {
+      const w = [0, 0, 0, 0];
+      for (let r = 0; r < 4; ++r) for (let k = 0; k < 4; ++k) w[r] += m[k * 4 + r] * v[k];
+      v = w;
+    }
+    const box = scene.glplot.canvas.getBoundingClientRect();
+    return { x: box.left + (v[0] / v[3] + 1) / 2 * box.width, y: box.top + (1 - v[1] / v[3]) / 2 * box.height };
+  }, index);
+}
+
+// The numbers of the hover label shown, in order, line by line.
+async function hoverNumbers(page) {
+  return page.evaluate(function () {
+    const label = document.querySelector('#plot-elements .hovertext text');
+    if (!label) return null;
+    const lines = label.querySelectorAll('tspan.line');
+    const text = lines.length ? Array.from(lines).map(function (t) { return t.textContent; }).join('\n') : label.textContent;
+    return text.match(/-?\d+(\.\d+)?/g);
+  });
+}
+
+async function checkHover(browser, checks) {
+  const { file, listing } = cylinderReport();
+  checks.expect(listing.size === 40, 'kaldo listed ' + listing.size + ' elements of cyl.kel');
+  const { page, seen } = await h.openReport(browser, file);
+  // The label of every element holds its number and its listing line.
+  const labels = await page.evaluate(function () { return document.getElementById('plot-elements').data[0].hovertext; });
+  checks.expect(labels.length === listing.size, labels.length + ' labels for ' + listing.size + ' elements');
+  labels.forEach(function (label, i) {
+    const numbers = label.match(/-?\d+(\.\d+)?/g);
+    checks.expect(JSON.stringify(numbers) === JSON.stringify([String(i + 1)].concat(listing.get(i + 1))),
+      'the label of element ' + (i + 1) + ' is "' + label + '", its listing line ' + listing.get(i + 1));
+  });
+  // Over the view, the label of the element under the mouse.
+  await page.locator('#plot-elements').scrollIntoViewIfNeeded();
+  const matched = new Set();
+  for (const n of [1, 3, 8, 11, 20, 27, 33, 39, 40]) {
+    const at = await screenPosition(page, n - 1);
+    // Near the point the element is drawn at, the first place that shows a label.
+    let numbers = null;
+    for (let r = 0; r <= 6 && !numbers; r += 2)
+      for (const [dx, dy] of [[0, 0], [r, 0], [-r, 0], [0, r], [0, -r]]) {
+        await page.mouse.move(at.x + dx, at.y + dy);
+        // The label comes once plotly.js has picked the point: up to a second.
+        for (let wait = 0; wait < 10 && !numbers; ++wait) {
+          await page.waitForTimeout(100);
+          numbers = await hoverNumbers(page);
+        }
+        if (numbers) break;
+      }
+    if (!checks.expect(numbers, 'no label over element ' + n)) continue;
+    // The label names its element and gives its listing line's fields.
+    const shownNumber = Number(numbers[0]);
+    const line = listing.get(shownNumber);
+    if (!checks.expect(line, 'the label names element ' + numbers[0] + ', which kaldo did not list')) continue;
+    checks.expect(JSON.stringify(numbers.slice(1)) === JSON.stringify(line),
+      'element ' + shownNumber + ': the label shows ' + numbers.slice(1).join(' ') + ', the listing ' + line.join(' '));
+    matched.add(shownNumber);
+    await page.mouse.move(0, 0);
+  }
+  checks.expect(matched.size >= 5, 'labels of only ' + matched.size + ' elements were seen: ' + [...matched].join(', '));
+
+  // The switches: colour by phase, the pointing arrows off, the x axes on.
+  const state = function () {
+    return page.evaluate(function () {
+      const gd = document.getElementById('plot-elements');
+      return { colour: gd.data[0].marker.color.slice(0, 40), visible: gd.data.map(function (t) { return t.visible; }),
+        title: gd.data[0].marker.colorbar.title.text };
+    });
+  };
+  const before = await state();
+  await page.check('input[name=colour][value=phase]');
+  await page.uncheck('#show-pointing');
+  await page.check('#show-xaxes');
+  await page.waitForTimeout(300);
+  const after = await state();
+  const phases = [...listing.keys()].sort(function (x, y) { return x - y; }).map(function (n) { return Number(listing.get(n)[4]); });
+  checks.expect(before.title === 'Ampl (dB)' && after.title === 'Phase (deg)', 'colour bar titles ' + before.title + ', ' + after.title);
+  checks.expect(JSON.stringify(after.colour) === JSON.stringify(phases), 'coloured by ' + JSON.stringify(after.colour) + ', the phases are ' + JSON.stringify(phases));
+  checks.expect(after.visible[1] === false && after.visible[2] === false && after.visible[3] === true && after.visible[4] === true,
+    'visible traces after the switches: ' + JSON.stringify(after.visible));
+  checks.expect(seen.errors.length === 0, 'errors: ' + seen.errors.join('; '));
+}
+
+const CHECKS = { load: checkLoad, plots: checkPlots, figures: checkFigures, hover: checkHover };
+
+async function main() {
+  const check = CHECKS[a.check];
+  if (!check || !a.view || !a.kaldo || !a.source) {
+    console.error('usage: node report_checks.mjs --view KALDO-VIEW --kaldo KALDO --source REPO ' + Object.keys(CHECKS).join('|'));
+    process.exit(2);
+  }
+  const browser = await h.launchChromium();
+  const checks = new h.Checks();
+  try {
+    await check(browser, checks);
+  } finally {
+    await browser.close();
+  }
+  checks.finish(a.check);
+  h.removeDirectory(dir);
+}
+
+main().catch(function (e) {
+  console.error(a.check + ': ' + (e && e.stack ? e.stack : e));
+  console.error('(its files are kept in ' + dir + ')');
+  process.exit(1);
+});

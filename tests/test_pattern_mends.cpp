@@ -1,0 +1,166 @@
+// Faults of the pattern engine found by an independent reference, each with
+// the case that showed it: grating lobes under an element pattern, the main
+// beam when the directivity is not worked out, excitations at the ends of the
+// single-precision range, the azimuth at the zenith and arrays too large to
+// sample.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <string>
+#include <vector>
+
+#include "pattern/pattern.hpp"
+#include "store/record.hpp"
+#include "store/units.hpp"
+
+namespace {
+
+using kaldo::Record;
+namespace pt = kaldo::pattern;
+using Complex = std::complex<double>;
+
+constexpr double PI = 3.141592653589793;
+
+Record element(double x, double y, double z, Complex a = 1.0) {
+  Record r;
+  r.X = static_cast<float>(x);
+  r.Y = static_cast<float>(y);
+  r.Z = static_cast<float>(z);
+  r.Are = static_cast<float>(a.real());
+  r.Aim = static_cast<float>(a.imag());
+  r.M = kaldo::identity3();
+  return r;
+}
+
+// n x n elements the spacing (wavelengths) apart, all pointing along +z.
+std::vector<Record> grid(int n, double spacing) {
+  std::vector<Record> el;
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < n; ++i)
+      el.push_back(element((i - 0.5 * (n - 1)) * 2 * PI * spacing, (j - 0.5 * (n - 1)) * 2 * PI * spacing, 0));
+  return el;
+}
+
+// |F|^2 in double precision, steered to s, with cos^q elements pointing along +z.
+double referencePower(const std::vector<Record>& el, const pt::Vec3d& s, double q, const pt::Vec3d& u) {
+  Complex f = 0;
+  for (const Record& r : el)
+    f += std::polar(1.0, r.X * (u.x - s.x) + r.Y * (u.y - s.y) + r.Z * (u.z - s.z));
+  return std::norm(f) * (u.z > 0 ? std::pow(u.z, 2 * q) : 0.0);
+}
+
+// A 16 x 16 grid 0.9 wavelength apart with cos^1 elements: every grating lobe
+// inside the visible region is listed, however far below the main beam, at
+// the level the double sum gives there; the map found none before.
+TEST(PatternMends, GratingLobesUnderAnElementPatternAreListed) {
+  struct Case {
+    double theta, phi;
+    int lobes;
+    double db;
+  };
+  const auto el = grid(16, 0.9);
+  for (const Case c : {Case{20, 0, 1, -3.33}, Case{30, 45, 2, -3.92}, Case{0, 0, 0, 0}}) {
+    SCOPED_TRACE(std::to_string(c.theta) + "," + std::to_string(c.phi));
+    const pt::Vec3d s = pt::directionOf(c.theta * PI / 180, c.phi * PI / 180);
+    const pt::PreparedArray a = pt::prepareArray(el, {false, 1}, &s);
+    const pt::SkyMap m = pt::computeSkyMap(a, 128, &s, 4);
+    EXPECT_TRUE(m.lattice);
+    ASSERT_EQ(m.grating.size(), static_cast<std::size_t>(c.lobes));
+    const double main = referencePower(el, s, 1, m.main.u);
+    for (const pt::Beam& b : m.grating) {
+      const double ref = 10 * std::log10(referencePower(el, s, 1, b.u) / main);
+      EXPECT_NEAR(10 * std::log10(b.power / m.main.power), ref, 0.01);
+      EXPECT_NEAR(ref, c.db, 0.01);
+      // One grating order away: u - u0 a whole number of 1 / 0.9 each way.
+      const double du = (b.u.x - m.main.u.x) * 0.9, dv = (b.u.y - m.main.u.y) * 0.9;
+      EXPECT_NEAR(du, std::round(du), 0.02);
+      EXPECT_NEAR(dv, std::round(dv), 0.02);
+    }
+  }
+  // A ring is on no lattice: its other beams are not called grating lobes.
+  std::vector<Record> ring;
+  for (int k = 0; k < 24; ++k) ring.push_back(element(40 * std::cos(k * PI / 12), 40 * std::sin(k * PI / 12), 0));
+  const pt::SkyMap r = pt::computeSkyMap(pt::prepareArray(ring, {}, nullptr), 64, nullptr, 2);
+  EXPECT_FALSE(r.lattice);
+}
+
+// Without the directivity the main beam is still found on the whole sphere:
+// a file steered to (50, 60) whose phi 0 cut misses the beam.
+TEST(PatternMends, TheMainBeamIsFoundWithoutTheDirectivity) {
+  const pt::Vec3d s = pt::directionOf(50 * PI / 180, 60 * PI / 180);
+  std::vector<Record> el = grid(12, 0.5);
+  for (Record& r : el) {
+    const Complex w = std::polar(1.0, -(r.X * s.x + r.Y * s.y));
+    r.Are = static_cast<float>(w.real());
+    r.Aim = static_cast<float>(w.imag());
+  }
+  // The same on a planar grid and as a cloud that is not one (one element lifted).
+  for (bool lifted : {false, true}) {
+    SCOPED_TRACE(lifted ? "not a grid" : "grid");
+    std::vector<Record> e = el;
+    if (lifted) e[5].Z = 0.001f;
+    const pt::PreparedArray a = pt::prepareArray(e, {}, nullptr);
+    EXPECT_EQ(a.onGrid(), !lifted);
+    const std::vector<pt::CutFigures> cuts = {pt::analyseCut(a, {false, 0}, 1, 2)};
+    const double ref = pt::mainBeamPower(a, cuts, nullptr, nullptr, 2);
+    EXPECT_NEAR(ref / a.weightScale / a.weightScale, 144.0 * 144.0, 144.0 * 144.0 * 1e-4);
+    const pt::CutReport rep = pt::reportOf(cuts[0], ref);
+    EXPECT_FALSE(rep.throughBeam);
+    EXPECT_LT(rep.peakDb, -10);
+  }
+}
+
+// Three in-phase elements half a wavelength apart: 4.77 dBi, the peak at
+// theta 0, whether the excitations are 770 dB (near the largest float) or
+// -890 dB (subnormal words); cos^1 elements also analyse their cuts.
+TEST(PatternMends, ExcitationsOfAnySizeGiveTheSameFigures) {
+  for (double db : {770.0, -890.0, 0.0}) {
+    SCOPED_TRACE(db);
+    std::vector<Record> el;
+    for (int i = -1; i <= 1; ++i) el.push_back(element(i * PI, 0, 0, std::pow(10.0, db / 20)));
+    ASSERT_TRUE(std::isfinite(el[0].Are));
+    ASSERT_GT(el[0].Are, 0.0f);
+    const pt::PreparedArray a = pt::prepareArray(el, {}, nullptr);
+    std::vector<pt::CutFigures> cuts;
+    for (double phi : {0.0, 90.0}) cuts.push_back(pt::analyseCut(a, {false, phi}, 1, 1));
+    const pt::DirectivityResult d = pt::directivity(a, pt::cutPeakDirections(cuts, nullptr), 1, pt::DIRECTIVITY_BUDGET);
+    ASSERT_TRUE(d.radiates);
+    EXPECT_NEAR(d.dbi, 10 * std::log10(3.0), 1e-3);
+    EXPECT_NEAR(pt::anglesOf(d.peak).theta, 0.0, 0.01);
+    const pt::PreparedArray c = pt::prepareArray(el, {false, 1}, nullptr);
+    const pt::CutFigures f = pt::analyseCut(c, {false, 0}, 1, 1);
+    EXPECT_TRUE(f.radiates);
+    EXPECT_NEAR(f.peakAngleDeg, 0.0, 1e-3);
+  }
+}
+
+// At the zenith the azimuth means nothing: it is 0, not the angle of the
+// float noise around the axis.
+TEST(PatternMends, TheZenithHasNoAzimuth) {
+  const pt::Vec3d nearAxis{-3e-6, -4e-5, 1};
+  EXPECT_EQ(pt::anglesOf(nearAxis).phi, 0.0);
+  EXPECT_EQ((pt::Beam{nearAxis, 1}).phiDeg(), 0.0);
+  EXPECT_NEAR(pt::anglesOf(pt::directionOf(0.01 * PI / 180, -PI / 2)).phi, -90.0, 1e-6);
+}
+
+// Elements 1e30 radians apart (the float-to-int conversion of the sample
+// count was undefined) or 1e5 (its work grew with the square of the
+// distance): the directivity stays within its bounds and says what it did.
+TEST(PatternMends, HugeArraysStayWithinTheBudget) {
+  for (double d : {1.8e30, 1e5}) {
+    SCOPED_TRACE(d);
+    const std::vector<Record> el = {element(0, d, 0), element(0, -d, 0)};
+    for (const pt::ElementPattern model : {pt::ElementPattern{}, pt::ElementPattern{false, 1}}) {
+      const pt::PreparedArray a = pt::prepareArray(el, model, nullptr);
+      const pt::DirectivityResult r = pt::directivity(a, {}, 4, pt::DIRECTIVITY_BUDGET);
+      ASSERT_TRUE(r.radiates);
+      EXPECT_TRUE(std::isfinite(r.dbi));
+      EXPECT_LE(r.directions, static_cast<std::size_t>(pt::MAX_SPHERE_DIRECTIONS) * 2);
+      if (model.isotropic) EXPECT_TRUE(r.pairs);
+      else EXPECT_TRUE(r.approximate);
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,125 @@
+// The README's examples of the array as built (hardware steps, tolerances,
+// scans, element patterns and polarisation): the arrays made by kaldo from the
+// README's own command files, then every kaldo-view command of the blocks
+// marked "view-run", each printing what the README shows (up to the " ..."
+// that stands for the rest).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "main/kaldo.hpp"
+#include "tests/dialogue_harness.hpp"
+
+namespace fs = std::filesystem;
+using namespace kaldo::testing;
+
+namespace {
+
+std::vector<std::string> linesOf(const std::string& s) {
+  std::vector<std::string> out;
+  std::istringstream in(s);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+// The fenced block after each line "<!-- example KIND NAME -->" of the kind.
+std::vector<std::pair<std::string, std::string>> blocks(const std::string& readme, const std::string& kind) {
+  std::vector<std::pair<std::string, std::string>> out;
+  const auto lines = linesOf(readme);
+  const std::string head = "<!-- example " + kind;
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    if (lines[i].rfind(head, 0) != 0 || (lines[i].size() > head.size() && lines[i][head.size()] != ' ')) continue;
+    std::string name = lines[i].substr(head.size());
+    name = name.substr(0, name.find(" -->"));
+    if (!name.empty() && name[0] == ' ') name.erase(0, 1);
+    std::string body;
+    for (std::size_t j = i + 2; j < lines.size() && lines[j] != "```"; ++j) body += lines[j] + "\n";
+    out.emplace_back(name, body);
+  }
+  return out;
+}
+
+// The keyboard lines of a "printf '...' | ./build/kaldo" the README gives for
+// a command file.
+std::string printedKeyboard(const std::string& readme, const std::string& commandFile) {
+  const std::string start = "printf '1\\n" + commandFile + "\\n";
+  const std::size_t at = readme.find(start);
+  if (at == std::string::npos) return "";
+  const std::size_t end = readme.find("' | ./build/kaldo", at);
+  std::string text = readme.substr(at + 8, end - at - 8), out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n') {
+      out += '\n';
+      ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+TEST(ReadmeArrays, EveryCommandPrintsWhatTheReadmeShows) {
+  const std::string readme = readFile(fs::path(KALDO_SOURCE_DIR) / "README.md");
+  const fs::path dir = freshDirectory("readme_arrays");
+  for (const auto& [name, body] : blocks(readme, "file")) writeFile(dir / name, body);
+  // The conformal design's cylinder and the worked example's Taylor grid.
+  {
+    const auto keyboard = blocks(readme, "keyboard");
+    ASSERT_EQ(keyboard.size(), 1u);
+    std::istringstream kb(keyboard[0].second);
+    std::ostringstream con, err;
+    ASSERT_EQ(kaldo::runKaldo(kb, con, err, dir), 0) << err.str();
+  }
+  {
+    const std::string typed = printedKeyboard(readme, "taylor.txt");
+    ASSERT_FALSE(typed.empty());
+    std::istringstream kb(typed);
+    std::ostringstream con, err;
+    ASSERT_EQ(kaldo::runKaldo(kb, con, err, dir), 0) << err.str();
+  }
+  fs::create_directories(dir / "view" / "examples");
+  for (const auto& entry : fs::directory_iterator(fs::path(KALDO_SOURCE_DIR) / "view" / "examples"))
+    if (entry.path().extension() != ".svg") fs::copy_file(entry.path(), dir / "view" / "examples" / entry.path().filename());
+  int commands = 0;
+  for (const auto& [name, block] : blocks(readme, "view-run")) {
+    const auto lines = linesOf(block);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const std::string prompt = "$ build/kaldo-view ";
+      if (lines[i].rfind(prompt, 0) != 0) continue;
+      ++commands;
+      std::vector<std::string> args;
+      std::istringstream words(lines[i].substr(prompt.size()));
+      for (std::string w; words >> w;) args.push_back(w);
+      SCOPED_TRACE(lines[i]);
+      const ProgramRun r = runProgram(KALDO_VIEW_BINARY, dir, args);
+      ASSERT_EQ(r.status, 0) << r.err;
+      const auto got = linesOf(r.out);
+      std::vector<std::string> shown;
+      bool cut = false;
+      for (std::size_t j = i + 1; j < lines.size() && lines[j].rfind("$ ", 0) != 0; ++j) {
+        if (lines[j] == " ...") {
+          cut = true;
+          break;
+        }
+        shown.push_back(lines[j]);
+      }
+      while (!cut && !shown.empty() && shown.back().empty()) shown.pop_back();
+      ASSERT_GE(got.size(), shown.size()) << r.out;
+      for (std::size_t k = 0; k < shown.size(); ++k) EXPECT_EQ(got[k], shown[k]);
+      if (!cut) {
+        EXPECT_EQ(got.size(), shown.size());
+      }
+      for (std::size_t a = 0; a + 1 < args.size(); ++a) {
+        if (args[a] == "-o") {
+          EXPECT_TRUE(fs::exists(dir / args[a + 1])) << args[a + 1];
+        }
+      }
+    }
+  }
+  EXPECT_GE(commands, 3);
+}
+
+}  // namespace

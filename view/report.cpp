@@ -1,0 +1,68 @@
+// The report command: one HTML file with the array, its cuts, maps and
+// radiation pattern, for any browser, offline.
+#include <cmath>
+#include <ostream>
+#include <string>
+
+#include "interchange/interchange.hpp"
+#include "kaldo_version.hpp"
+#include "pattern/pattern.hpp"
+#include "render/render.hpp"
+#include "report/report.hpp"
+#include "view/commands.hpp"
+#include "view/options.hpp"
+
+namespace kaldo::view {
+
+int runReport(const Options& o, std::ostream& out) {
+  const std::string file = o.get("-o", "");
+  if (file.empty()) throw UsageError{"report needs -o REPORT.html"};
+  const interchange::Unit unit = unitOption(o);
+  const CutOptions cuts = cutOptions(o);
+  report::ReportRequest request;
+  request.cuts = cuts.paths;
+  request.stepDeg = cuts.stepDeg;
+  request.fromDeg = cuts.fromDeg;
+  request.toDeg = cuts.toDeg;
+  request.floorDb = cuts.floorDb;
+  request.element = elementOption(o);
+  request.elementText = elementText(request.element);
+  const SteerDirection steer = directionOption(o, "--steer");
+  if (steer.given) request.steer = steer.u;
+  request.steerText = steerText(steer);
+  request.directivity = !o.has("--no-directivity");
+  request.hardware = hardwareOption(o);
+  request.unit = unit;
+  request.rangeDb = number(o.get("--range-db", "40"), "--range-db");
+  if (!(request.rangeDb >= 1 && request.rangeDb <= 300)) throw UsageError{"--range-db takes a span from 1 to 300 dB"};
+  const double size = number(o.get("--size", "256"), "--size");
+  if (!(size >= 16 && size <= 1024) || size != std::floor(size))
+    throw UsageError{"--size takes a whole number of pixels from 16 to 1024"};
+  request.mapSize = static_cast<int>(size);
+  request.threads = threadsOption(o);
+  request.generator = std::string("kaldo-view ") + kVersion;
+  if (!report::canWriteReports())
+    throw interchange::InputError{"this kaldo-view was built without plotly.js, which the report's plots need: run "
+                                  "./install-deps (it installs plotly.js with npm), then build again"};
+  interchange::refuseOutputOverInput(file, {o.file});
+
+  const interchange::ElementSet set = readInput(o);
+  // With the hardware's steps the steering is in the stepped excitations.
+  pattern::StepsApplied applied;
+  const bool stepped = request.hardware.any();
+  const std::vector<Record> excitations =
+      stepped ? hardwareExcitations(set.elements, steer, request.hardware, applied) : set.elements;
+  if (stepped) request.hardwareText = hardwareText(request.hardware, applied);
+  const pattern::PreparedArray array =
+      pattern::prepareArray(excitations, request.element, stepped || !steer.given ? nullptr : &steer.u);
+  checkCutSampling(array, cuts, set.name);
+  const report::ReportContent content = report::workOutReport(set, excitations, array, request);
+  const std::string page = report::reportPage(content);
+  interchange::writeOutputFile(file, page, "report");
+  out << "Wrote " << file << ": " << set.count << " elements, " << content.analysis.reports.size() << " cuts, "
+      << "maps " << request.mapSize << " x " << request.mapSize << " (" << render::num(static_cast<double>(page.size()) / 1e6, 1)
+      << " MB)\n";
+  return 0;
+}
+
+}  // namespace kaldo::view
