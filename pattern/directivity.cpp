@@ -178,8 +178,11 @@ std::vector<Vec3d> gridPeakCandidates(const PreparedArray& a, std::size_t count,
       }
   }
   std::sort(peaks.begin(), peaks.end(), [](const Peak& l, const Peak& r) { return l.power > r.power; });
+  // A lobe's top is at most about 1 dB above its best sample on this grid:
+  // samples 6 dB below the best cannot be the highest peak's.
   std::vector<Vec3d> out;
-  for (std::size_t k = 0; k < peaks.size() && k < count; ++k) out.push_back(peaks[k].u);
+  for (std::size_t k = 0; k < peaks.size() && k < count && peaks[k].power >= 0.25 * peaks[0].power; ++k)
+    out.push_back(peaks[k].u);
   return out;
 }
 
@@ -407,6 +410,29 @@ SphereRule sphereRule(const PreparedArray& a, double budget, int threads) {
   return res;
 }
 
+namespace {
+
+// The peak and the directivity from the candidates refined: the first of
+// those within 1e-5 of the highest (the extra directions come first, so that
+// among equal maxima one of them is reported).
+void peakOf(const PreparedArray& a, std::vector<Vec3d>& cand, double spacing, int threads, DirectivityResult& res) {
+  std::vector<double> cp;
+  refinePeaks(a, cand, cp, spacing, threads);
+  double highest = 0;
+  for (double v : cp) highest = std::max(highest, v);
+  std::size_t bi = 0;
+  while (bi + 1 < cand.size() && cp[bi] < highest * (1 - 1e-5)) ++bi;
+  if (cand.empty() || !(cp[bi] > 0) || !(res.meanPower > 0)) {
+    res.radiates = false;
+    return;
+  }
+  res.peak = cand[bi];
+  res.peakPower = cp[bi];
+  res.dbi = 10 * std::log10(res.peakPower / res.meanPower);
+}
+
+}  // namespace
+
 DirectivityResult directivity(const PreparedArray& a, const std::vector<Vec3d>& extra, int threads, double budget) {
   DirectivityResult res;
   const std::size_t n = a.size();
@@ -425,19 +451,7 @@ DirectivityResult directivity(const PreparedArray& a, const std::vector<Vec3d>& 
       double spacing = 0;
       for (const Vec3d& c : gridPeakCandidates(a, 6, threads, spacing)) cand.push_back(c);
       res.directions = 0;
-      std::vector<double> cp;
-      refinePeaks(a, cand, cp, spacing, threads);
-      double highest = 0;
-      for (double v : cp) highest = std::max(highest, v);
-      std::size_t bi = 0;
-      while (bi + 1 < cand.size() && cp[bi] < highest * (1 - 1e-5)) ++bi;
-      if (cand.empty() || !(cp[bi] > 0) || !(res.meanPower > 0)) {
-        res.radiates = false;
-        return res;
-      }
-      res.peak = cand[bi];
-      res.peakPower = cp[bi];
-      res.dbi = 10 * std::log10(res.peakPower / res.meanPower);
+      peakOf(a, cand, spacing, threads, res);
       return res;
     }
   }
@@ -481,19 +495,7 @@ DirectivityResult directivity(const PreparedArray& a, const std::vector<Vec3d>& 
       ++found;
     }
   }
-  std::vector<double> cp;
-  refinePeaks(a, cand, cp, spacing, threads);
-  double highest = 0;
-  for (double v : cp) highest = std::max(highest, v);
-  std::size_t bi = 0;
-  while (bi + 1 < cand.size() && cp[bi] < highest * (1 - 1e-5)) ++bi;
-  if (cand.empty() || cp[bi] <= 0 || res.meanPower <= 0) {
-    res.radiates = false;
-    return res;
-  }
-  res.peak = cand[bi];
-  res.peakPower = cp[bi];
-  res.dbi = 10 * std::log10(res.peakPower / res.meanPower);
+  peakOf(a, cand, spacing, threads, res);
   return res;
 }
 
