@@ -178,12 +178,12 @@ void refineExtrema(const Cut& cut, std::vector<double> a, std::vector<double> b,
     std::vector<double> t5;
     for (std::size_t i = 0; i < m; ++i) {
       const double centre = std::isfinite(vertex[i]) ? vertex[i] : theta[i];
-      for (int j = -2; j <= 2; ++j) t5.push_back(centre + j * 0.5 * (b[i] - a[i]));
+      for (int j = -2; j <= 2; ++j) t5.push_back(centre + j * 2.0 * (b[i] - a[i]));
     }
     const auto p5 = cut.eval(t5);
     for (std::size_t i = 0; i < m; ++i) {
       const double* q = &p5[5 * i];
-      const double h = 0.5 * (b[i] - a[i]), centre = t5[5 * i + 2];
+      const double h = 2.0 * (b[i] - a[i]), centre = t5[5 * i + 2];
       auto top = [](double lo, double mid, double hi, double spacing) {
         const double den = lo - 2 * mid + hi;
         return den < 0 ? 0.5 * spacing * (lo - hi) / den : std::numeric_limits<double>::quiet_NaN();

@@ -270,28 +270,34 @@ void refinePeaks(const PreparedArray& a, std::vector<Vec3d>& dirs, std::vector<d
     }
   }
   // Near the top |F|^2 is too flat for float noise to leave the last steps
-  // meaningful: a parabola through points 1/32 of the first step away along
-  // two tangent directions places the top.
-  const double delta = step / 32;
+  // meaningful: along two tangent directions, the parabolas through points h
+  // and 2h away (h an eighth of the first step, far enough for the noise not
+  // to move them much) place the top, their bias of order h^2 taken out as
+  // (4 v(h) - v(2h)) / 3.
+  const double hh = step / 8;
   d.clear();
   std::vector<Vec3d> e1s(m), e2s(m);
+  constexpr int OFFSETS[4] = {-2, -1, 1, 2};
   for (std::size_t i = 0; i < m; ++i) {
     frameOf(dirs[i], e1s[i], e2s[i]);
-    for (int k = 0; k < 4; ++k) {
-      const Vec3d& e = k < 2 ? e1s[i] : e2s[i];
-      const double sgn = k % 2 == 0 ? -1 : 1;
-      d.add(normalised({dirs[i].x + sgn * delta * e.x, dirs[i].y + sgn * delta * e.y, dirs[i].z + sgn * delta * e.z}));
+    for (int k = 0; k < 2; ++k) {
+      const Vec3d& e = k == 0 ? e1s[i] : e2s[i];
+      for (int j : OFFSETS) d.add(normalised({dirs[i].x + j * hh * e.x, dirs[i].y + j * hh * e.y, dirs[i].z + j * hh * e.z}));
     }
   }
   const auto side = arrayPower(a, d, threads);
   Directions v;
   std::vector<Vec3d> tops(m);
+  auto vertex = [](double lo, double mid, double hi, double spacing) {
+    const double den = lo - 2 * mid + hi;
+    return den < 0 ? 0.5 * spacing * (lo - hi) / den : std::numeric_limits<double>::quiet_NaN();
+  };
   for (std::size_t i = 0; i < m; ++i) {
     double shift[2] = {0, 0};
     for (int k = 0; k < 2; ++k) {
-      const double lo = side[4 * i + 2 * static_cast<std::size_t>(k)], hi = side[4 * i + 2 * static_cast<std::size_t>(k) + 1];
-      const double den = lo - 2 * power[i] + hi;
-      if (den < 0) shift[k] = std::clamp(0.5 * delta * (lo - hi) / den, -delta, delta);
+      const double* q = &side[8 * i + 4 * static_cast<std::size_t>(k)];
+      const double t = (4 * vertex(q[1], power[i], q[2], hh) - vertex(q[0], power[i], q[3], 2 * hh)) / 3;
+      if (std::isfinite(t)) shift[k] = std::clamp(t, -hh, hh);
     }
     tops[i] = normalised({dirs[i].x + shift[0] * e1s[i].x + shift[1] * e2s[i].x,
                           dirs[i].y + shift[0] * e1s[i].y + shift[1] * e2s[i].y,
