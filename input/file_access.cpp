@@ -10,7 +10,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <sstream>
+#include <vector>
 
 namespace kaldo {
 
@@ -102,20 +103,32 @@ bool lockExclusively(int fd) {
 long lockHolder(int fd) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) return 0;
-  std::ifstream locks("/proc/locks");
-  std::string line;
-  // "1: FLOCK  ADVISORY  WRITE 4242 08:01:1234567 0 EOF"; waiters ("1: -> FLOCK ...") hold nothing.
-  while (std::getline(locks, line)) {
-    char type[16] = {}, how[16] = {}, access[16] = {};
-    long pid = 0;
-    unsigned major = 0, minor = 0;
-    unsigned long inode = 0;
-    const char* at = std::strchr(line.c_str(), ':');
-    if (!at) continue;
-    if (std::sscanf(at + 1, " %15s %15s %15s %ld %x:%x:%lu", type, how, access, &pid, &major, &minor, &inode) != 7)
-      continue;
-    if (std::strcmp(type, "FLOCK") != 0 || pid <= 0) continue;
-    if (major == ::major(st.st_dev) && minor == ::minor(st.st_dev) && inode == st.st_ino) return pid;
+  // The table is made anew as it is read, and locks that come and go between
+  // two reads can hide a line: it is read in large reads, and again when the
+  // holder is not found.
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const int table = ::open("/proc/locks", O_RDONLY | O_CLOEXEC);
+    if (table < 0) return 0;
+    std::string text;
+    std::vector<char> chunk(1 << 20);
+    ssize_t n = 0;
+    while ((n = ::read(table, chunk.data(), chunk.size())) > 0) text.append(chunk.data(), static_cast<size_t>(n));
+    ::close(table);
+    std::istringstream locks(text);
+    std::string line;
+    // "1: FLOCK  ADVISORY  WRITE 4242 08:01:1234567 0 EOF"; waiters ("1: -> FLOCK ...") hold nothing.
+    while (std::getline(locks, line)) {
+      char type[16] = {}, how[16] = {}, access[16] = {};
+      long pid = 0;
+      unsigned major = 0, minor = 0;
+      unsigned long inode = 0;
+      const char* at = std::strchr(line.c_str(), ':');
+      if (!at) continue;
+      if (std::sscanf(at + 1, " %15s %15s %15s %ld %x:%x:%lu", type, how, access, &pid, &major, &minor, &inode) != 7)
+        continue;
+      if (std::strcmp(type, "FLOCK") != 0 || pid <= 0) continue;
+      if (major == ::major(st.st_dev) && minor == ::minor(st.st_dev) && inode == st.st_ino) return pid;
+    }
   }
   return 0;
 }

@@ -18,6 +18,15 @@ struct PatternAnalysis {
   DirectivityResult directivity;  // radiates is false when not asked for
   double mainBeam = 0;            // |F|^2 of the main beam; 0 when the array radiates nothing
   std::vector<CutReport> reports; // one a cut, relative to the main beam (to 1 when it radiates nothing)
+  // With polarised elements and a reference polarisation (the array's power
+  // its co-polar part): the cuts of the cross-polar part, its peak on the
+  // sphere, and the co-polar directivity (the directivity of the whole field
+  // taken by the co-polar part at the main beam).  The directivity itself is
+  // that of the whole vector field.
+  bool polarised = false;
+  std::vector<CutFigures> crossCuts;
+  MainBeam crossPeak;
+  double coPolarDirectivityDbi = 0;
 
   PatternAnalysis() = default;
   PatternAnalysis(PatternAnalysis&&) = default;

@@ -5,6 +5,8 @@
 #include <thread>
 #include <tuple>
 
+#include "pattern/polarisation.hpp"
+
 namespace kaldo::pattern {
 
 namespace {
@@ -126,6 +128,16 @@ std::vector<std::complex<double>> arrayField(const PreparedArray& array, const D
   const std::size_t count = dirs.size();
   std::vector<std::complex<double>> field(count);
   if (count == 0 || array.size() == 0) return field;
+  if (array.vector) {
+    // A vector field: its co- or cross-polar part, or for the whole field a
+    // number of the same magnitude.
+    const auto parts = vectorParts(array, dirs, threads);
+    for (std::size_t i = 0; i < count; ++i)
+      field[i] = array.vector->part == FieldPart::Co      ? parts[i].co
+                 : array.vector->part == FieldPart::Cross ? parts[i].cross
+                                                          : std::complex<double>(std::sqrt(parts[i].total()), 0);
+    return field;
+  }
   // Few directions are shared out by slices of the elements as well: the
   // slices and blocks depend only on the counts, never on the threads, and
   // the slices' sums are added in their order.
@@ -180,6 +192,7 @@ std::vector<std::complex<double>> arrayField(const PreparedArray& array, const D
 }
 
 std::vector<double> arrayPower(const PreparedArray& array, const Directions& dirs, int threads) {
+  if (array.vector) return vectorPower(array, dirs, threads);
   const auto field = arrayField(array, dirs, threads);
   std::vector<double> power(field.size());
   for (std::size_t i = 0; i < field.size(); ++i) power[i] = std::norm(field[i]);

@@ -9,6 +9,7 @@
 // p_n the element's pointing direction (row 3 of its orientation matrix).
 #include <complex>
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 #include "pattern/field_kernels.hpp"
@@ -29,6 +30,9 @@ inline double dot(const Vec3d& a, const Vec3d& b) { return a.x * b.x + a.y * b.y
 
 // Unit vector of the direction (theta, phi), radians.
 Vec3d directionOf(double theta, double phi);
+
+// The polarised elements of an array whose field is a vector (polarisation.hpp).
+struct VectorElements;
 
 struct ElementPattern {
   bool isotropic = true;
@@ -57,6 +61,9 @@ struct PreparedArray {
   // The elements on a planar grid, when they lie on one dense enough to pay
   // (empty xs otherwise): the field is then worked out through it.
   PlanarGrid grid;
+  // Polarised elements, when the field is a vector: each group's model and
+  // frame, and the part of the field that the array's power is of.
+  std::shared_ptr<const VectorElements> vector;
   std::size_t size() const { return x.size(); }
   bool onGrid() const { return !grid.xs.empty(); }
   // The elements and runs as the vector kernels take them.

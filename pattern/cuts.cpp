@@ -77,6 +77,7 @@ PreparedArray collapsedForCut(const PreparedArray& a, const CutPath& path) {
   c.weightScale = a.weightScale;
   c.sumAbs = a.sumAbs;
   c.sumPower = a.sumPower;
+  c.vector = a.vector;  // the groups keep their order, and with it their models and frames
   // (In a conical cut cf is the cosine of its theta.)
   std::vector<std::complex<double>> w;
   for (std::size_t k = 0; k < keys.size(); ++k) {
@@ -177,12 +178,12 @@ void refineExtrema(const Cut& cut, std::vector<double> a, std::vector<double> b,
     std::vector<double> t5;
     for (std::size_t i = 0; i < m; ++i) {
       const double centre = std::isfinite(vertex[i]) ? vertex[i] : theta[i];
-      for (int j = -2; j <= 2; ++j) t5.push_back(centre + j * 0.5 * (b[i] - a[i]));
+      for (int j = -2; j <= 2; ++j) t5.push_back(centre + j * 2.0 * (b[i] - a[i]));
     }
     const auto p5 = cut.eval(t5);
     for (std::size_t i = 0; i < m; ++i) {
       const double* q = &p5[5 * i];
-      const double h = 0.5 * (b[i] - a[i]), centre = t5[5 * i + 2];
+      const double h = 2.0 * (b[i] - a[i]), centre = t5[5 * i + 2];
       auto top = [](double lo, double mid, double hi, double spacing) {
         const double den = lo - 2 * mid + hi;
         return den < 0 ? 0.5 * spacing * (lo - hi) / den : std::numeric_limits<double>::quiet_NaN();

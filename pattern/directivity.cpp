@@ -7,6 +7,7 @@
 #include <numeric>
 
 #include "numeric/chirp_z.hpp"
+#include "pattern/polarisation.hpp"
 
 namespace kaldo::pattern {
 
@@ -178,8 +179,11 @@ std::vector<Vec3d> gridPeakCandidates(const PreparedArray& a, std::size_t count,
       }
   }
   std::sort(peaks.begin(), peaks.end(), [](const Peak& l, const Peak& r) { return l.power > r.power; });
+  // A lobe's top is at most about 1 dB above its best sample on this grid:
+  // samples 6 dB below the best cannot be the highest peak's.
   std::vector<Vec3d> out;
-  for (std::size_t k = 0; k < peaks.size() && k < count; ++k) out.push_back(peaks[k].u);
+  for (std::size_t k = 0; k < peaks.size() && k < count && peaks[k].power >= 0.25 * peaks[0].power; ++k)
+    out.push_back(peaks[k].u);
   return out;
 }
 
@@ -266,28 +270,34 @@ void refinePeaks(const PreparedArray& a, std::vector<Vec3d>& dirs, std::vector<d
     }
   }
   // Near the top |F|^2 is too flat for float noise to leave the last steps
-  // meaningful: a parabola through points 1/32 of the first step away along
-  // two tangent directions places the top.
-  const double delta = step / 32;
+  // meaningful: along two tangent directions, the parabolas through points h
+  // and 2h away (h an eighth of the first step, far enough for the noise not
+  // to move them much) place the top, their bias of order h^2 taken out as
+  // (4 v(h) - v(2h)) / 3.
+  const double hh = step / 8;
   d.clear();
   std::vector<Vec3d> e1s(m), e2s(m);
+  constexpr int OFFSETS[4] = {-2, -1, 1, 2};
   for (std::size_t i = 0; i < m; ++i) {
     frameOf(dirs[i], e1s[i], e2s[i]);
-    for (int k = 0; k < 4; ++k) {
-      const Vec3d& e = k < 2 ? e1s[i] : e2s[i];
-      const double sgn = k % 2 == 0 ? -1 : 1;
-      d.add(normalised({dirs[i].x + sgn * delta * e.x, dirs[i].y + sgn * delta * e.y, dirs[i].z + sgn * delta * e.z}));
+    for (int k = 0; k < 2; ++k) {
+      const Vec3d& e = k == 0 ? e1s[i] : e2s[i];
+      for (int j : OFFSETS) d.add(normalised({dirs[i].x + j * hh * e.x, dirs[i].y + j * hh * e.y, dirs[i].z + j * hh * e.z}));
     }
   }
   const auto side = arrayPower(a, d, threads);
   Directions v;
   std::vector<Vec3d> tops(m);
+  auto vertex = [](double lo, double mid, double hi, double spacing) {
+    const double den = lo - 2 * mid + hi;
+    return den < 0 ? 0.5 * spacing * (lo - hi) / den : std::numeric_limits<double>::quiet_NaN();
+  };
   for (std::size_t i = 0; i < m; ++i) {
     double shift[2] = {0, 0};
     for (int k = 0; k < 2; ++k) {
-      const double lo = side[4 * i + 2 * static_cast<std::size_t>(k)], hi = side[4 * i + 2 * static_cast<std::size_t>(k) + 1];
-      const double den = lo - 2 * power[i] + hi;
-      if (den < 0) shift[k] = std::clamp(0.5 * delta * (lo - hi) / den, -delta, delta);
+      const double* q = &side[8 * i + 4 * static_cast<std::size_t>(k)];
+      const double t = (4 * vertex(q[1], power[i], q[2], hh) - vertex(q[0], power[i], q[3], 2 * hh)) / 3;
+      if (std::isfinite(t)) shift[k] = std::clamp(t, -hh, hh);
     }
     tops[i] = normalised({dirs[i].x + shift[0] * e1s[i].x + shift[1] * e2s[i].x,
                           dirs[i].y + shift[0] * e1s[i].y + shift[1] * e2s[i].y,
@@ -310,7 +320,9 @@ SphereRule sphereRule(const PreparedArray& a, double budget, int threads) {
   // Candidate polar axes: the coordinate axes and, when every element points the
   // same way and has an element pattern, that direction.
   std::vector<Vec3d> axes = {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}};
-  const bool onePointing = !a.pattern.isotropic && a.groups.size() == 1;
+  // (Polarised elements that radiate behind their pointing direction leave
+  // no half of the sphere dark.)
+  const bool onePointing = !a.pattern.isotropic && a.groups.size() == 1 && (!a.vector || a.vector->frontOnly);
   if (onePointing) axes.insert(axes.begin(), normalised({a.groups[0].px, a.groups[0].py, a.groups[0].pz}));
   double rmax = 0;
   for (std::size_t i = 0; i < n; ++i)
@@ -319,7 +331,7 @@ SphereRule sphereRule(const PreparedArray& a, double budget, int threads) {
   const double degree = 2 * rmax;
   const int ringMin = minimumRing(a);
   const int nodeMin = a.pattern.isotropic ? 16 : 96;
-  const double extraDegree = a.pattern.isotropic ? 0 : 2 * a.pattern.q;
+  const double extraDegree = a.vector ? 2 * a.vector->degree : a.pattern.isotropic ? 0 : 2 * a.pattern.q;
 
   Plan best;
   best.cost = -1;
@@ -407,6 +419,29 @@ SphereRule sphereRule(const PreparedArray& a, double budget, int threads) {
   return res;
 }
 
+namespace {
+
+// The peak and the directivity from the candidates refined: the first of
+// those within 1e-5 of the highest (the extra directions come first, so that
+// among equal maxima one of them is reported).
+void peakOf(const PreparedArray& a, std::vector<Vec3d>& cand, double spacing, int threads, DirectivityResult& res) {
+  std::vector<double> cp;
+  refinePeaks(a, cand, cp, spacing, threads);
+  double highest = 0;
+  for (double v : cp) highest = std::max(highest, v);
+  std::size_t bi = 0;
+  while (bi + 1 < cand.size() && cp[bi] < highest * (1 - 1e-5)) ++bi;
+  if (cand.empty() || !(cp[bi] > 0) || !(res.meanPower > 0)) {
+    res.radiates = false;
+    return;
+  }
+  res.peak = cand[bi];
+  res.peakPower = cp[bi];
+  res.dbi = 10 * std::log10(res.peakPower / res.meanPower);
+}
+
+}  // namespace
+
 DirectivityResult directivity(const PreparedArray& a, const std::vector<Vec3d>& extra, int threads, double budget) {
   DirectivityResult res;
   const std::size_t n = a.size();
@@ -425,19 +460,7 @@ DirectivityResult directivity(const PreparedArray& a, const std::vector<Vec3d>& 
       double spacing = 0;
       for (const Vec3d& c : gridPeakCandidates(a, 6, threads, spacing)) cand.push_back(c);
       res.directions = 0;
-      std::vector<double> cp;
-      refinePeaks(a, cand, cp, spacing, threads);
-      double highest = 0;
-      for (double v : cp) highest = std::max(highest, v);
-      std::size_t bi = 0;
-      while (bi + 1 < cand.size() && cp[bi] < highest * (1 - 1e-5)) ++bi;
-      if (cand.empty() || !(cp[bi] > 0) || !(res.meanPower > 0)) {
-        res.radiates = false;
-        return res;
-      }
-      res.peak = cand[bi];
-      res.peakPower = cp[bi];
-      res.dbi = 10 * std::log10(res.peakPower / res.meanPower);
+      peakOf(a, cand, spacing, threads, res);
       return res;
     }
   }
@@ -481,19 +504,7 @@ DirectivityResult directivity(const PreparedArray& a, const std::vector<Vec3d>& 
       ++found;
     }
   }
-  std::vector<double> cp;
-  refinePeaks(a, cand, cp, spacing, threads);
-  double highest = 0;
-  for (double v : cp) highest = std::max(highest, v);
-  std::size_t bi = 0;
-  while (bi + 1 < cand.size() && cp[bi] < highest * (1 - 1e-5)) ++bi;
-  if (cand.empty() || cp[bi] <= 0 || res.meanPower <= 0) {
-    res.radiates = false;
-    return res;
-  }
-  res.peak = cand[bi];
-  res.peakPower = cp[bi];
-  res.dbi = 10 * std::log10(res.peakPower / res.meanPower);
+  peakOf(a, cand, spacing, threads, res);
   return res;
 }
 

@@ -59,7 +59,8 @@ constexpr std::size_t LAG_GRID_LIMIT = std::size_t{1} << 22;
 // LAG_GRID_LIMIT.
 double latticePairSum(const PlanarGrid& grid, int threads);
 
-// The directions of the highest local maxima (at most count) of |F|^2 on u-v
+// The directions of the highest local maxima (at most count, none 6 dB below
+// the highest) of |F|^2 on u-v
 // grids of both hemispheres (the front alone for isotropic elements) fine
 // enough to see every lobe of a planar grid; spacing is set to the grid's
 // spacing in u (a starting step for refinePeaks).

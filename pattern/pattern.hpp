@@ -10,6 +10,7 @@
 //   main_beam.hpp      the main beam, and the cuts' figures relative to it
 //   sky_map.hpp        the u-v map of the front hemisphere and its grating lobes
 //   quantisation.hpp   the excitations in the hardware's phase and amplitude steps, and their lobes
+//   polarisation.hpp   polarised element patterns, the vector field and its co- and cross-polar parts
 //   sky_views.hpp      the rear hemisphere and the azimuth/elevation map
 //   steering.hpp       the excitations that steer the beam
 //   tolerance.hpp      trials of the array with random errors and failures
@@ -21,6 +22,7 @@
 #include "pattern/directivity.hpp"
 #include "pattern/field_table.hpp"
 #include "pattern/main_beam.hpp"
+#include "pattern/polarisation.hpp"
 #include "pattern/quantisation.hpp"
 #include "pattern/sky_map.hpp"
 #include "pattern/sky_views.hpp"

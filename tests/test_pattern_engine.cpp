@@ -15,6 +15,7 @@
 #include "pattern/pattern.hpp"
 #include "store/record.hpp"
 #include "store/units.hpp"
+#include "tests/element_records.hpp"
 
 namespace {
 
@@ -24,16 +25,7 @@ using Complex = std::complex<double>;
 
 constexpr double PI = 3.141592653589793;
 
-Record element(double x, double y, double z, Complex a = 1.0, kaldo::Mat3 m = kaldo::identity3()) {
-  Record r;
-  r.X = static_cast<float>(x);
-  r.Y = static_cast<float>(y);
-  r.Z = static_cast<float>(z);
-  r.Are = static_cast<float>(a.real());
-  r.Aim = static_cast<float>(a.imag());
-  r.M = m;
-  return r;
-}
+using kaldo::testing::element;
 
 // The field of the elements as stored, in double precision, about the
 // centre the engine uses (a shift of the origin turns only the phase), with

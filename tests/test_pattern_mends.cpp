@@ -4,8 +4,11 @@
 // single-precision range, the azimuth at the zenith and arrays too large to
 // sample.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <complex>
 #include <string>
 #include <vector>
@@ -13,6 +16,8 @@
 #include "pattern/pattern.hpp"
 #include "store/record.hpp"
 #include "store/units.hpp"
+#include "tests/dialogue_harness.hpp"
+#include "tests/element_records.hpp"
 
 namespace {
 
@@ -22,16 +27,7 @@ using Complex = std::complex<double>;
 
 constexpr double PI = 3.141592653589793;
 
-Record element(double x, double y, double z, Complex a = 1.0) {
-  Record r;
-  r.X = static_cast<float>(x);
-  r.Y = static_cast<float>(y);
-  r.Z = static_cast<float>(z);
-  r.Are = static_cast<float>(a.real());
-  r.Aim = static_cast<float>(a.imag());
-  r.M = kaldo::identity3();
-  return r;
-}
+using kaldo::testing::element;
 
 // n x n elements the spacing (wavelengths) apart, all pointing along +z.
 std::vector<Record> grid(int n, double spacing) {
@@ -161,6 +157,32 @@ TEST(PatternMends, HugeArraysStayWithinTheBudget) {
       else EXPECT_TRUE(r.approximate);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The cuts of one run are bounded together: 360 cuts at 0.001 degree printed
+// gigabytes before; now the command line is refused (status 2) before any
+// work, and a run within the bounds still goes.
+TEST(PatternMends, TheSamplesOfARunAreBounded) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("kaldo-pattern-bounds-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  kaldo::testing::writeElements(dir / "two.kel", {element(0, 0, 0), element(1, 0, 0)});
+  std::string many;
+  for (int k = 0; k < 360; ++k) many += (k ? "," : "") + std::to_string(k * 0.5);
+  auto run = [&](const std::string& args) {
+    const std::string cmd = std::string("'") + KALDO_VIEW_BINARY + "' pattern '" + (dir / "two.kel").string() + "' " +
+                            args + " > '" + (dir / "out.txt").string() + "' 2>&1";
+    const int status = std::system(cmd.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  EXPECT_EQ(run("--phi " + many + " --step 0.001 --json --no-directivity"), 2);
+  EXPECT_NE(kaldo::testing::readFile(dir / "out.txt").find("a run works at most"), std::string::npos);
+  EXPECT_EQ(run("--phi " + many + " --step 1 --no-directivity"), 0);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ TEST(ReadmeArrays, EveryCommandPrintsWhatTheReadmeShows) {
   const std::string readme = readFile(fs::path(KALDO_SOURCE_DIR) / "README.md");
   const fs::path dir = freshDirectory("readme_arrays");
   for (const auto& [name, body] : blocks(readme, "file")) writeFile(dir / name, body);
-  // The conformal design's cylinder and the worked example's Taylor grid.
+  // The conformal design's cylinder, and the arrays of the command files.
   {
     const auto keyboard = blocks(readme, "keyboard");
     ASSERT_EQ(keyboard.size(), 1u);
@@ -73,8 +73,9 @@ TEST(ReadmeArrays, EveryCommandPrintsWhatTheReadmeShows) {
     std::ostringstream con, err;
     ASSERT_EQ(kaldo::runKaldo(kb, con, err, dir), 0) << err.str();
   }
-  {
-    const std::string typed = printedKeyboard(readme, "taylor.txt");
+  for (const char* commandFile : {"taylor.txt", "line.txt", "cone.txt"}) {
+    SCOPED_TRACE(commandFile);
+    const std::string typed = printedKeyboard(readme, commandFile);
     ASSERT_FALSE(typed.empty());
     std::istringstream kb(typed);
     std::ostringstream con, err;
@@ -119,7 +120,7 @@ TEST(ReadmeArrays, EveryCommandPrintsWhatTheReadmeShows) {
       }
     }
   }
-  EXPECT_GE(commands, 3);
+  EXPECT_GE(commands, 6);
 }
 
 }  // namespace

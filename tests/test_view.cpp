@@ -27,6 +27,7 @@
 #include "store/record.hpp"
 #include "store/units.hpp"
 #include "tests/dialogue_harness.hpp"
+#include "tests/element_records.hpp"
 #include "tests/png_reader.hpp"
 
 namespace fs = std::filesystem;
@@ -39,16 +40,7 @@ constexpr double PI = 3.141592653589793;
 
 // ---- element files -------------------------------------------------------
 
-Record element(double x, double y, double z, std::complex<double> a = 1.0, kaldo::Mat3 m = kaldo::identity3()) {
-  Record r;
-  r.X = static_cast<float>(x);
-  r.Y = static_cast<float>(y);
-  r.Z = static_cast<float>(z);
-  r.Are = static_cast<float>(a.real());
-  r.Aim = static_cast<float>(a.imag());
-  r.M = m;
-  return r;
-}
+using kaldo::testing::element;
 
 // A line along x at half-wavelength spacing (pi phase radians) with the given weights.
 std::vector<Record> line(const std::vector<double>& w) {

@@ -83,6 +83,8 @@ const Command COMMANDS[] = {
          value("--seed"),
          value("--atten-bits"),
          value("--atten-lsb"),
+         value("--element-map"),
+         value("--pol"),
      }},
     {"steer", "an element file", "a copy of the file with the beam steered", kv::STEER_HELP, kv::runSteer,
      {
@@ -110,6 +112,9 @@ const Command COMMANDS[] = {
          value("--seed"),
          value("--atten-bits"),
          value("--atten-lsb"),
+         value("--element-map"),
+         value("--pol"),
+         value("--part"),
      }},
     {"tolerance", "an element file", "the pattern with random errors and failed elements, trial after trial",
      kv::TOLERANCE_HELP, kv::runTolerance,

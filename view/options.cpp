@@ -38,6 +38,9 @@ constexpr double MAX_SAMPLES = 360000;
 // Samples of a cut on the grid the array's size needs: an array 100000
 // wavelengths across.
 constexpr double MAX_ANALYSIS_SAMPLES = 5e6;
+// Samples of all the cuts of a run together, worked and printed.
+constexpr double MAX_RUN_SAMPLES = 2e7;
+constexpr double MAX_PRINTED_SAMPLES = 4e6;
 
 }  // namespace
 
@@ -81,13 +84,23 @@ std::vector<double> tableAngles(const CutOptions& c) {
 
 void checkCutSampling(const pattern::PreparedArray& array, const CutOptions& cuts, const std::string& file) {
   // The count is checked before any sample is worked.
+  double all = 0;
   for (const auto& c : cuts.paths) {
     const double samples = 360.0 / pattern::analysisStep(array, c, cuts.stepDeg);
     if (samples > MAX_ANALYSIS_SAMPLES)
       throw interchange::InputError{file + ": the array is too large for its cuts to be resolved: a cut would need " +
                                     render::fmt("%.0f", samples) + " samples, at most " +
                                     render::fmt("%.0f", MAX_ANALYSIS_SAMPLES) + " are worked"};
+    all += samples;
   }
+  // The whole run is bounded too: the cuts' samples together, and the samples
+  // the table or JSON prints.
+  const double printed = static_cast<double>(cuts.paths.size()) * (cuts.toDeg - cuts.fromDeg) / cuts.stepDeg;
+  if (all > MAX_RUN_SAMPLES || printed > MAX_PRINTED_SAMPLES)
+    throw UsageError{"the " + std::to_string(cuts.paths.size()) + " cuts would need " + render::fmt("%.0f", all) +
+                     " samples and print " + render::fmt("%.0f", printed) + "; a run works at most " +
+                     render::fmt("%.0f", MAX_RUN_SAMPLES) + " and prints at most " +
+                     render::fmt("%.0f", MAX_PRINTED_SAMPLES) + ": fewer cuts, a coarser --step or a narrower --range"};
 }
 
 pattern::ElementPattern elementOption(const Options& o) {

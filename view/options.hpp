@@ -19,6 +19,32 @@ std::vector<double> numbers(const std::string& text, const std::string& what);
 // --element isotropic|cos:Q.
 pattern::ElementPattern elementOption(const Options& o);
 
+// The element models of --element (isotropic, cos:Q, dipole:x, dipole:y or an
+// element pattern file), --element-map MAP.csv and --pol x|y|rhcp|lhcp.  The
+// field is a vector with polarised elements (a dipole, a file, a map) or a
+// reference polarisation (cos:Q is then polarised along each element's x
+// axis); without, isotropic and cos:Q are the scalar patterns.
+struct ElementChoice {
+  pattern::ElementPattern scalar;     // the scalar pattern, when the field is no vector
+  pattern::PolarisedElement builtIn;  // the built-in polarised model of --element
+  std::string file;                   // --element FILE
+  std::string elementArg;             // --element as given
+  std::string mapFile;                // --element-map
+  bool vector = false;
+  bool polarisationGiven = false;     // --pol: the figures are those of the co-polar part
+  pattern::Polarisation reference = pattern::Polarisation::X;
+  std::string text;                   // how the headers and subtitles name the elements
+};
+ElementChoice elementChoice(const Options& o);
+
+// The array of the excitations with the elements of the choice: the pattern
+// files and the map read at the element file's frequency, a note on each in
+// notes.  With a reference polarisation the array's power is its co-polar
+// part.
+pattern::PreparedArray prepareElements(const ElementChoice& choice, const interchange::ElementSet& set,
+                                       const std::vector<Record>& excitations, const pattern::Vec3d* steer,
+                                       std::vector<std::string>& notes);
+
 // --threads N (default: all hardware threads).
 int threadsOption(const Options& o);
 
