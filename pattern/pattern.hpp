@@ -8,10 +8,10 @@
 //   directivity.hpp    the directivity and the search for the peak on the sphere
 //   field_table.hpp    an element's far field sampled on a theta-phi grid, interpolated on the sphere
 //   main_beam.hpp      the main beam, and the cuts' figures relative to it
-//   sky_map.hpp        the u-v map of the front hemisphere and its grating lobes
+//   sky_map.hpp        the u-v maps of the two hemispheres and their grating lobes
 //   quantisation.hpp   the excitations in the hardware's phase and amplitude steps, and their lobes
 //   polarisation.hpp   polarised element patterns, the vector field and its co- and cross-polar parts
-//   sky_views.hpp      the rear hemisphere and the azimuth/elevation map
+//   sky_views.hpp      the azimuth/elevation map of the whole sphere
 //   steering.hpp       the excitations that steer the beam
 //   tolerance.hpp      trials of the array with random errors and failures
 //   array_summary.hpp  extent, aperture, excitation range and pointing of an array

@@ -51,6 +51,13 @@ bool gratingLobes(const PreparedArray& array, const Vec3d& main, int threads, st
 }
 
 SkyMap computeSkyMap(const PreparedArray& array, int size, const Vec3d* steer, int threads, double otherBeamsDb) {
+  return computeHemisphereMap(array, size, steer, threads, false, otherBeamsDb);
+}
+
+SkyMap computeHemisphereMap(const PreparedArray& array, int size, const Vec3d* steer, int threads, bool rear,
+                            double otherBeamsDb) {
+  // The sign of w on the map: + in front, - behind.
+  const double side = rear ? -1 : 1;
   SkyMap m;
   m.otherBeamsDb = otherBeamsDb;
   m.grid.n = size;
@@ -63,7 +70,7 @@ SkyMap computeSkyMap(const PreparedArray& array, int size, const Vec3d* steer, i
     for (int i = 0; i < size; ++i) us[static_cast<std::size_t>(i)] = g.u(i);
     for (int j = 0; j < size; ++j) vs[static_cast<std::size_t>(j)] = g.v(j);
     std::vector<std::complex<double>> f(n * n);
-    gridFieldUV(array.grid, array.pattern.isotropic, array.pattern.q, us, vs, +1, f.data(), threads);
+    gridFieldUV(array.grid, array.pattern.isotropic, array.pattern.q, us, vs, static_cast<int>(side), f.data(), threads);
     for (std::size_t k = 0; k < n * n; ++k) m.power[k] = std::norm(f[k]);
     for (int j = 0; j < size; ++j)
       for (int i = 0; i < size; ++i)
@@ -75,7 +82,7 @@ SkyMap computeSkyMap(const PreparedArray& array, int size, const Vec3d* steer, i
       for (int i = 0; i < size; ++i)
         if (g.visible(i, j)) {
           const double u = g.u(i), v = g.v(j);
-          d.add({u, v, std::sqrt(std::max(0.0, 1 - u * u - v * v))});
+          d.add({u, v, side * std::sqrt(std::max(0.0, 1 - u * u - v * v))});
           where.push_back(static_cast<std::size_t>(j) * n + static_cast<std::size_t>(i));
         }
     const auto p = arrayPower(array, d, threads);
@@ -106,15 +113,15 @@ SkyMap computeSkyMap(const PreparedArray& array, int size, const Vec3d* steer, i
         }
       if (peak) {
         const double u = g.u(i), v = g.v(j);
-        cand.push_back({u, v, std::sqrt(std::max(0.0, 1 - u * u - v * v))});
+        cand.push_back({u, v, side * std::sqrt(std::max(0.0, 1 - u * u - v * v))});
       }
     }
-  if (steer && steer->z > 0) cand.push_back(*steer);
+  if (steer && side * steer->z > 0) cand.push_back(*steer);
   std::vector<double> cp;
   refinePeaks(array, cand, cp, 1.0 / size, threads);
   std::vector<Beam> beams;
   for (std::size_t k = 0; k < cand.size(); ++k) {
-    if (cand[k].z < 0) continue;  // wandered over the horizon
+    if (side * cand[k].z < 0) continue;  // wandered over the horizon
     // Candidates that climbed to the same top are one beam.
     bool seen = false;
     for (auto& b : beams)
@@ -128,14 +135,14 @@ SkyMap computeSkyMap(const PreparedArray& array, int size, const Vec3d* steer, i
   std::sort(beams.begin(), beams.end(), [](const Beam& a, const Beam& b) { return a.power > b.power; });
   m.main = beams.front();
   // Of beams at one level, the one nearest the steering direction (or broadside) is the main one.
-  const Vec3d aim = steer && steer->z > 0 ? *steer : Vec3d{0, 0, 1};
+  const Vec3d aim = steer && side * steer->z > 0 ? *steer : Vec3d{0, 0, side};
   for (const auto& b : beams)
     if (b.power >= m.main.power * (1 - 1e-6) && dot(b.u, aim) > dot(m.main.u, aim)) m.main = b;
   std::vector<Beam> lobes;
   m.lattice = gratingLobes(array, m.main.u, threads, lobes);
   if (m.lattice) {
     for (const auto& b : lobes)
-      if (b.u.z > 0) m.grating.push_back(b);
+      if (side * b.u.z > 0) m.grating.push_back(b);
     return m;
   }
   for (const auto& b : beams)

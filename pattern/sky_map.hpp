@@ -52,4 +52,11 @@ bool gratingLobes(const PreparedArray& array, const Vec3d& main, int threads, st
 SkyMap computeSkyMap(const PreparedArray& array, int size, const Vec3d* steer, int threads,
                      double otherBeamsDb = OTHER_BEAMS_DB);
 
+// The same map of the front or, when rear, of the rear hemisphere (z < 0):
+// pixel (i, j) of the rear map is the direction (u, v, -sqrt(1 - u^2 - v^2)),
+// the sky behind the array as seen through it from the front, and its main
+// beam and grating lobes are those of that hemisphere alone.
+SkyMap computeHemisphereMap(const PreparedArray& array, int size, const Vec3d* steer, int threads, bool rear,
+                            double otherBeamsDb = OTHER_BEAMS_DB);
+
 }  // namespace kaldo::pattern

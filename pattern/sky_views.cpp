@@ -9,20 +9,6 @@ namespace kaldo::pattern {
 
 namespace {
 
-// The array seen in a mirror in the x-y plane: what it radiates towards
-// (u, v, w) is what the array radiates towards (u, v, -w), up to a phase.
-// Every coordinate along z turns sign: positions, the pointing of each run of
-// elements and of each group of a planar grid (whose x and y stay), and the
-// centre.
-PreparedArray mirroredInZ(const PreparedArray& array) {
-  PreparedArray m = array;
-  for (float& z : m.z) z = -z;
-  for (auto& g : m.groups) g.pz = -g.pz;
-  for (auto& g : m.grid.groups) g.pz = -g.pz;
-  m.centre.z = -m.centre.z;
-  return m;
-}
-
 // |F|^2 at each point of the grid, the direction of (row angle, column angle)
 // given by directionAt; worked a band of rows at a time so that the list of
 // directions stays small.
@@ -45,16 +31,6 @@ AngleMap powerOnGrid(const PreparedArray& array, const AngleGrid& grid, const Di
 }
 
 }  // namespace
-
-SkyMap computeRearSkyMap(const PreparedArray& array, int size, const Vec3d* steer, int threads) {
-  const PreparedArray mirror = mirroredInZ(array);
-  Vec3d mirrorSteer;
-  if (steer) mirrorSteer = {steer->x, steer->y, -steer->z};
-  SkyMap m = computeSkyMap(mirror, size, steer ? &mirrorSteer : nullptr, threads);
-  m.main.u.z = -m.main.u.z;
-  for (auto& b : m.grating) b.u.z = -b.u.z;
-  return m;
-}
 
 Vec3d azElDirection(double azDeg, double elDeg) {
   // sin and cos of whole multiples of 90 degrees exact, as along a cut.

@@ -1,19 +1,12 @@
 #pragma once
-// The rest of the sky beside the front hemisphere's u-v map: the rear
-// hemisphere on the same grid and an azimuth/elevation map of the whole sphere.
+// The sky on a grid of two angles: an azimuth/elevation map of the whole
+// sphere (the rear hemisphere's u-v map is computeHemisphereMap's).
 #include <vector>
 
 #include "pattern/array_sum.hpp"
 #include "pattern/sky_map.hpp"
 
 namespace kaldo::pattern {
-
-// The map of the rear hemisphere (z < 0) on the front map's grid: pixel (i, j)
-// is the direction (u, v, -sqrt(1 - u^2 - v^2)), the sky behind the array as
-// seen through it from the front.  Its main beam and grating lobes are those of
-// the rear hemisphere alone; steer, when given, is the direction the beam is
-// steered to.
-SkyMap computeRearSkyMap(const PreparedArray& array, int size, const Vec3d* steer, int threads);
 
 // The direction of azimuth az and elevation el, degrees:
 // (cos el sin az, sin el, cos el cos az).  Broadside (+z) is at 0, 0; the

@@ -93,7 +93,7 @@ ReportContent workOutReport(const interchange::ElementSet& set, const std::vecto
   c.floorDb = std::isfinite(request.floorDb) ? request.floorDb : render::cutPlotFloor(c.analysis.reports);
 
   c.front = pattern::computeSkyMap(array, request.mapSize, steer, request.threads);
-  c.rear = pattern::computeRearSkyMap(array, request.mapSize, steer, request.threads);
+  c.rear = pattern::computeHemisphereMap(array, request.mapSize, steer, request.threads, true);
   if (c.analysis.radiates()) {
     // The front's grating lobes (or other beams) as kaldo-view map lists
     // them; behind the array, the strongest beam there when it is within the

@@ -30,8 +30,10 @@ struct ReportRequest {
   double stepDeg = 1;                       // the step the cuts' figures are worked at, degrees
   double fromDeg = -180, toDeg = 180;       // the part of the cuts shown at first, degrees
   double floorDb = std::numeric_limits<double>::quiet_NaN();  // lowest level drawn; NaN: from the sidelobes
-  pattern::ElementPattern element;
+  pattern::ElementPattern element;          // the scalar element pattern (with polarised elements, for the quantisation lobes)
   std::string elementText;                  // "cos^1.5 elements", as the pictures say it
+  std::vector<std::string> elementNotes;    // what the element pattern files gave
+  std::string polarisation;                 // the reference polarisation, "x (Ludwig 3)"; empty without one
   std::optional<pattern::Vec3d> steer;      // the direction the beam is steered to
   std::string steerText;                    // "steered to theta 30, phi 0" or "not steered"
   bool directivity = true;

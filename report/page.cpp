@@ -95,7 +95,9 @@ std::string summaryTable(const ReportContent& c) {
     }
     rows.push_back({"extent", "Extent", extent});
   }
-  rows.push_back({"element_pattern", "Element pattern", xmlEscape(c.request.elementText)});
+  std::string elementPattern = xmlEscape(c.request.elementText);
+  for (const auto& note : c.request.elementNotes) elementPattern += "<br>" + xmlEscape(note);
+  rows.push_back({"element_pattern", "Element pattern", elementPattern});
   rows.push_back({"steering", "Steering", xmlEscape(c.request.steerText)});
   if (!a.radiates()) {
     rows.push_back({"radiation", "Radiation",
@@ -109,6 +111,13 @@ std::string summaryTable(const ReportContent& c) {
   }
   rows.push_back({"directivity", "Directivity", d});
   rows.push_back({"main_beam", "Main beam", direction(c.mainBeam)});
+  if (a.polarised) {
+    std::string pol = "co-polar " + xmlEscape(c.request.polarisation);
+    if (a.directivity.radiates) pol += ": co-polar directivity " + fmt("%.2f", a.coPolarDirectivityDbi) + " dBi";
+    pol += "; cross-polar peak " + figure(pattern::dbOf(a.crossPeak.power, a.mainBeam), "%.2f") + " dB at " +
+           direction(a.crossPeak.u) + " (relative to the co-polar peak)";
+    rows.push_back({"polarisation", "Polarisation", pol});
+  }
   rows.push_back({"taper_efficiency", "Taper efficiency",
                   fmt("%.4f", c.taper.efficiency) + ", loss " + fmt("%.2f", c.taper.lossDb) + " dB, over the " +
                       std::to_string(c.taper.radiating) + " element" + (c.taper.radiating == 1 ? "" : "s") +
@@ -153,8 +162,12 @@ std::string figuresTable(const ReportContent& c) {
   std::string s =
       "<table class=\"figures\" id=\"figures-table\">\n<tr><th>cut</th><th>peak at<br>deg</th><th>peak<br>dB</th>"
       "<th>sidelobe<br>dB</th><th>sidelobe at<br>deg</th><th>3 dB width<br>deg</th><th>10 dB width<br>deg</th>"
-      "<th>null width<br>deg</th></tr>\n";
-  for (const auto& r : c.analysis.reports) {
+      "<th>null width<br>deg</th>" +
+      std::string(c.analysis.polarised ? "<th>cross-polar peak<br>dB</th><th>cross-polar at<br>deg</th>" : "") +
+      "</tr>\n";
+  const auto& a = c.analysis;
+  for (std::size_t k = 0; k < a.reports.size(); ++k) {
+    const pattern::CutReport& r = a.reports[k];
     const pattern::CutFigures& f = *r.f;
     const std::string label = render::cutLabel(f.path);
     s += "<tr data-cut=\"" + label + "\"><td>" + label + "</td>";
@@ -175,6 +188,12 @@ std::string figuresTable(const ReportContent& c) {
         cell("beamwidth_10db", figure(f.beamwidth10dbDeg, "%.3f"));
         cell("beamwidth_null", figure(f.beamwidthNullDeg, "%.3f"));
       }
+    }
+    if (a.polarised && k < a.crossCuts.size()) {
+      // The cut's cross-polar peak, relative to the co-polar main beam.
+      const pattern::CutFigures& x = a.crossCuts[k];
+      cell("cross_db", x.radiates ? figure(pattern::dbOf(x.peakPower, a.mainBeam), "%.2f") : "none");
+      cell("cross_at", x.radiates ? figure(x.peakAngleDeg, "%.3f") : "-");
     }
     s += "</tr>\n";
     if (!f.equalBeamsDeg.empty()) {

@@ -190,12 +190,20 @@
     const traces = [], marks = [], annotations = [];
     cuts.forEach(function (cut) {
       const k = cut.index;
+      const clipped = function (values) { return values.map(function (v) { return v === null ? null : Math.max(v, floor); }); };
       traces.push({
-        type: 'scatter', mode: 'lines', name: cut.label, x0: cut.x0, dx: cut.dx,
-        y: cut.db.map(function (v) { return v === null ? null : Math.max(v, floor); }),
+        type: 'scatter', mode: 'lines', name: cut.label, x0: cut.x0, dx: cut.dx, y: clipped(cut.db),
         line: { color: cut.colour, width: 1.4, dash: dashes[(k + Math.floor(k / 8)) % 8] }, legendgroup: cut.label,
         hovertemplate: cut.label + '<br>' + along + ' %{x:.3f} deg<br>%{y:.2f} dB<extra></extra>',
       });
+      // With a reference polarisation the cut is its co-polar part, drawn
+      // with its cross-polar part beside it, thin and dotted.
+      if (cut.cross)
+        traces.push({
+          type: 'scatter', mode: 'lines', name: cut.label + ' cross-polar', x0: cut.x0, dx: cut.crossDx,
+          y: clipped(cut.cross), line: { color: cut.colour, width: 1, dash: 'dot' }, legendgroup: cut.label,
+          hovertemplate: cut.label + ' cross-polar<br>' + along + ' %{x:.3f} deg<br>%{y:.2f} dB<extra></extra>',
+        });
       Array.prototype.push.apply(marks, cutMarks(cut, cut.colour, floor, along));
       if (cut.sidelobe)
         annotations.push({

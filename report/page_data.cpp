@@ -111,7 +111,26 @@ void anglePair(JsonText& j, double a, double b) {
   j.beginArray().number(a, kAngleDecimals).number(b, kAngleDecimals).endArray();
 }
 
-void writeCut(JsonText& j, const pattern::CutReport& rep, std::size_t index, double ref) {
+// Levels all round a cut, from -180 degrees, and once more at 180 where it
+// closes; a cut sampled more finely than kMostCutSamples keeps the highest
+// level of each run of samples.  Returns the step of the levels written.
+double writeCutLevels(JsonText& j, const std::vector<double>& power, double stepDeg, double ref) {
+  const std::size_t n = power.size();
+  const std::size_t run = (n + kMostCutSamples - 1) / kMostCutSamples;
+  auto bin = [&](std::size_t i) {
+    double p = power[i];
+    for (std::size_t k = i + 1; k < std::min(n, i + run); ++k) p = std::max(p, power[k]);
+    return p;
+  };
+  j.beginArray();
+  for (std::size_t i = 0; i < n; i += run) level(j, bin(i), ref);
+  if (n > 0) level(j, bin(0), ref);
+  j.endArray();
+  return stepDeg * static_cast<double>(std::max<std::size_t>(run, 1));
+}
+
+void writeCut(JsonText& j, const pattern::CutReport& rep, const pattern::CutFigures* cross, std::size_t index,
+              double ref) {
   const pattern::CutFigures& f = *rep.f;
   j.beginObject();
   j.key("label").string(render::cutLabel(f.path));
@@ -122,21 +141,16 @@ void writeCut(JsonText& j, const pattern::CutReport& rep, std::size_t index, dou
   j.key("radiates").boolean(f.radiates);
   j.key("lobed").boolean(rep.lobed);
   j.key("through").boolean(rep.throughBeam);
-  // The samples all round the cut, from -180 degrees.
-  const std::size_t n = f.power.size();
-  const std::size_t run = (n + kMostCutSamples - 1) / kMostCutSamples;
   j.key("x0").number(-180, 0);
-  j.key("dx").number(f.stepDeg * static_cast<double>(run), 9);
-  j.key("db").beginArray();
-  auto bin = [&](std::size_t i) {
-    double p = f.power[i];
-    for (std::size_t k = i + 1; k < std::min(n, i + run); ++k) p = std::max(p, f.power[k]);
-    return p;
-  };
-  for (std::size_t i = 0; i < n; i += run) level(j, bin(i), ref);
-  // ... and at 180 degrees, where the cut closes on its first sample.
-  if (n > 0) level(j, bin(0), ref);
-  j.endArray();
+  j.key("db");
+  const double dx = writeCutLevels(j, f.power, f.stepDeg, ref);
+  j.key("dx").number(dx, 9);
+  if (cross) {
+    // The cross-polar part, on its own grid.
+    j.key("cross");
+    const double crossDx = writeCutLevels(j, cross->power, cross->stepDeg, ref);
+    j.key("crossDx").number(crossDx, 9);
+  }
   j.key("peak");
   if (f.radiates) j.beginArray().number(f.peakAngleDeg, kAngleDecimals).number(rep.peakDb, kDbDecimals).endArray();
   else j.null();
@@ -161,7 +175,9 @@ void writeCuts(JsonText& j, const ReportContent& c) {
   j.key("range").beginArray().number(c.request.fromDeg, 6).number(c.request.toDeg, 6).endArray();
   j.key("floor").number(c.floorDb, 2);
   j.key("list").beginArray();
-  for (std::size_t k = 0; k < c.analysis.reports.size(); ++k) writeCut(j, c.analysis.reports[k], k, ref);
+  const auto& a = c.analysis;
+  for (std::size_t k = 0; k < a.reports.size(); ++k)
+    writeCut(j, a.reports[k], a.polarised && k < a.crossCuts.size() ? &a.crossCuts[k] : nullptr, k, ref);
   j.endArray();
   j.endObject();
 }

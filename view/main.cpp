@@ -176,6 +176,8 @@ const Command COMMANDS[] = {
          value("--position-sigma"),
          value("--fail"),
          value("--fail-count"),
+         value("--element-map"),
+         value("--pol"),
      }},
 };
 

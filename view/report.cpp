@@ -25,8 +25,14 @@ int runReport(const Options& o, std::ostream& out) {
   request.fromDeg = cuts.fromDeg;
   request.toDeg = cuts.toDeg;
   request.floorDb = cuts.floorDb;
-  request.element = elementOption(o);
-  request.elementText = elementText(request.element);
+  const ElementChoice elements = elementChoice(o);
+  request.element = elements.scalar;
+  request.elementText = elements.text;
+  if (elements.polarisationGiven)
+    request.polarisation = o.get("--pol", "") + (elements.reference == pattern::Polarisation::X ||
+                                                         elements.reference == pattern::Polarisation::Y
+                                                     ? " (Ludwig 3)"
+                                                     : "");
   const SteerDirection steer = directionOption(o, "--steer");
   if (steer.given) request.steer = steer.u;
   request.steerText = steerText(steer);
@@ -45,7 +51,7 @@ int runReport(const Options& o, std::ostream& out) {
   if (!report::canWriteReports())
     throw interchange::InputError{"this kaldo-view was built without plotly.js, which the report's plots need: run "
                                   "./install-deps (it installs plotly.js with npm), then build again"};
-  interchange::refuseOutputOverInput(file, {o.file});
+  interchange::refuseOutputOverInput(file, {o.file, o.get("--element", ""), o.get("--element-map", "")});
 
   const interchange::ElementSet set = readInput(o);
   // With the hardware's steps the steering is in the stepped excitations.
@@ -55,9 +61,11 @@ int runReport(const Options& o, std::ostream& out) {
       stepped ? hardwareExcitations(set.elements, steer, request.hardware, applied) : set.elements;
   if (stepped) request.hardwareText = hardwareText(request.hardware, applied);
   const pattern::PreparedArray array =
-      pattern::prepareArray(excitations, request.element, stepped || !steer.given ? nullptr : &steer.u);
+      prepareElements(elements, set, excitations, stepped || !steer.given ? nullptr : &steer.u, request.elementNotes);
   checkCutSampling(array, cuts, set.name);
   // The tolerance study, when one is asked for, on the elements as they radiate.
+  if (tolerance.asked && elements.vector)
+    throw UsageError{"the tolerance study takes isotropic or cos:Q elements without --pol or --element-map"};
   if (tolerance.asked && set.count > 0) {
     setPositionErrors(tolerance, set, unit);
     report::ToleranceStudy study{tolerance.errors, tolerance.settings, toleranceErrorText(tolerance),

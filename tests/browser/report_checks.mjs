@@ -269,21 +269,38 @@ async function compareWithPattern(browser, checks, file, options) {
     } else {
       checks.expect(/does not pass through the main beam/.test(f.text), name + ' ' + label + ': ' + f.text);
     }
-    // The plotted cut passes through every sample of the JSON above the floor.
-    const p = plotted[label];
-    if (!checks.expect(p, name + ': the cut ' + label + ' is not plotted')) continue;
+    if (json.polarisation) {
+      checks.expect(f.cross_db === (c.cross_polar_peak_db === null ? 'none' : undefined) ||
+        sameFigure(f.cross_db, c.cross_polar_peak_db, 2), name + ' ' + label + ': cross-polar peak ' + f.cross_db);
+      if (c.cross_polar_peak_db !== null)
+        checks.expect(sameFigure(f.cross_at, c['cross_polar_peak_' + along + '_deg'], 3),
+          name + ' ' + label + ': cross-polar peak at ' + f.cross_at);
+    }
+    // The plotted cut (and its cross-polar part) passes through every sample
+    // of the JSON above the floor.
     const floor = plotted['floor plot-cuts-' + (c.cut === 'phi' ? 'phi' : 'conical')];
     const s = c.samples;
-    let off = 0, first = '';
-    s.db.forEach(function (db, k) {
-      if (db === null || db <= floor) return;
-      const at = s[along + '_deg'][k];
-      const i = Math.round((at - p.x0) / p.dx);
-      if (Math.abs(p.x0 + i * p.dx - at) > 1e-6 || Math.abs(p.y[i] - db) > 0.0051) {
-        if (!off++) first = along + ' ' + at + ': plotted ' + p.y[i] + ', pattern ' + db;
-      }
-    });
-    checks.expect(off === 0, name + ' ' + label + ': ' + off + ' samples off the pattern\'s, first ' + first);
+    const curves = [[label, 'db']].concat(json.polarisation ? [[label + ' cross-polar', 'cross_db']] : []);
+    for (const [curve, key] of curves) {
+      const p = plotted[curve];
+      if (!checks.expect(p, name + ': the curve ' + curve + ' is not plotted')) continue;
+      let off = 0, first = '';
+      s[key].forEach(function (db, k) {
+        if (db === null || db <= floor) return;
+        const at = s[along + '_deg'][k];
+        const i = Math.round((at - p.x0) / p.dx);
+        if (Math.abs(p.x0 + i * p.dx - at) > 1e-6 || Math.abs(p.y[i] - db) > 0.0051) {
+          if (!off++) first = along + ' ' + at + ': plotted ' + p.y[i] + ', pattern ' + db;
+        }
+      });
+      checks.expect(off === 0, name + ' ' + curve + ': ' + off + ' samples off the pattern\'s, first ' + first);
+    }
+  }
+  if (json.polarisation) {
+    const pol = t.summary.polarisation || '';
+    checks.expect(sameFigure(/co-polar directivity (-?[\d.]+) dBi/.exec(pol)?.[1], json.polarisation.co_polar_directivity_dbi, 2) &&
+      sameFigure(/cross-polar peak (-?[\d.]+) dB/.exec(pol)?.[1], json.polarisation.cross_polar_peak_db, 2),
+      name + ': polarisation "' + pol + '", pattern says ' + JSON.stringify(json.polarisation));
   }
   if (worst > -Infinity)
     checks.expect(sameFigure(/^(-?[\d.]+) dB/.exec(t.summary.peak_sidelobe || '')?.[1], worst, 2),
@@ -295,6 +312,12 @@ async function compareWithPattern(browser, checks, file, options) {
 async function checkFigures(browser, checks) {
   await compareWithPattern(browser, checks, taylorReport(), []);
   await compareWithPattern(browser, checks, litReport(), LIT_OPTIONS);
+  // The lit cylinder's elements polarised along their x axes, its co- and
+  // cross-polar parts against x.
+  const polarised = LIT_OPTIONS.concat(['--pol', 'x']);
+  h.writeReport(a, dir, ['lit.kel', '-o', 'lit-pol.html'].concat(polarised));
+  fs.copyFileSync(path.join(dir, 'lit.kel'), path.join(dir, 'lit-pol.kel'));
+  await compareWithPattern(browser, checks, path.join(dir, 'lit-pol.html'), polarised);
   // A grid 0.9 wavelengths apart steered to theta 30 with 3-bit phase
   // shifters: the grating lobes of the page are those kaldo-view map lists,
   // and its quantisation lobes those of pattern.
