@@ -3,6 +3,7 @@
 #include <cblas.h>
 
 #include <algorithm>
+#include <numeric>
 #include <cmath>
 #include <complex>
 #include <map>
@@ -544,6 +545,23 @@ ToleranceResult runTolerance(const std::vector<Record>& elements, const ElementP
       res.directivityLossDb.push_back(INFINITY);
   }
   return res;
+}
+
+Spread spreadOf(const std::vector<double>& v) {
+  Spread s;
+  std::vector<double> finite;
+  for (double x : v)
+    if (std::isfinite(x)) finite.push_back(x);
+  if (finite.empty()) return s;
+  s.mean = std::accumulate(finite.begin(), finite.end(), 0.0) / static_cast<double>(finite.size());
+  double sq = 0;
+  for (double x : finite) sq += (x - s.mean) * (x - s.mean);
+  s.std = finite.size() > 1 ? std::sqrt(sq / static_cast<double>(finite.size() - 1)) : 0;
+  s.p10 = percentileOf(finite, 10);
+  s.p50 = percentileOf(finite, 50);
+  s.p90 = percentileOf(finite, 90);
+  s.max = *std::max_element(finite.begin(), finite.end());
+  return s;
 }
 
 }  // namespace kaldo::pattern

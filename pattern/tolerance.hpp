@@ -9,6 +9,7 @@
 // (elements x directions), taken a chunk of directions at a time (BLAS
 // cgemm).  Position errors change the phase factors of every trial: each
 // trial is then summed on its own.
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -82,5 +83,12 @@ ToleranceResult runTolerance(const std::vector<Record>& elements, const ElementP
 // The value below which the fraction p (0..100 percent) of the values lie,
 // interpolated between the sorted values (p 0 the least, p 100 the largest).
 double percentileOf(std::vector<double> values, double p);
+
+// The figures of a distribution over the trials: mean, standard deviation,
+// percentiles and largest, of its finite values (NaN when there are none).
+struct Spread {
+  double mean = NAN, std = NAN, p10 = NAN, p50 = NAN, p90 = NAN, max = NAN;
+};
+Spread spreadOf(const std::vector<double>& values);
 
 }  // namespace kaldo::pattern

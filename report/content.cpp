@@ -110,6 +110,11 @@ ReportContent workOutReport(const interchange::ElementSet& set, const std::vecto
   else c.mainBeam = c.rear.main.power > c.front.main.power ? c.rear.main.u : c.front.main.u;
   // The azimuth/elevation grid: the u-v maps' resolution at broadside.
   c.azEl = pattern::computeAzElMap(array, 2 * request.mapSize + 1, request.mapSize + 1, request.threads);
+  if (request.tolerance && !set.elements.empty()) {
+    const ToleranceStudy& t = *request.tolerance;
+    c.tolerance = pattern::runTolerance(t.elements, request.element, request.cuts, request.stepDeg, t.errors, t.settings,
+                                        request.threads);
+  }
   return c;
 }
 

@@ -13,8 +13,18 @@
 
 namespace kaldo::report {
 
+// A tolerance study: trials of the elements as they radiate (the steering in
+// their excitations) with random errors and failures.
+struct ToleranceStudy {
+  pattern::ToleranceErrors errors;
+  pattern::ToleranceSettings settings;
+  std::string errorText;  // the errors in words
+  std::vector<Record> elements;
+};
+
 // What the report is asked for: the pattern options of kaldo-view's pattern
-// and map commands, and the length unit the elements are shown in.
+// and map commands, and the length unit the elements are shown in; and the
+// studies asked for, each a part of its own.
 struct ReportRequest {
   std::vector<pattern::CutPath> cuts;       // phi cuts and conical cuts
   double stepDeg = 1;                       // the step the cuts' figures are worked at, degrees
@@ -32,6 +42,7 @@ struct ReportRequest {
   double rangeDb = 40;                      // span of the maps' colours, dB
   int threads = 1;
   std::string generator;                    // the program and version that wrote the report
+  std::optional<ToleranceStudy> tolerance;
 };
 
 // One element as the listing shows it: position in the unit, amplitude (dB),
@@ -74,6 +85,7 @@ struct ReportContent {
   // main beam, and that hemisphere's grating lobes or other beams.
   std::vector<MarkedBeam> rearBeams;
   pattern::AngleMap azEl;            // azimuth by elevation, the whole sphere; also the surface's samples
+  std::optional<pattern::ToleranceResult> tolerance;  // of the study, when asked for
 };
 
 // Works out the report of an element set.  excitations are the elements as

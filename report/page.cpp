@@ -190,8 +190,46 @@ std::string figuresTable(const ReportContent& c) {
   return s;
 }
 
-std::string plotPlace(const char* id, const char* cls = "plot") {
+std::string plotPlace(const std::string& id, const char* cls = "plot") {
   return std::string("<div class=\"") + cls + "\" id=\"" + id + "\"></div>\n";
+}
+
+// The tolerance study: its errors, the figures of its trials as kaldo-view
+// tolerance gives them, a plot of each cut's envelope and one of the trials'
+// distributions.
+std::string toleranceSection(const ReportContent& c) {
+  const pattern::ToleranceResult& r = *c.tolerance;
+  const ToleranceStudy& study = *c.request.tolerance;
+  std::string s = "<section id=\"tolerance\"><h2>Tolerance</h2>\n<p class=\"note\">" + std::to_string(r.trials) +
+                  " trials, seed " + std::to_string(study.settings.seed) + "; errors " + xmlEscape(study.errorText) +
+                  ". dB relative to the nominal main beam.</p>\n";
+  std::vector<Row> rows;
+  std::string nominal;
+  if (std::isfinite(r.nominalDirectivityDbi)) nominal = "directivity " + fmt("%.2f", r.nominalDirectivityDbi) + " dBi, ";
+  nominal += "peak sidelobe " + figure(r.nominalPeakSidelobeDb, "%.2f") + " dB, taper efficiency " +
+             fmt("%.4f", r.taperEfficiency);
+  rows.push_back({"nominal", "Nominal", nominal});
+  if (std::isfinite(r.expectedFloorDb))
+    rows.push_back({"floor", "Sidelobe floor",
+                    "expected " + fmt("%.2f", r.expectedFloorDb) + " dB (sigma<sup>2</sup> / (eta N), sigma<sup>2</sup> " +
+                        fmt("%.5g", r.sigmaSquared) + "), mean of the trials " + figure(r.measuredFloorDb, "%.2f") +
+                        " dB away from the main lobe"});
+  s += tableOf("tolerance-table", rows);
+  s += "<table class=\"figures\" id=\"tolerance-spread\">\n<tr><th>over the trials</th><th>nominal</th><th>mean</th>"
+       "<th>std</th><th>p10</th><th>p50</th><th>p90</th><th>max</th></tr>\n";
+  auto row = [&](const char* key, const char* label, double reference, const std::vector<double>& values,
+                 const char* layout) {
+    const pattern::Spread p = pattern::spreadOf(values);
+    s += std::string("<tr data-key=\"") + key + "\"><td>" + label + "</td>";
+    for (double v : {reference, p.mean, p.std, p.p10, p.p50, p.p90, p.max}) s += "<td>" + figure(v, layout) + "</td>";
+    s += "</tr>\n";
+  };
+  row("peak_sidelobe", "peak sidelobe, dB", r.nominalPeakSidelobeDb, r.peakSidelobeDb, "%.2f");
+  if (study.settings.directivity) row("directivity_loss", "directivity loss, dB", 0, r.directivityLossDb, "%.3f");
+  row("pointing_error", "pointing error, deg", 0, r.pointingErrorDeg, "%.4f");
+  s += "</table>\n";
+  for (std::size_t k = 0; k < r.cuts.size(); ++k) s += plotPlace("plot-tolerance-cut-" + std::to_string(k));
+  return s + plotPlace("plot-tolerance-trials") + "</section>\n";
 }
 
 }  // namespace
@@ -209,7 +247,8 @@ std::string reportPage(const ReportContent& c) {
   s += "<title>" + xmlEscape(title) + "</title>\n<style>\n" + std::string(assets.style) + "</style>\n</head>\n<body>\n";
   s += "<header><h1>" + xmlEscape(title) + "</h1><p class=\"sub\">" + xmlEscape(sub) + "</p>\n";
   s += "<nav><a href=\"#summary\">Summary</a> <a href=\"#elements\">Elements</a> <a href=\"#cuts\">Cuts</a> "
-       "<a href=\"#maps\">Maps</a> <a href=\"#surface\">Radiation pattern</a></nav></header>\n";
+       "<a href=\"#maps\">Maps</a> <a href=\"#surface\">Radiation pattern</a>" +
+       std::string(c.tolerance ? " <a href=\"#tolerance\">Tolerance</a>" : "") + "</nav></header>\n";
   s += "<noscript><p class=\"warning\">The plots of this report are drawn by its script: let the browser run "
        "it.</p></noscript>\n";
   s += "<section id=\"summary\"><h2>Summary</h2>\n" + summaryTable(c) + "</section>\n";
@@ -232,6 +271,7 @@ std::string reportPage(const ReportContent& c) {
   s += "<section id=\"surface\"><h2>The radiation pattern</h2>\n<p class=\"note\">|F| in dB relative to the main "
        "beam, drawn as the distance from the centre above the floor of " + fmt("%.0f", c.floorDb) +
        " dB.</p>\n" + plotPlace("plot-surface", "plot plot-3d") + "</section>\n";
+  if (c.tolerance) s += toleranceSection(c);
   s += "<footer><p>Written by " + xmlEscape(c.request.generator) + ". Plots drawn by plotly.js " +
        std::string(assets.plotlyVersion) +
        ", which this file carries inside it (MIT licence).</p>\n<details><summary>The licence of plotly.js</summary><pre>" +

@@ -308,7 +308,59 @@
     return Plotly.newPlot(document.getElementById('plot-surface'), [surface], layout, config);
   }
 
-  const drawers = { elements: drawElements, cuts: drawCuts, maps: drawMaps, surface: drawSurface };
+  // The tolerance study: for each cut the nominal level, the trials' mean and
+  // their percentile envelope, with the floor small errors are expected to
+  // raise; and the distributions of the trials' figures.
+  function drawTolerance(t) {
+    const clipped = function (values) {
+      return values.map(function (v) { return v === null ? null : Math.max(v, t.floor); });
+    };
+    const drawn = t.cuts.map(function (cut, k) {
+      const line = function (name, values, colour, dash, width) {
+        return {
+          type: 'scatter', mode: 'lines', name: name, x0: cut.x0, dx: cut.dx, y: clipped(values),
+          line: { color: colour, dash: dash, width: width },
+          hovertemplate: name + '<br>' + cut.along + ' %{x:.3f} deg<br>%{y:.2f} dB<extra></extra>',
+        };
+      };
+      const traces = [line('nominal', cut.nominal, '#222222', 'solid', 1.4),
+        line('mean of the trials', cut.mean, '#1f77b4', 'dash', 1.6),
+        line(t.percentile + 'th percentile', cut.envelope, '#d62728', 'dot', 1.6)];
+      if (t.expectedFloor !== null)
+        traces.push({
+          type: 'scatter', mode: 'lines', name: 'expected floor sigma^2 / (eta N)', x: [-180, 180],
+          y: [t.expectedFloor, t.expectedFloor], line: { color: '#2ca02c', dash: 'dashdot', width: 1.2 }, hoverinfo: 'skip',
+        });
+      const layout = {
+        font: font, margin: { l: 70, r: 30, t: 40, b: 60 }, hovermode: 'closest',
+        title: { text: cut.label + ': ' + t.trials + ' trials (dB relative to the nominal main beam)', font: { size: 14 } },
+        xaxis: { title: { text: cut.along + ' (deg)' }, range: data.cuts.range, zeroline: false },
+        yaxis: { title: { text: 'dB' }, range: [t.floor, 3], zeroline: false },
+        legend: { orientation: 'h', y: -0.2 },
+      };
+      return Plotly.newPlot(document.getElementById('plot-tolerance-cut-' + k), traces, layout, config);
+    });
+    const panels = [['peakSidelobe', 'peak sidelobe (dB)'], ['directivityLoss', 'directivity loss (dB)'],
+      ['pointingError', 'pointing error (deg)']].filter(function (p) { return t[p[0]] !== null; });
+    const layout = {
+      font: font, margin: { l: 60, r: 20, t: 40, b: 60 }, showlegend: false, bargap: 0.05,
+      title: { text: 'The trials\' figures', font: { size: 14 } },
+      grid: { rows: 1, columns: panels.length, pattern: 'independent' },
+    };
+    const histograms = panels.map(function (p, i) {
+      const n = i ? String(i + 1) : '';
+      layout['xaxis' + n] = { title: { text: p[1] } };
+      layout['yaxis' + n] = { title: { text: i ? '' : 'trials' } };
+      return {
+        type: 'histogram', x: t[p[0]], xaxis: 'x' + n, yaxis: 'y' + n, marker: { color: '#1f77b4' },
+        hovertemplate: p[1] + ' %{x}<br>%{y} trials<extra></extra>',
+      };
+    });
+    drawn.push(Plotly.newPlot(document.getElementById('plot-tolerance-trials'), histograms, layout, config));
+    return Promise.all(drawn);
+  }
+
+  const drawers = { elements: drawElements, cuts: drawCuts, maps: drawMaps, surface: drawSurface, tolerance: drawTolerance };
 
   // Every drawer runs, whatever became of the others; the body says when all
   // are done, and a drawer that fails says so on the page and on the console.

@@ -266,6 +266,67 @@ void writeSurface(JsonText& j, const ReportContent& c) {
   j.endObject();
 }
 
+void numbers(JsonText& j, const std::vector<double>& values, int decimals) {
+  j.beginArray();
+  for (double v : values) j.number(v, decimals);
+  j.endArray();
+}
+
+// The trials of the tolerance study: each cut's nominal level, the trials'
+// mean and their percentile envelope (dB relative to the nominal main beam),
+// and each trial's figures.
+void writeTolerance(JsonText& j, const ReportContent& c) {
+  const pattern::ToleranceResult& r = *c.tolerance;
+  j.key("tolerance").beginObject();
+  j.key("trials").integer(r.trials);
+  j.key("percentile").number(c.request.tolerance->settings.percentile, 3);
+  j.key("expectedFloor").number(r.expectedFloorDb, kDbDecimals);
+  j.key("floor").number(c.floorDb, 2);
+  j.key("cuts").beginArray();
+  for (std::size_t k = 0; k < r.cuts.size(); ++k) {
+    const pattern::ToleranceCut& t = r.cuts[k];
+    j.beginObject();
+    j.key("label").string(render::cutLabel(t.nominal.path));
+    j.key("along").string(t.nominal.path.conical ? "phi" : "theta");
+    j.key("x0").number(-180, 0);
+    j.key("dx").number(t.nominal.stepDeg, 9);
+    for (const auto& [name, power] : {std::pair<const char*, const std::vector<double>*>{"nominal", &t.nominalPower},
+                                      {"mean", &t.meanPower},
+                                      {"envelope", &t.envelopePower}}) {
+      j.key(name).beginArray();
+      for (double p : *power) level(j, p, 1.0);
+      if (!power->empty()) level(j, power->front(), 1.0);  // at 180 degrees, where the cut closes
+      j.endArray();
+    }
+    j.endObject();
+  }
+  j.endArray();
+  j.key("peakSidelobe");
+  numbers(j, r.peakSidelobeDb, kDbDecimals);
+  j.key("directivityLoss");
+  if (c.request.tolerance->settings.directivity) numbers(j, r.directivityLossDb, kDbDecimals + 1);
+  else j.null();
+  j.key("pointingError");
+  numbers(j, r.pointingErrorDeg, kAngleDecimals + 1);
+  j.endObject();
+}
+
+// The parts of the page in the order it shows them, each written when the
+// report has it and drawn by the page's drawer of the same name.
+struct Section {
+  const char* name;
+  void (*write)(JsonText&, const ReportContent&);
+  bool (*present)(const ReportContent&);
+};
+bool always(const ReportContent&) { return true; }
+const Section kSections[] = {
+    {"elements", writeElements, always},
+    {"cuts", writeCuts, always},
+    {"maps", writeMaps, always},
+    {"surface", writeSurface, always},
+    {"tolerance", writeTolerance, [](const ReportContent& c) { return c.tolerance.has_value(); }},
+};
+
 }  // namespace
 
 std::string reportData(const ReportContent& c) {
@@ -273,13 +334,12 @@ std::string reportData(const ReportContent& c) {
   j.beginObject();
   j.key("file").string(c.fileName);
   j.key("radiates").boolean(c.analysis.radiates());
-  // The sections in the order the page shows them; each is drawn by the
-  // page's drawer of the same name.
-  j.key("sections").beginArray().string("elements").string("cuts").string("maps").string("surface").endArray();
-  writeElements(j, c);
-  writeCuts(j, c);
-  writeMaps(j, c);
-  writeSurface(j, c);
+  j.key("sections").beginArray();
+  for (const Section& s : kSections)
+    if (s.present(c)) j.string(s.name);
+  j.endArray();
+  for (const Section& s : kSections)
+    if (s.present(c)) s.write(j, c);
   j.endObject();
   return j.text();
 }

@@ -159,9 +159,9 @@ TEST_F(Report, TheLargestArrayFitsInAMail) {
   EXPECT_EQ(numberArray(reportData(page), "\"extentText\"", "x").size(), el.size());
 }
 
-TEST_F(Report, ReadmeExampleRunsAsShown) {
-  // The worked example typed at kaldo, then the README's report command: it
-  // prints what the README shows.
+TEST_F(Report, ReadmeExamplesRunAsShown) {
+  // The worked example typed at kaldo, then each report command of the
+  // README's section on the report: each prints the line the README shows.
   const fs::path source = KALDO_SOURCE_DIR;
   const ProgramRun kaldo =
       kaldo::testing::runProgram(KALDO_BINARY, dir, {}, source / "tests" / "browser" / "taylor-keyboard.txt");
@@ -169,14 +169,21 @@ TEST_F(Report, ReadmeExampleRunsAsShown) {
   const std::string readme = kaldo::testing::readFile(source / "README.md");
   const std::size_t section = readme.find("### The report: one file for any browser");
   ASSERT_NE(section, std::string::npos);
-  const std::size_t command = readme.find("$ build/kaldo-view ", section);
-  const std::size_t shown = readme.find('\n', command) + 1;
-  const std::string line = readme.substr(command, shown - 1 - command);
-  std::vector<std::string> args;
-  std::istringstream words(line.substr(std::string("$ build/kaldo-view ").size()));
-  for (std::string w; words >> w;) args.push_back(w);
-  WRITE_REPORT(dir, args);
-  EXPECT_EQ(written.out, readme.substr(shown, readme.find('\n', shown) + 1 - shown)) << line;
+  const std::size_t end = readme.find("\n## ", section);
+  int commands = 0;
+  for (std::size_t command = readme.find("$ build/kaldo-view ", section); command < end;
+       command = readme.find("$ build/kaldo-view ", command + 1)) {
+    const std::size_t shown = readme.find('\n', command) + 1;
+    const std::string line = readme.substr(command, shown - 1 - command);
+    SCOPED_TRACE(line);
+    std::vector<std::string> args;
+    std::istringstream words(line.substr(std::string("$ build/kaldo-view ").size()));
+    for (std::string w; words >> w;) args.push_back(w);
+    WRITE_REPORT(dir, args);
+    EXPECT_EQ(written.out, readme.substr(shown, readme.find('\n', shown) + 1 - shown));
+    ++commands;
+  }
+  EXPECT_EQ(commands, 2);
 }
 
 TEST_F(Report, ThePageNamesNothingOutsideItself) {

@@ -180,6 +180,8 @@ const char* const REPORT_HELP =
     "                  [--step DEG] [--range FROM,TO] [--floor DB] [--no-directivity]\n"
     "                  [--range-db DB] [--size N] [--threads N]\n"
     "                  [--phase-bits B [--dither] [--seed S]] [--atten-bits B --atten-lsb DB]\n"
+    "                  [--trials N] [--amp-sigma DB] [--phase-sigma DEG] [--position-sigma LEN]\n"
+    "                  [--fail P | --fail-count K] [--percentile P]\n"
     "  One HTML file that any browser opens offline, every script inside it: the\n"
     "  elements in 3-D (turn, zoom, pan; coloured by amplitude or phase; pointing\n"
     "  arrows and x axes; hover for an element's values as the listing shows them,\n"
@@ -196,7 +198,11 @@ const char* const REPORT_HELP =
     "  --size the pixels across each u-v map (default 256, 16 to 1024; the\n"
     "  azimuth/elevation map has twice as many across).  The hardware's steps\n"
     "  (--phase-bits, --atten-bits) are those of pattern: the report shows the\n"
-    "  stepped array, its errors and its quantisation lobes, marked on the maps.\n";
+    "  stepped array, its errors and its quantisation lobes, marked on the maps.\n"
+    "  With any option of tolerance the report holds that study too: its figures,\n"
+    "  each cut's nominal level, mean and percentile envelope over the trials, and\n"
+    "  the distributions of the trials' peak sidelobe, directivity loss and\n"
+    "  pointing error.\n";
 
 const char* const SCAN_HELP =
     "kaldo-view scan FILE [--theta FROM:TO:STEP|LIST] [--phi LIST] [--step DEG]\n"

@@ -187,6 +187,13 @@ const Command COMMANDS[] = {
          value("--seed"),
          value("--atten-bits"),
          value("--atten-lsb"),
+         value("--trials"),
+         value("--percentile"),
+         value("--amp-sigma"),
+         value("--phase-sigma"),
+         value("--position-sigma"),
+         value("--fail"),
+         value("--fail-count"),
      }},
 };
 

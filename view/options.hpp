@@ -89,6 +89,33 @@ std::vector<double> tableAngles(const CutOptions& cuts);
 // across for its lobes to be resolved.
 void checkCutSampling(const pattern::PreparedArray& array, const CutOptions& cuts, const std::string& file);
 
+// The tolerance study of --trials, --seed, --percentile, --amp-sigma,
+// --phase-sigma, --position-sigma (in the unit), --fail and --fail-count.
+struct ToleranceOptions {
+  pattern::ToleranceSettings settings;
+  pattern::ToleranceErrors errors;  // positionSigma in phase radians once setPositionErrors has run
+  double positionSigma = 0;         // as given, in the unit
+  interchange::Unit unit = interchange::Unit::Inch;
+  bool asked = false;               // an option of the study was given
+};
+ToleranceOptions toleranceOptions(const Options& o);
+
+// Turns the position error given in the unit into phase radians of the file.
+void setPositionErrors(ToleranceOptions& tolerance, const interchange::ElementSet& set, interchange::Unit unit);
+
+// The errors and failures of the trials in words.
+std::string toleranceErrorText(const ToleranceOptions& tolerance);
+
+// Throws UsageError when trials of the elements on the cuts would be more
+// work or memory than the trials are given.
+void checkToleranceWork(const std::vector<Record>& elements, const pattern::ElementPattern& elementModel,
+                        const CutOptions& cuts, int trials);
+
+// The excitations as they radiate: as the hardware sets them, or the file's,
+// the steering in them either way.
+std::vector<Record> radiatedElements(const std::vector<Record>& elements, const SteerDirection& steering,
+                                     const pattern::HardwareSteps& hardware, pattern::StepsApplied& applied);
+
 // "isotropic elements" or "cos^Q elements", as the pictures' subtitles say it.
 std::string elementText(const pattern::ElementPattern& elements);
 

@@ -32,6 +32,7 @@ int runReport(const Options& o, std::ostream& out) {
   request.steerText = steerText(steer);
   request.directivity = !o.has("--no-directivity");
   request.hardware = hardwareOption(o);
+  ToleranceOptions tolerance = toleranceOptions(o);
   request.unit = unit;
   request.rangeDb = number(o.get("--range-db", "40"), "--range-db");
   if (!(request.rangeDb >= 1 && request.rangeDb <= 300)) throw UsageError{"--range-db takes a span from 1 to 300 dB"};
@@ -56,12 +57,21 @@ int runReport(const Options& o, std::ostream& out) {
   const pattern::PreparedArray array =
       pattern::prepareArray(excitations, request.element, stepped || !steer.given ? nullptr : &steer.u);
   checkCutSampling(array, cuts, set.name);
+  // The tolerance study, when one is asked for, on the elements as they radiate.
+  if (tolerance.asked && set.count > 0) {
+    setPositionErrors(tolerance, set, unit);
+    report::ToleranceStudy study{tolerance.errors, tolerance.settings, toleranceErrorText(tolerance),
+                                 radiatedElements(set.elements, steer, request.hardware, applied)};
+    checkToleranceWork(study.elements, request.element, cuts, study.settings.trials);
+    request.tolerance = std::move(study);
+  }
   const report::ReportContent content = report::workOutReport(set, excitations, array, request);
   const std::string page = report::reportPage(content);
   interchange::writeOutputFile(file, page, "report");
   out << "Wrote " << file << ": " << set.count << " elements, " << content.analysis.reports.size() << " cuts, "
-      << "maps " << request.mapSize << " x " << request.mapSize << " (" << render::num(static_cast<double>(page.size()) / 1e6, 1)
-      << " MB)\n";
+      << "maps " << request.mapSize << " x " << request.mapSize;
+  if (content.tolerance) out << ", " << content.tolerance->trials << " tolerance trials";
+  out << " (" << render::num(static_cast<double>(page.size()) / 1e6, 1) << " MB)\n";
   return 0;
 }
 

@@ -36,26 +36,8 @@ std::string jsonList(const std::vector<double>& v) {
 
 double dbOfPower(double p) { return p > 0 ? 10 * std::log10(p) : -INFINITY; }
 
-// The figures of one distribution: mean, standard deviation and percentiles.
-struct Spread {
-  double mean = NAN, std = NAN, p10 = NAN, p50 = NAN, p90 = NAN, max = NAN;
-};
-Spread spreadOf(const std::vector<double>& v) {
-  Spread s;
-  std::vector<double> finite;
-  for (double x : v)
-    if (std::isfinite(x)) finite.push_back(x);
-  if (finite.empty()) return s;
-  s.mean = std::accumulate(finite.begin(), finite.end(), 0.0) / static_cast<double>(finite.size());
-  double sq = 0;
-  for (double x : finite) sq += (x - s.mean) * (x - s.mean);
-  s.std = finite.size() > 1 ? std::sqrt(sq / static_cast<double>(finite.size() - 1)) : 0;
-  s.p10 = pattern::percentileOf(finite, 10);
-  s.p50 = pattern::percentileOf(finite, 50);
-  s.p90 = pattern::percentileOf(finite, 90);
-  s.max = *std::max_element(finite.begin(), finite.end());
-  return s;
-}
+using pattern::Spread;
+using pattern::spreadOf;
 
 // The level of a cut's samples at an angle: the sample there, or the nearest.
 double sampleAt(const std::vector<double>& power, double stepDeg, double angle) {
@@ -66,17 +48,10 @@ double sampleAt(const std::vector<double>& power, double stepDeg, double angle) 
 
 }  // namespace
 
-int runTolerance(const Options& o, std::ostream& out) {
-  const CutOptions cuts = cutOptions(o);
-  const pattern::ElementPattern elementModel = elementOption(o);
-  const int threads = threadsOption(o);
-  const SteerDirection steering = directionOption(o, "--steer");
-  const pattern::HardwareSteps hardware = hardwareOption(o);
-  const bool json = o.has("--json");
-  const std::string plot = o.get("-o", "");
-  const interchange::Unit unit = unitOption(o);
-
-  pattern::ToleranceSettings settings;
+ToleranceOptions toleranceOptions(const Options& o) {
+  ToleranceOptions t;
+  pattern::ToleranceSettings& settings = t.settings;
+  pattern::ToleranceErrors& errors = t.errors;
   const double trials = number(o.get("--trials", "100"), "--trials");
   if (!(trials >= 1 && trials <= 100000) || trials != std::floor(trials))
     throw UsageError{"--trials takes a whole number from 1 to 100000"};
@@ -85,7 +60,6 @@ int runTolerance(const Options& o, std::ostream& out) {
   settings.percentile = number(o.get("--percentile", "90"), "--percentile");
   if (!(settings.percentile >= 0 && settings.percentile <= 100)) throw UsageError{"--percentile takes 0 to 100"};
   settings.directivity = !o.has("--no-directivity");
-  pattern::ToleranceErrors errors;
   auto sigma = [&](const char* name) {
     const double v = number(o.get(name, "0"), name);
     if (!(v >= 0 && v <= 1000)) throw UsageError{std::string(name) + " takes a value from 0 to 1000"};
@@ -93,7 +67,7 @@ int runTolerance(const Options& o, std::ostream& out) {
   };
   errors.ampSigmaDb = sigma("--amp-sigma");
   errors.phaseSigmaDeg = sigma("--phase-sigma");
-  const double positionSigma = sigma("--position-sigma");
+  t.positionSigma = sigma("--position-sigma");
   if (o.has("--fail") && o.has("--fail-count")) throw UsageError{"give --fail or --fail-count, not both"};
   errors.failProbability = number(o.get("--fail", "0"), "--fail");
   if (!(errors.failProbability >= 0 && errors.failProbability <= 1)) throw UsageError{"--fail takes a probability from 0 to 1"};
@@ -103,46 +77,86 @@ int runTolerance(const Options& o, std::ostream& out) {
       throw UsageError{"--fail-count takes a whole number of elements from 0 to " + std::to_string(MAX_ELEMENTS)};
     errors.failCount = static_cast<int>(k);
   }
+  for (const char* name : {"--trials", "--percentile", "--amp-sigma", "--phase-sigma", "--position-sigma", "--fail", "--fail-count"})
+    t.asked = t.asked || o.has(name);
+  return t;
+}
+
+void setPositionErrors(ToleranceOptions& t, const interchange::ElementSet& set, interchange::Unit unit) {
+  const double scale = t.positionSigma > 0 ? interchange::coordinateScale(set, unit) : 1;
+  t.errors.positionSigma = t.positionSigma / scale;
+  t.unit = unit;
+}
+
+std::string toleranceErrorText(const ToleranceOptions& t) {
+  const pattern::ToleranceErrors& errors = t.errors;
+  std::string errorText;
+  auto add = [&](const std::string& s) { errorText += (errorText.empty() ? "" : ", ") + s; };
+  if (errors.ampSigmaDb > 0) add("amplitude " + num(errors.ampSigmaDb, 4) + " dB");
+  if (errors.phaseSigmaDeg > 0) add("phase " + num(errors.phaseSigmaDeg, 4) + " deg");
+  if (t.positionSigma > 0)
+    add("position " + num(t.positionSigma, 6) + " " + interchange::unitLabel(t.unit) + " along each axis");
+  if (errorText.empty()) errorText = "none";
+  else errorText += " (rms)";
+  if (errors.failProbability > 0) errorText += "; each element fails with probability " + num(errors.failProbability, 6);
+  if (errors.failCount > 0) errorText += "; " + std::to_string(errors.failCount) + " elements fail in each trial";
+  return errorText;
+}
+
+void checkToleranceWork(const std::vector<Record>& elements, const pattern::ElementPattern& elementModel,
+                        const CutOptions& cuts, int trials) {
+  const pattern::PreparedArray nominal = pattern::prepareArray(elements, elementModel, nullptr);
+  double samples = 0;
+  for (const auto& p : cuts.paths) samples += 360.0 / pattern::analysisStep(nominal, p, cuts.stepDeg);
+  const double rows = trials + 1.0;
+  if (rows * samples > kMaxTrialSamples)
+    throw UsageError{fmt("%.0f", trials) + " trials of " + fmt("%.0f", samples) +
+                     " cut samples are more than the " + fmt("%.0f", kMaxTrialSamples) +
+                     " trial samples worked: fewer trials, fewer cuts or a coarser --step"};
+  if (rows * static_cast<double>(elements.size()) > kMaxTrialWeights)
+    throw UsageError{fmt("%.0f", trials) + " trials of " + std::to_string(elements.size()) +
+                     " elements are more than the " + fmt("%.0f", kMaxTrialWeights) + " trial weights held: fewer trials"};
+}
+
+std::vector<Record> radiatedElements(const std::vector<Record>& elements, const SteerDirection& steering,
+                                     const pattern::HardwareSteps& hardware, pattern::StepsApplied& applied) {
+  if (hardware.any()) return hardwareExcitations(elements, steering, hardware, applied);
+  std::vector<Record> out = elements;
+  if (steering.given) pattern::steerExcitations(out, steering.u, false, -1);
+  return out;
+}
+
+int runTolerance(const Options& o, std::ostream& out) {
+  const CutOptions cuts = cutOptions(o);
+  const pattern::ElementPattern elementModel = elementOption(o);
+  const int threads = threadsOption(o);
+  const SteerDirection steering = directionOption(o, "--steer");
+  const pattern::HardwareSteps hardware = hardwareOption(o);
+  const bool json = o.has("--json");
+  const std::string plot = o.get("-o", "");
+  const interchange::Unit unit = unitOption(o);
+  ToleranceOptions tolerance = toleranceOptions(o);
+  const pattern::ToleranceSettings& settings = tolerance.settings;
+  const pattern::ToleranceErrors& errors = tolerance.errors;
+  const double positionSigma = tolerance.positionSigma;
 
   if (!plot.empty()) interchange::refuseOutputOverInput(plot, {o.file});
   const interchange::ElementSet set = readInput(o);
   if (set.count == 0) throw interchange::InputError{set.name + ": the file holds no elements: there is nothing to try"};
-  const double scale = positionSigma > 0 ? interchange::coordinateScale(set, unit) : 1;
-  errors.positionSigma = positionSigma / scale;
+  setPositionErrors(tolerance, set, unit);
   // The weights as the hardware sets them, the steering in them.
   pattern::StepsApplied applied;
-  std::vector<Record> elements = set.elements;
-  if (hardware.any()) elements = hardwareExcitations(set.elements, steering, hardware, applied);
-  else if (steering.given) pattern::steerExcitations(elements, steering.u, false, -1);
+  const std::vector<Record> elements = radiatedElements(set.elements, steering, hardware, applied);
 
   // The work, bounded before it is done.
-  const pattern::PreparedArray nominal = pattern::prepareArray(elements, elementModel, nullptr);
-  double samples = 0;
-  for (const auto& p : cuts.paths) samples += 360.0 / pattern::analysisStep(nominal, p, cuts.stepDeg);
-  const double rows = settings.trials + 1.0;
-  if (rows * samples > kMaxTrialSamples)
-    throw UsageError{fmt("%.0f", settings.trials) + " trials of " + fmt("%.0f", samples) +
-                     " cut samples are more than the " + fmt("%.0f", kMaxTrialSamples) +
-                     " trial samples worked: fewer trials, fewer cuts or a coarser --step"};
-  if (rows * set.count > kMaxTrialWeights)
-    throw UsageError{fmt("%.0f", settings.trials) + " trials of " + std::to_string(set.count) + " elements are more than the " +
-                     fmt("%.0f", kMaxTrialWeights) + " trial weights held: fewer trials"};
+  checkToleranceWork(elements, elementModel, cuts, settings.trials);
 
   const pattern::ToleranceResult r =
       pattern::runTolerance(elements, elementModel, cuts.paths, cuts.stepDeg, errors, settings, threads);
   const Spread psl = spreadOf(r.peakSidelobeDb), loss = spreadOf(r.directivityLossDb), point = spreadOf(r.pointingErrorDeg);
   const std::vector<double> angles = tableAngles(cuts);
   const std::string pct = num(settings.percentile, 3);
-
-  std::string errorText;
-  auto add = [&](const std::string& t) { errorText += (errorText.empty() ? "" : ", ") + t; };
-  if (errors.ampSigmaDb > 0) add("amplitude " + num(errors.ampSigmaDb, 4) + " dB");
-  if (errors.phaseSigmaDeg > 0) add("phase " + num(errors.phaseSigmaDeg, 4) + " deg");
-  if (positionSigma > 0) add("position " + num(positionSigma, 6) + " " + interchange::unitLabel(unit) + " along each axis");
-  if (errorText.empty()) errorText = "none";
-  else errorText += " (rms)";
-  if (errors.failProbability > 0) errorText += "; each element fails with probability " + num(errors.failProbability, 6);
-  if (errors.failCount > 0) errorText += "; " + std::to_string(errors.failCount) + " elements fail in each trial";
+  const std::string errorText = toleranceErrorText(tolerance);
 
   if (!plot.empty()) {
     std::vector<render::PlotPanel> panels;

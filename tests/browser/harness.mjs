@@ -129,6 +129,7 @@ export function readmeCylinder(a, dir) {
 // 10 GHz, a 30 dB, n-bar 5 Taylor taper both ways, typed at kaldo as
 // taylor-keyboard.txt has it.
 export function readmeTaylor(a, dir) {
+  if (fs.existsSync(path.join(dir, 'taylor.kel'))) return;
   run(a.kaldo, [], dir, fs.readFileSync(path.join(a.source, 'tests', 'browser', 'taylor-keyboard.txt'), 'utf8'));
 }
 

@@ -32,6 +32,9 @@ async function main() {
   h.writeReport(a, dir, ['lit.kel', '-o', 'lit-report.html', '--phi', '0', '--conical', '60,90', '--element', 'cos:1.5']);
   const browser = await h.launchChromium();
   try {
+    h.writeReport(a, dir, ['taylor.kel', '--unit', 'cm', '-o', 'taylor-tolerance.html', '--amp-sigma', '0.5',
+      '--phase-sigma', '5', '--trials', '100']);
+    await pictures(browser, path.join(dir, 'taylor-tolerance.html'), [['#tolerance', 'report-tolerance.png']]);
     await pictures(browser, path.join(dir, 'taylor-report.html'), [
       ['#summary', 'report-summary.png'],
       ['#plot-elements', 'report-elements.png'],

@@ -12,6 +12,8 @@
 //            are those kaldo-view map lists
 //   hover    hovering over an element shows its values as kaldo's listing of
 //            the file prints them, and the switches of the 3-D view work
+//   tolerance  the figures and envelopes of a tolerance study in the page are
+//            those of kaldo-view tolerance --json with the same options
 //
 // node report_checks.mjs --view KALDO-VIEW --kaldo KALDO --source REPO CHECK
 import fs from 'node:fs';
@@ -35,6 +37,14 @@ function litReport() {
   h.readmeLitCylinder(a, dir);
   h.writeReport(a, dir, ['lit.kel', '-o', 'lit.html'].concat(LIT_OPTIONS));
   return path.join(dir, 'lit.html');
+}
+
+// The worked example with a tolerance study: errors of amplitude and phase.
+const TOLERANCE_OPTIONS = ['--amp-sigma', '0.5', '--phase-sigma', '5', '--trials', '40', '--seed', '7'];
+function toleranceReport() {
+  h.readmeTaylor(a, dir);
+  h.writeReport(a, dir, ['taylor.kel', '--unit', 'cm', '-o', 'tolerance.html'].concat(TOLERANCE_OPTIONS));
+  return path.join(dir, 'tolerance.html');
 }
 
 function cylinderReport() {
@@ -155,7 +165,7 @@ async function compareInk(helper, withData, withoutData, geometry) {
 async function checkPlots(browser, checks) {
   const helper = await browser.newPage();
   await helper.setContent('<!DOCTYPE html><title>pixels</title>');
-  for (const file of [taylorReport(), litReport()]) {
+  for (const file of [taylorReport(), litReport(), toleranceReport()]) {
     const name = path.basename(file);
     const { page, seen } = await h.openReport(browser, file);
     const ids = await plotIds(page);
@@ -407,7 +417,71 @@ async function checkHover(browser, checks) {
   checks.expect(seen.errors.length === 0, 'errors: ' + seen.errors.join('; '));
 }
 
-const CHECKS = { load: checkLoad, plots: checkPlots, figures: checkFigures, hover: checkHover };
+// The figures of a distribution as kaldo-view gives them, worked here from
+// the trials: mean, standard deviation (n - 1), the 10th, 50th and 90th
+// percentiles (interpolated between the sorted values) and the largest.
+function spread(values) {
+  const v = values.filter(function (x) { return x !== null; }).sort(function (x, y) { return x - y; });
+  const mean = v.reduce(function (s, x) { return s + x; }, 0) / v.length;
+  const std = Math.sqrt(v.reduce(function (s, x) { return s + (x - mean) * (x - mean); }, 0) / (v.length - 1));
+  const at = function (p) {
+    const r = p / 100 * (v.length - 1), i = Math.floor(r);
+    return i + 1 < v.length ? v[i] + (r - i) * (v[i + 1] - v[i]) : v[i];
+  };
+  return [mean, std, at(10), at(50), at(90), v[v.length - 1]];
+}
+
+async function checkTolerance(browser, checks) {
+  const file = toleranceReport();
+  const json = JSON.parse(h.run(a.view, ['tolerance', 'taylor.kel', '--json'].concat(TOLERANCE_OPTIONS), dir));
+  const { page } = await h.openReport(browser, file);
+  const rows = await page.evaluate(function () {
+    const out = {};
+    document.querySelectorAll('#tolerance-spread tr[data-key]').forEach(function (tr) {
+      out[tr.dataset.key] = Array.from(tr.querySelectorAll('td')).slice(1).map(function (td) { return td.textContent; });
+    });
+    out.nominal = document.querySelector('#tolerance-table tr[data-key=nominal] td').textContent;
+    return out;
+  });
+  const expected = {
+    peak_sidelobe: [[json.nominal.peak_sidelobe_db].concat(spread(json.peak_sidelobe_db)), 2],
+    directivity_loss: [[0].concat(spread(json.directivity_loss_db)), 3],
+    pointing_error: [[0].concat(spread(json.pointing_error_deg)), 4],
+  };
+  for (const [key, [values, decimals]] of Object.entries(expected)) {
+    const shown = rows[key];
+    if (!checks.expect(shown && shown.length === 7, 'tolerance.html: no row ' + key)) continue;
+    values.forEach(function (v, i) {
+      checks.expect(sameFigure(shown[i], v, decimals), 'tolerance.html ' + key + ' column ' + i + ': ' + shown[i] + ', the trials give ' + v);
+    });
+  }
+  checks.expect(sameFigure(/directivity (-?[\d.]+) dBi/.exec(rows.nominal)?.[1], json.nominal.directivity_dbi, 2),
+    'tolerance.html: nominal "' + rows.nominal + '", tolerance says ' + json.nominal.directivity_dbi);
+  // Each cut's envelope is tolerance's, sample for sample at its step.
+  const plotted = await page.evaluate(function () {
+    return Array.from(document.querySelectorAll('[id^=plot-tolerance-cut-]')).map(function (gd) {
+      return gd.data.slice(0, 3).map(function (t) { return { x0: t.x0, dx: t.dx, y: t.y }; });
+    });
+  });
+  const floor = await page.evaluate(function () { return document.getElementById('plot-tolerance-cut-0').layout.yaxis.range[0]; });
+  checks.expect(plotted.length === json.cuts.length, 'tolerance.html: ' + plotted.length + ' cuts plotted');
+  json.cuts.forEach(function (c, k) {
+    let off = 0, first = '';
+    ['nominal_db', 'mean_db', 'envelope_db'].forEach(function (key, s) {
+      const p = plotted[k][s];
+      c.samples[key].forEach(function (db, i) {
+        if (db === null || db <= floor) return;
+        const at = c.samples.theta_deg[i];
+        const j = Math.round((at - p.x0) / p.dx);
+        if (Math.abs(p.y[j] - db) > 0.0051 && !off++) first = key + ' at ' + at + ': plotted ' + p.y[j] + ', tolerance ' + db;
+      });
+    });
+    checks.expect(off === 0, 'tolerance.html cut ' + k + ': ' + off + ' samples off, first ' + first);
+  });
+  await page.close();
+}
+
+const CHECKS = { load: checkLoad, plots: checkPlots, figures: checkFigures, hover: checkHover, tolerance: checkTolerance };
 
 async function main() {
   const check = CHECKS[a.check];
