@@ -13,6 +13,7 @@
 //   polarisation.hpp   polarised element patterns, the vector field and its co- and cross-polar parts
 //   sky_views.hpp      the azimuth/elevation map of the whole sphere
 //   steering.hpp       the excitations that steer the beam
+//   scan.hpp           the beam steered in turn over a scan: directivity, scan loss, grating lobes
 //   tolerance.hpp      trials of the array with random errors and failures
 //   array_summary.hpp  extent, aperture, excitation range and pointing of an array
 #include "pattern/analysis.hpp"
@@ -26,5 +27,6 @@
 #include "pattern/quantisation.hpp"
 #include "pattern/sky_map.hpp"
 #include "pattern/sky_views.hpp"
+#include "pattern/scan.hpp"
 #include "pattern/steering.hpp"
 #include "pattern/tolerance.hpp"

@@ -10,7 +10,7 @@ namespace kaldo::render {
 
 std::string plotPanels(const std::string& title, const std::string& subtitle, const std::string& xLabel,
                        const std::vector<PlotPanel>& panels) {
-  const double left = 80, pw = 680, ph = 240, gap = 56, legendWidth = 250;
+  const double left = 80, pw = 680, ph = 240, gap = 56, legendWidth = 330;
   const double top0 = 66;
   const int width = static_cast<int>(left + pw + 20 + legendWidth);
   const int height = static_cast<int>(top0 + static_cast<double>(panels.size()) * (ph + gap) + 20);

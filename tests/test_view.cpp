@@ -1357,7 +1357,7 @@ TEST_F(View, ReadmeListsEveryOption) {
   const std::size_t start = readme.find("| Command | Option | Meaning (default) |");
   ASSERT_NE(start, std::string::npos);
   const std::string table = readme.substr(start, readme.find("\n\n", start) - start);
-  for (const char* cmd : {"info", "export", "import", "layout", "pattern", "steer", "map", "plot", "report", "tolerance"}) {
+  for (const char* cmd : {"info", "export", "import", "layout", "pattern", "steer", "map", "plot", "report", "tolerance", "scan"}) {
     SCOPED_TRACE(cmd);
     const ProgramRun help = view(dir, {cmd, "--help"});
     ASSERT_EQ(help.status, 0);

@@ -39,6 +39,7 @@ int runSteer(const Options& o, std::ostream& out);
 int runMap(const Options& o, std::ostream& out);
 int runPlot(const Options& o, std::ostream& out);
 int runTolerance(const Options& o, std::ostream& out);
+int runScan(const Options& o, std::ostream& out);
 int runReport(const Options& o, std::ostream& out);
 
 // The element file of the command line, read and checked; what it warns of
@@ -59,6 +60,7 @@ extern const char* const STEER_HELP;
 extern const char* const MAP_HELP;
 extern const char* const PLOT_HELP;
 extern const char* const TOLERANCE_HELP;
+extern const char* const SCAN_HELP;
 extern const char* const REPORT_HELP;
 extern const char* const GENERAL_HELP_HEAD;
 extern const char* const GENERAL_HELP_TAIL;

@@ -90,34 +90,44 @@ ElementChoice elementChoice(const Options& o) {
   return c;
 }
 
-pattern::PreparedArray prepareElements(const ElementChoice& c, const interchange::ElementSet& set,
-                                       const std::vector<Record>& excitations, const pattern::Vec3d* steer,
-                                       std::vector<std::string>& notes) {
-  if (!c.vector) return pattern::prepareArray(excitations, c.scalar, steer);
-  std::vector<PolarisedElement> models;
+LoadedElements loadElements(const ElementChoice& c, const interchange::ElementSet& set, std::vector<std::string>& notes) {
+  LoadedElements l;
+  if (!c.vector) return l;
   const bool haveDefault = c.elementArg != "isotropic" && c.elementArg != "iso";
   if (haveDefault) {
     if (!c.file.empty()) {
       const interchange::ElementPatternFile f = interchange::readElementPattern(c.file, set.freq);
       notes.push_back(noteOf(f));
-      models.push_back(modelOfFile(f));
+      l.models.push_back(modelOfFile(f));
     } else {
-      models.push_back(c.builtIn);
+      l.models.push_back(c.builtIn);
     }
   }
-  std::vector<int> modelOf(excitations.size(), 0);
+  l.modelOf.assign(set.elements.size(), 0);
   if (!c.mapFile.empty()) {
     const interchange::ElementPatternMap map =
-        interchange::readElementPatternMap(c.mapFile, static_cast<int>(excitations.size()), set.freq, haveDefault);
-    const int first = static_cast<int>(models.size());
+        interchange::readElementPatternMap(c.mapFile, static_cast<int>(set.elements.size()), set.freq, haveDefault);
+    const int first = static_cast<int>(l.models.size());
     for (const auto& f : map.files) {
       notes.push_back(noteOf(f));
-      models.push_back(modelOfFile(f));
+      l.models.push_back(modelOfFile(f));
     }
-    for (std::size_t i = 0; i < excitations.size(); ++i) modelOf[i] = map.fileOf[i] < 0 ? 0 : first + map.fileOf[i];
+    for (std::size_t i = 0; i < set.elements.size(); ++i) l.modelOf[i] = map.fileOf[i] < 0 ? 0 : first + map.fileOf[i];
   }
-  pattern::PreparedArray a = pattern::prepareVectorArray(excitations, models, modelOf, steer, c.reference);
+  return l;
+}
+
+pattern::PreparedArray prepareLoaded(const ElementChoice& c, const LoadedElements& loaded,
+                                     const std::vector<Record>& excitations, const pattern::Vec3d* steer) {
+  if (!c.vector) return pattern::prepareArray(excitations, c.scalar, steer);
+  pattern::PreparedArray a = pattern::prepareVectorArray(excitations, loaded.models, loaded.modelOf, steer, c.reference);
   return c.polarisationGiven ? pattern::withPart(a, pattern::FieldPart::Co) : a;
+}
+
+pattern::PreparedArray prepareElements(const ElementChoice& c, const interchange::ElementSet& set,
+                                       const std::vector<Record>& excitations, const pattern::Vec3d* steer,
+                                       std::vector<std::string>& notes) {
+  return prepareLoaded(c, loadElements(c, set, notes), excitations, steer);
 }
 
 }  // namespace kaldo::view

@@ -206,6 +206,23 @@ const char* const REPORT_HELP =
     "  the distributions of the trials' peak sidelobe, directivity loss and\n"
     "  pointing error.\n";
 
+const char* const SCAN_HELP =
+    "kaldo-view scan FILE [--theta FROM:TO:STEP|LIST] [--phi LIST] [--step DEG]\n"
+    "                [--element cos:Q|dipole:x|dipole:y|FILE] [--element-map MAP.csv]\n"
+    "                [--pol x|y|rhcp|lhcp] [-o FILE.svg] [--json] [--threads N]\n"
+    "                [--phase-bits B [--dither] [--seed S]] [--atten-bits B --atten-lsb DB]\n"
+    "  Steers the beam to each direction in turn: the thetas of --theta (default\n"
+    "  0:60:5, degrees from 0 to 90) in each plane of --phi (default 0,90), and\n"
+    "  gives for each its directivity and the scan loss against broadside (of the\n"
+    "  co-polar directivity with --pol), where the beam is, the -3 dB beamwidth in\n"
+    "  the plane of the scan and across it, the peak sidelobe of those two cuts\n"
+    "  (relative to the beam), and whether a grating lobe is in the visible region;\n"
+    "  for an array on a planar lattice, the scan angle at which the first grating\n"
+    "  lobe enters, per plane.  --step is the step of the cuts the figures come from\n"
+    "  (default 0.5).  The element, polarisation, phase shifter and attenuator\n"
+    "  options are those of pattern; the steps are taken at every scan angle.\n"
+    "  -o plots the scan loss, the beamwidth and the peak sidelobe against theta.\n";
+
 const char* const GENERAL_HELP_HEAD =
     "kaldo-view: look at a kaldo element file and check what it radiates.\n"
     "\n"

@@ -144,6 +144,24 @@ const Command COMMANDS[] = {
          value("--atten-bits"),
          value("--atten-lsb"),
      }},
+    {"scan", "an element file", "the beam steered in turn to each direction: directivity, scan loss, beamwidth, sidelobes",
+     kv::SCAN_HELP, kv::runScan,
+     {
+         value("--theta"),
+         value("--phi"),
+         value("--step"),
+         value("--element"),
+         value("--element-map"),
+         value("--pol"),
+         value("-o"),
+         value("--threads"),
+         flag("--json"),
+         value("--phase-bits"),
+         flag("--dither"),
+         value("--seed"),
+         value("--atten-bits"),
+         value("--atten-lsb"),
+     }},
     {"plot", "an HP-GL plot file", "one of kaldo's HP-GL plots drawn as SVG", kv::PLOT_HELP, kv::runPlot,
      {
          value("-o"),
@@ -253,6 +271,9 @@ kv::Options parse(const Command& command, int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The linear algebra library's pool of threads is stopped: the engine
+  // shares out its work itself.
+  kaldo::pattern::blasOnOneThread();
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) {
     std::cerr << shortUsage();

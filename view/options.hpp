@@ -37,6 +37,19 @@ struct ElementChoice {
 };
 ElementChoice elementChoice(const Options& o);
 
+// The polarised models of the choice, the pattern files and the map read at
+// the element file's frequency (a note on each in notes), and each element's
+// model.  Empty when the field is no vector.
+struct LoadedElements {
+  std::vector<pattern::PolarisedElement> models;
+  std::vector<int> modelOf;
+};
+LoadedElements loadElements(const ElementChoice& choice, const interchange::ElementSet& set, std::vector<std::string>& notes);
+
+// The array of the excitations with the loaded models (or the scalar pattern).
+pattern::PreparedArray prepareLoaded(const ElementChoice& choice, const LoadedElements& loaded,
+                                     const std::vector<Record>& excitations, const pattern::Vec3d* steer);
+
 // The array of the excitations with the elements of the choice: the pattern
 // files and the map read at the element file's frequency, a note on each in
 // notes.  With a reference polarisation the array's power is its co-polar
