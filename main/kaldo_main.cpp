@@ -9,6 +9,7 @@
 #include "input/line_editor.hpp"
 #include "main/command_line.hpp"
 #include "main/kaldo.hpp"
+#include "pattern/pattern.hpp"
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
@@ -21,6 +22,9 @@ int main(int argc, char** argv) {
   // SIGINT, SIGTERM and SIGHUP end the run as the end of its input does, with
   // the exit status 128 + the signal; the keyboard is read so that its wait
   // gives way to them.
+  // No thread but this one is left to take them (the linear algebra library's
+  // pool is stopped).
+  kaldo::pattern::blasOnOneThread();
   kaldo::catchStopSignals();
   kaldo::StandardInputBuffer standardInput;
   std::istream keyboard(&standardInput);

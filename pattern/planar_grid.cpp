@@ -8,6 +8,10 @@
 
 #include "pattern/parallel.hpp"
 
+// OpenBLAS's own: stops the threads of its pool (they start again only for a
+// product given more than one thread).
+extern "C" int blas_thread_shutdown_(void);
+
 namespace kaldo::pattern {
 
 namespace {
@@ -145,7 +149,13 @@ bool latticeBasis(const PlanarGrid& g, double a1[2], double a2[2]) {
   return true;
 }
 
-void blasOnOneThread() { openblas_set_num_threads(1); }
+void blasOnOneThread() {
+  openblas_set_num_threads(1);
+  // The threaded build starts a pool of threads when the program loads; with
+  // one thread it never uses them, and they would take the signals meant for
+  // the program's own thread (a CTRL C at kaldo's prompt): they are stopped.
+  blas_thread_shutdown_();
+}
 
 double gridTolerance(double largestCoordinate) { return std::ldexp(std::max(largestCoordinate, 1e-30), -22); }
 

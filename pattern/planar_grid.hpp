@@ -45,8 +45,10 @@ PlanarGrid planarGridOf(const std::vector<float>& x, const std::vector<float>& y
 // is not a lattice or holds fewer than two points.
 bool latticeBasis(const PlanarGrid& g, double a1[2], double a2[2]);
 
-// Keeps OpenBLAS to the calling thread: the engine shares out the products
-// itself, in fixed chunks.  Call it outside the parallel loops.
+// Keeps OpenBLAS to the calling thread and stops the pool of threads it
+// started when the program loaded: the engine shares out the products itself,
+// in fixed chunks.  Call it outside the parallel loops, and first thing in a
+// program that catches signals.
 void blasOnOneThread();
 
 // F at m directions through the grid: chunks of directions, each two

@@ -235,6 +235,9 @@ kv::Options parse(const Command& command, int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The linear algebra library's pool of threads is stopped: the engine
+  // shares out its work itself.
+  kaldo::pattern::blasOnOneThread();
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) {
     std::cerr << shortUsage();
