@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_arrays.hpp"
 #include "bench/bench_directory.hpp"
 #include "store/record.hpp"
 #include "tests/dialogue_harness.hpp"
@@ -20,25 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double PI = 3.141592653589793;
-
-fs::path planar() {
-  const fs::path p = kaldo::bench::benchDirectory("tolerance") / "planar.kel";
-  if (fs::exists(p)) return p;
-  std::vector<kaldo::Record> el;
-  for (int j = 0; j < 181; ++j)
-    for (int i = 0; i < 181; ++i) {
-      kaldo::Record r;
-      const double u = (i - 90) / 90.0, v = (j - 90) / 90.0;
-      r.X = static_cast<float>((i - 90) * PI);
-      r.Y = static_cast<float>((j - 90) * PI);
-      r.Are = static_cast<float>((0.3 + 0.7 * std::cos(0.5 * PI * u)) * (0.3 + 0.7 * std::cos(0.5 * PI * v)));
-      r.M = kaldo::identity3();
-      el.push_back(r);
-    }
-  kaldo::testing::writeElements(p, el);
-  return p;
-}
+fs::path planar() { return kaldo::bench::planarGrid181(kaldo::bench::benchDirectory("tolerance")); }
 
 void run(benchmark::State& state, const std::string& args) {
   const fs::path out = kaldo::bench::benchDirectory("tolerance") / "out.txt";

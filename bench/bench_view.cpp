@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_arrays.hpp"
 #include "bench/bench_directory.hpp"
 #include "store/record.hpp"
 #include "store/units.hpp"
@@ -37,23 +38,7 @@ constexpr int SIDE = 181;
 fs::path benchDir() { return kaldo::bench::benchDirectory("view"); }
 
 // The flat grid in the X-Y plane, with a cosine-on-a-pedestal taper both ways.
-fs::path planar() {
-  const fs::path p = benchDir() / "planar.kel";
-  if (fs::exists(p)) return p;
-  std::vector<kaldo::Record> el;
-  for (int j = 0; j < SIDE; ++j)
-    for (int i = 0; i < SIDE; ++i) {
-      kaldo::Record r;
-      const double u = (i - 90) / 90.0, v = (j - 90) / 90.0;
-      r.X = static_cast<float>((i - 90) * PI);
-      r.Y = static_cast<float>((j - 90) * PI);
-      r.Are = static_cast<float>((0.3 + 0.7 * std::cos(0.5 * PI * u)) * (0.3 + 0.7 * std::cos(0.5 * PI * v)));
-      r.M = kaldo::identity3();
-      el.push_back(r);
-    }
-  writeElements(p, el);
-  return p;
-}
+fs::path planar() { return kaldo::bench::planarGrid181(benchDir()); }
 
 // 181 columns round a third of a cylinder about Z, 181 rows high, every element
 // pointing outwards.

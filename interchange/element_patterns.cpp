@@ -193,6 +193,21 @@ void frameFromAxes(const std::string& file, long line, Vec3d z, Vec3d x, Pattern
   frame.axes[2] = z;
 }
 
+// The cells of a CSV line, trimmed, a cell in double quotes without them.
+std::vector<std::string_view> csvCells(std::string_view line) {
+  std::vector<std::string_view> c;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t comma = line.find(',', start);
+    std::string_view cell = trimmed(line.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+    if (cell.size() >= 2 && cell.front() == '"' && cell.back() == '"') cell = trimmed(cell.substr(1, cell.size() - 2));
+    c.push_back(cell);
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
+  }
+  return c;
+}
+
 // ---- the CSV grid --------------------------------------------------------------
 
 ElementPatternFile readCsvPattern(const std::string& text, const std::string& name, double wantedGHz) {
@@ -203,26 +218,13 @@ ElementPatternFile readCsvPattern(const std::string& text, const std::string& na
   std::map<std::string, std::size_t> column;
   std::size_t width = 0;
   std::size_t first = 0;
-  auto cellsOf = [](std::string_view l) {
-    std::vector<std::string_view> c;
-    std::size_t start = 0;
-    while (true) {
-      const std::size_t comma = l.find(',', start);
-      std::string_view cell = trimmed(l.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
-      if (cell.size() >= 2 && cell.front() == '"' && cell.back() == '"') cell = trimmed(cell.substr(1, cell.size() - 2));
-      c.push_back(cell);
-      if (comma == std::string_view::npos) break;
-      start = comma + 1;
-    }
-    return c;
-  };
   auto skip = [](std::string_view l) {
     const auto t = trimmed(l);
     return t.empty() || t.front() == '#';
   };
   for (; first < lines.size(); ++first) {
     if (skip(lines[first].text)) continue;
-    const auto cells = cellsOf(lines[first].text);
+    const auto cells = csvCells(lines[first].text);
     for (std::size_t i = 0; i < cells.size(); ++i) {
       const std::string n = lowered(cells[i]);
       if (std::find(known.begin(), known.end(), n) == known.end()) {
@@ -266,7 +268,7 @@ ElementPatternFile readCsvPattern(const std::string& text, const std::string& na
   std::vector<double> frequencies;
   for (std::size_t i = first; i < lines.size(); ++i) {
     if (skip(lines[i].text)) continue;
-    const auto cells = cellsOf(lines[i].text);
+    const auto cells = csvCells(lines[i].text);
     if (cells.size() != width)
       fault(name, lines[i].number, "the row has " + std::to_string(cells.size()) + " cells, the header " + std::to_string(width));
     if (!withFrequency) continue;
@@ -285,7 +287,7 @@ ElementPatternFile readCsvPattern(const std::string& text, const std::string& na
   choice.seen = frequencies;
   for (std::size_t i = first; i < lines.size(); ++i) {
     if (skip(lines[i].text)) continue;
-    const auto cells = cellsOf(lines[i].text);
+    const auto cells = csvCells(lines[i].text);
     const Line& l = lines[i];
     if (withFrequency && std::fabs(cell(cells, l, "freq_ghz", false) - taken) > 1e-9 * taken) continue;
     PatternSample s;
@@ -709,15 +711,7 @@ ElementPatternMap parseElementPatternMap(const std::string& text, const std::str
     const std::string_view t = trimmed(l.text);
     if (t.empty() || t.front() == '#') continue;
     std::vector<std::string> cells;
-    std::size_t start = 0;
-    while (true) {
-      const std::size_t comma = t.find(',', start);
-      std::string_view c = trimmed(t.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
-      if (c.size() >= 2 && c.front() == '"' && c.back() == '"') c = trimmed(c.substr(1, c.size() - 2));
-      cells.emplace_back(c);
-      if (comma == std::string_view::npos) break;
-      start = comma + 1;
-    }
+    for (const std::string_view c : csvCells(t)) cells.emplace_back(c);
     if (!header) {
       if (cells.size() != 2) fault(name, l.number, "the header row names two columns, element and file");
       for (std::size_t i = 0; i < 2; ++i) {

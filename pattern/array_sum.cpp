@@ -76,14 +76,7 @@ PreparedArray prepareArray(const std::vector<Record>& elements, const ElementPat
     weights[2 * j] = wr;
     weights[2 * j + 1] = wi;
     if (pattern.isotropic) continue;
-    if (a.groups.empty() || key(order[j]) != key(order[j - 1])) {
-      PreparedArray::Group g;
-      g.begin = j;
-      g.px = r.M[mix(3, 1)];
-      g.py = r.M[mix(3, 2)];
-      g.pz = r.M[mix(3, 3)];
-      a.groups.push_back(g);
-    }
+    if (a.groups.empty() || key(order[j]) != key(order[j - 1])) a.groups.push_back(runStartingAt(r, j));
     a.groups.back().end = j + 1;
   }
   double largest = 0;

@@ -70,6 +70,17 @@ struct PreparedArray {
   kernels::ElementSet elementSet() const;
 };
 
+// The run of elements from begin on that share the pointing direction of r
+// (row 3 of its orientation matrix); its end is set as the elements are laid out.
+inline PreparedArray::Group runStartingAt(const Record& r, std::size_t begin) {
+  PreparedArray::Group g;
+  g.begin = begin;
+  g.px = r.M[mix(3, 1)];
+  g.py = r.M[mix(3, 2)];
+  g.pz = r.M[mix(3, 3)];
+  return g;
+}
+
 // Prepares the elements.  steer, when given, is the unit vector the beam is
 // steered to.
 PreparedArray prepareArray(const std::vector<Record>& elements, const ElementPattern& pattern,

@@ -108,12 +108,7 @@ PreparedArray prepareVectorArray(const std::vector<Record>& elements, const std:
   for (std::size_t j = 0; j < n; ++j) {
     if (j == 0 || key(order[j]) != key(order[j - 1])) {
       const Record& r = sorted[j];
-      PreparedArray::Group g;
-      g.begin = j;
-      g.px = r.M[mix(3, 1)];
-      g.py = r.M[mix(3, 2)];
-      g.pz = r.M[mix(3, 3)];
-      a.groups.push_back(g);
+      a.groups.push_back(runStartingAt(r, j));
       VectorElements::Frame f;
       f.x = {r.M[mix(1, 1)], r.M[mix(1, 2)], r.M[mix(1, 3)]};
       f.y = {r.M[mix(2, 1)], r.M[mix(2, 2)], r.M[mix(2, 3)]};

@@ -12,23 +12,17 @@
 
 #include "main/kaldo.hpp"
 #include "tests/dialogue_harness.hpp"
+#include "tests/view_transcript.hpp"
 
 namespace fs = std::filesystem;
 using namespace kaldo::testing;
 
 namespace {
 
-std::vector<std::string> linesOf(const std::string& s) {
-  std::vector<std::string> out;
-  std::istringstream in(s);
-  for (std::string l; std::getline(in, l);) out.push_back(l);
-  return out;
-}
-
 // The fenced block after each line "<!-- example KIND NAME -->" of the kind.
 std::vector<std::pair<std::string, std::string>> blocks(const std::string& readme, const std::string& kind) {
   std::vector<std::pair<std::string, std::string>> out;
-  const auto lines = linesOf(readme);
+  const auto lines = transcriptLines(readme);
   const std::string head = "<!-- example " + kind;
   for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
     if (lines[i].rfind(head, 0) != 0 || (lines[i].size() > head.size() && lines[i][head.size()] != ' ')) continue;
@@ -85,41 +79,7 @@ TEST(ReadmeArrays, EveryCommandPrintsWhatTheReadmeShows) {
   for (const auto& entry : fs::directory_iterator(fs::path(KALDO_SOURCE_DIR) / "view" / "examples"))
     if (entry.path().extension() != ".svg") fs::copy_file(entry.path(), dir / "view" / "examples" / entry.path().filename());
   int commands = 0;
-  for (const auto& [name, block] : blocks(readme, "view-run")) {
-    const auto lines = linesOf(block);
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      const std::string prompt = "$ build/kaldo-view ";
-      if (lines[i].rfind(prompt, 0) != 0) continue;
-      ++commands;
-      std::vector<std::string> args;
-      std::istringstream words(lines[i].substr(prompt.size()));
-      for (std::string w; words >> w;) args.push_back(w);
-      SCOPED_TRACE(lines[i]);
-      const ProgramRun r = runProgram(KALDO_VIEW_BINARY, dir, args);
-      ASSERT_EQ(r.status, 0) << r.err;
-      const auto got = linesOf(r.out);
-      std::vector<std::string> shown;
-      bool cut = false;
-      for (std::size_t j = i + 1; j < lines.size() && lines[j].rfind("$ ", 0) != 0; ++j) {
-        if (lines[j] == " ...") {
-          cut = true;
-          break;
-        }
-        shown.push_back(lines[j]);
-      }
-      while (!cut && !shown.empty() && shown.back().empty()) shown.pop_back();
-      ASSERT_GE(got.size(), shown.size()) << r.out;
-      for (std::size_t k = 0; k < shown.size(); ++k) EXPECT_EQ(got[k], shown[k]);
-      if (!cut) {
-        EXPECT_EQ(got.size(), shown.size());
-      }
-      for (std::size_t a = 0; a + 1 < args.size(); ++a) {
-        if (args[a] == "-o") {
-          EXPECT_TRUE(fs::exists(dir / args[a + 1])) << args[a + 1];
-        }
-      }
-    }
-  }
+  for (const auto& [name, block] : blocks(readme, "view-run")) commands += expectTranscript(block, dir);
   EXPECT_GE(commands, 6);
 }
 

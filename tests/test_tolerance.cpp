@@ -210,9 +210,9 @@ TEST(Tolerance, TheSameSeedGivesTheSameNumbersOnAnyThreadCount) {
     e.failProbability = 0.02;
     kaldo::pattern::ToleranceSettings s;
     s.trials = 30;
-    const kaldo::pattern::ElementPattern cos;
+    const kaldo::pattern::ElementPattern iso;
     std::vector<kaldo::pattern::ToleranceResult> runs;
-    for (const int threads : {1, 3, 8}) runs.push_back(kaldo::pattern::runTolerance(el, cos, {{false, 0}, {true, 30}}, 2, e, s, threads));
+    for (const int threads : {1, 3, 8}) runs.push_back(kaldo::pattern::runTolerance(el, iso, {{false, 0}, {true, 30}}, 2, e, s, threads));
     for (std::size_t k = 1; k < runs.size(); ++k) {
       EXPECT_EQ(runs[k].peakSidelobeDb, runs[0].peakSidelobeDb);
       EXPECT_EQ(runs[k].directivityLossDb, runs[0].directivityLossDb);
@@ -221,7 +221,7 @@ TEST(Tolerance, TheSameSeedGivesTheSameNumbersOnAnyThreadCount) {
     }
     // Another seed, other numbers.
     s.seed = 2;
-    EXPECT_NE(kaldo::pattern::runTolerance(el, cos, {{false, 0}}, 2, e, s, 2).peakSidelobeDb, runs[0].peakSidelobeDb);
+    EXPECT_NE(kaldo::pattern::runTolerance(el, iso, {{false, 0}}, 2, e, s, 2).peakSidelobeDb, runs[0].peakSidelobeDb);
   }
 }
 

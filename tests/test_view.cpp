@@ -29,6 +29,7 @@
 #include "tests/dialogue_harness.hpp"
 #include "tests/element_records.hpp"
 #include "tests/png_reader.hpp"
+#include "tests/view_transcript.hpp"
 
 namespace fs = std::filesystem;
 using kaldo::Record;
@@ -1400,36 +1401,7 @@ TEST_F(View, ReadmeConformalExampleRunsAsShown) {
   const std::string block = readme.substr(open, readme.find("```\n", open) - open);
   fs::create_directories(dir / "view" / "examples");
   fs::copy_file(fs::path(KALDO_SOURCE_DIR) / "view" / "examples" / "cylinder.csv", dir / "view" / "examples" / "cylinder.csv");
-  const auto lines = split(block, '\n');
-  int commands = 0;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::string prompt = "$ build/kaldo-view ";
-    if (lines[i].rfind(prompt, 0) != 0) continue;
-    ++commands;
-    std::vector<std::string> args;
-    std::istringstream words(lines[i].substr(prompt.size()));
-    for (std::string w; words >> w;) args.push_back(w);
-    SCOPED_TRACE(lines[i]);
-    const ProgramRun r = view(dir, args);
-    ASSERT_EQ(r.status, 0) << r.err;
-    const auto got = split(r.out, '\n');
-    // The lines shown: to the next command or the "...", less the blank line before the next command.
-    std::vector<std::string> shown;
-    bool cut = false;
-    for (std::size_t j = i + 1; j < lines.size() && lines[j].rfind("$ ", 0) != 0; ++j) {
-      if (lines[j] == " ...") {
-        cut = true;
-        break;
-      }
-      shown.push_back(lines[j]);
-    }
-    while (!cut && !shown.empty() && shown.back().empty()) shown.pop_back();
-    ASSERT_GE(got.size(), shown.size());
-    for (std::size_t k = 0; k < shown.size(); ++k) EXPECT_EQ(got[k], shown[k]);
-    if (!cut) {
-      EXPECT_EQ(got.size(), shown.size());
-    }
-  }
+  const int commands = kaldo::testing::expectTranscript(block, dir);
   EXPECT_EQ(commands, 4);
   for (const char* picture : {"lit-pattern.svg", "lit-map.svg"}) EXPECT_TRUE(fs::exists(dir / picture)) << picture;
 }

@@ -35,7 +35,23 @@ struct Command {
   const char* help;
   int (*run)(const kv::Options&, std::ostream&);
   std::vector<Option> options;
+  // Groups of options that several commands take, after its own.
+  std::vector<const std::vector<Option>*> groups = {};
 };
+
+// The cuts, the elements and the outputs of a pattern.
+const std::vector<Option> PATTERN_OPTIONS = {
+    value("--phi"),   value("--conical"), value("--steer"),   value("--element"), value("--step"), value("--range"),
+    value("--floor"), value("-o"),        value("--threads"), flag("--json"),     flag("--no-directivity")};
+// The phase shifters and attenuators (and the seed of the dither).
+const std::vector<Option> HARDWARE_OPTIONS = {value("--phase-bits"), flag("--dither"), value("--seed"),
+                                              value("--atten-bits"), value("--atten-lsb")};
+// Polarised elements: a pattern file per element, the reference polarisation.
+const std::vector<Option> POLARISED_OPTIONS = {value("--element-map"), value("--pol")};
+// The errors, failures and trials of a tolerance study.
+const std::vector<Option> TOLERANCE_OPTIONS = {value("--trials"), value("--amp-sigma"),  value("--phase-sigma"),
+                                               value("--position-sigma"), value("--fail"), value("--fail-count"),
+                                               value("--percentile")};
 
 // Every command, in the order of the help; each option one line.
 const Command COMMANDS[] = {
@@ -66,26 +82,8 @@ const Command COMMANDS[] = {
      }},
     {"pattern", "an element file", "cuts of the far field, their figures and the directivity", kv::PATTERN_HELP,
      kv::runPattern,
-     {
-         value("--phi"),
-         value("--conical"),
-         value("--steer"),
-         value("--element"),
-         value("--step"),
-         value("--range"),
-         value("--floor"),
-         value("-o"),
-         value("--threads"),
-         flag("--json"),
-         flag("--no-directivity"),
-         value("--phase-bits"),
-         flag("--dither"),
-         value("--seed"),
-         value("--atten-bits"),
-         value("--atten-lsb"),
-         value("--element-map"),
-         value("--pol"),
-     }},
+     {},
+     {&PATTERN_OPTIONS, &HARDWARE_OPTIONS, &POLARISED_OPTIONS}},
     {"steer", "an element file", "a copy of the file with the beam steered", kv::STEER_HELP, kv::runSteer,
      {
          value("-o"),
@@ -93,12 +91,8 @@ const Command COMMANDS[] = {
          value("--sector"),
          flag("--replace-phase"),
          flag("--force"),
-         value("--phase-bits"),
-         flag("--dither"),
-         value("--seed"),
-         value("--atten-bits"),
-         value("--atten-lsb"),
-     }},
+     },
+     {&HARDWARE_OPTIONS}},
     {"map", "an element file", "|F|^2 over the u-v plane of the front hemisphere", kv::MAP_HELP, kv::runMap,
      {
          value("-o"),
@@ -107,43 +101,15 @@ const Command COMMANDS[] = {
          value("--range-db"),
          value("--size"),
          value("--threads"),
-         value("--phase-bits"),
-         flag("--dither"),
-         value("--seed"),
-         value("--atten-bits"),
-         value("--atten-lsb"),
-         value("--element-map"),
-         value("--pol"),
          value("--part"),
-     }},
+     },
+     {&HARDWARE_OPTIONS, &POLARISED_OPTIONS}},
     {"tolerance", "an element file", "the pattern with random errors and failed elements, trial after trial",
      kv::TOLERANCE_HELP, kv::runTolerance,
      {
-         value("--trials"),
-         value("--seed"),
-         value("--amp-sigma"),
-         value("--phase-sigma"),
-         value("--position-sigma"),
          value("--unit"),
-         value("--fail"),
-         value("--fail-count"),
-         value("--percentile"),
-         value("--phi"),
-         value("--conical"),
-         value("--steer"),
-         value("--element"),
-         value("--step"),
-         value("--range"),
-         value("--floor"),
-         value("-o"),
-         value("--threads"),
-         flag("--json"),
-         flag("--no-directivity"),
-         value("--phase-bits"),
-         flag("--dither"),
-         value("--atten-bits"),
-         value("--atten-lsb"),
-     }},
+     },
+     {&PATTERN_OPTIONS, &HARDWARE_OPTIONS, &TOLERANCE_OPTIONS}},
     {"scan", "an element file", "the beam steered in turn to each direction: directivity, scan loss, beamwidth, sidelobes",
      kv::SCAN_HELP, kv::runScan,
      {
@@ -151,17 +117,11 @@ const Command COMMANDS[] = {
          value("--phi"),
          value("--step"),
          value("--element"),
-         value("--element-map"),
-         value("--pol"),
          value("-o"),
          value("--threads"),
          flag("--json"),
-         value("--phase-bits"),
-         flag("--dither"),
-         value("--seed"),
-         value("--atten-bits"),
-         value("--atten-lsb"),
-     }},
+     },
+     {&HARDWARE_OPTIONS, &POLARISED_OPTIONS}},
     {"plot", "an HP-GL plot file", "one of kaldo's HP-GL plots drawn as SVG", kv::PLOT_HELP, kv::runPlot,
      {
          value("-o"),
@@ -182,22 +142,16 @@ const Command COMMANDS[] = {
          value("--range-db"),
          value("--size"),
          value("--threads"),
-         value("--phase-bits"),
-         flag("--dither"),
-         value("--seed"),
-         value("--atten-bits"),
-         value("--atten-lsb"),
-         value("--trials"),
-         value("--percentile"),
-         value("--amp-sigma"),
-         value("--phase-sigma"),
-         value("--position-sigma"),
-         value("--fail"),
-         value("--fail-count"),
-         value("--element-map"),
-         value("--pol"),
-     }},
+     },
+     {&HARDWARE_OPTIONS, &POLARISED_OPTIONS, &TOLERANCE_OPTIONS}},
 };
+
+// A command's options: its own, then those of its groups.
+std::vector<Option> optionsOf(const Command& c) {
+  std::vector<Option> all = c.options;
+  for (const auto* g : c.groups) all.insert(all.end(), g->begin(), g->end());
+  return all;
+}
 
 const Command* commandNamed(const std::string& name) {
   for (const Command& c : COMMANDS)
@@ -238,7 +192,7 @@ kv::Options parse(const Command& command, int argc, char** argv) {
   CLI::App app{command.name};
   app.set_help_flag();  // --help is answered before the parse
   app.allow_extras();   // an unknown option is named in the message below
-  for (const Option& opt : command.options) {
+  for (const Option& opt : optionsOf(command)) {
     const std::string name = opt.name;
     if (opt.takesValue)
       app.add_option_function<std::string>(name, [&o, name](const std::string& v) { o.values[name] = v; })
@@ -253,7 +207,7 @@ kv::Options parse(const Command& command, int argc, char** argv) {
     // A value missing after an option, or one given to a flag: CLI11 names the
     // option first in its message.
     const std::string what = e.what();
-    for (const Option& opt : command.options) {
+    for (const Option& opt : optionsOf(command)) {
       const std::string name = opt.name, bare = name.substr(name.find_first_not_of('-'));
       if (what.rfind(name + ":", 0) == 0 || what.rfind(bare + " ", 0) == 0)
         throw kv::UsageError{"option " + name + (opt.takesValue ? " needs a value" : " takes no value")};
