@@ -183,7 +183,7 @@ TEST_F(Report, ReadmeExamplesRunAsShown) {
     EXPECT_EQ(written.out, readme.substr(shown, readme.find('\n', shown) + 1 - shown));
     ++commands;
   }
-  EXPECT_EQ(commands, 2);
+  EXPECT_EQ(commands, 3);
 }
 
 TEST_F(Report, ThePageNamesNothingOutsideItself) {
