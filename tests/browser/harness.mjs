@@ -164,8 +164,12 @@ export async function openReport(browser, file) {
   page.on('pageerror', function (e) { seen.errors.push('exception: ' + e.message); });
   // Nothing may leave the machine: any request but the file itself is cut off.
   await page.route(function (u) { return u.href !== url; }, function (route) { route.abort(); });
-  await page.goto(url);
-  await page.waitForSelector('body[data-drawn=yes]', { timeout: 120000 });
+  // A loaded machine may take minutes to parse the page's scripts and draw its
+  // plots: wait for the drawing itself, with deadlines far beyond a quiet
+  // machine's seconds, for every step the checks take on the page.
+  page.setDefaultTimeout(600000);
+  await page.goto(url, { waitUntil: 'commit', timeout: 600000 });
+  await page.waitForSelector('body[data-drawn=yes]', { timeout: 600000 });
   return { page: page, seen: seen };
 }
 

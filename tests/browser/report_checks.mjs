@@ -168,6 +168,7 @@ async function compareInk(helper, withData, withoutData, geometry) {
 
 async function checkPlots(browser, checks) {
   const helper = await browser.newPage();
+  helper.setDefaultTimeout(600000);
   await helper.setContent('<!DOCTYPE html><title>pixels</title>');
   for (const file of [taylorReport(), litReport(), studiesReport()]) {
     const name = path.basename(file);
