@@ -58,10 +58,11 @@ std::vector<std::string> linkTargets(const std::string& page) {
   std::vector<std::string> out;
   std::istringstream in(page);
   bool fenced = false;
+  bool code = false;  // inside inline code, which may run on to the next line of a paragraph
   for (std::string line; std::getline(in, line);) {
     if (line.rfind("```", 0) == 0) fenced = !fenced;
+    if (line.empty()) code = false;
     if (fenced) continue;
-    bool code = false;
     for (std::size_t i = 0; i + 1 < line.size(); ++i) {
       if (line[i] == '`') code = !code;
       if (code || line[i] != ']' || line[i + 1] != '(') continue;
