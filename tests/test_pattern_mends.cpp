@@ -186,3 +186,70 @@ TEST(PatternMends, TheSamplesOfARunAreBounded) {
 }
 
 }  // namespace
+
+namespace {
+
+// An array on no lattice (a grid 0.8 wavelength apart with one element lifted
+// out of its plane) steered to theta 30: the beam of the next order, and the
+// sidelobes, are other beams.  Those the map lists are exactly the local
+// maxima of a fine double-precision u-v grid within the range asked, at the
+// levels the double sum gives.
+TEST(PatternMends, OtherBeamsOfAnArrayOnNoLatticeAreThoseWithinTheRange) {
+  std::vector<Record> el = grid(6, 0.8);
+  el[14].Z = 1.0f;
+  const pt::Vec3d s = pt::directionOf(30 * PI / 180, 0);
+  const pt::PreparedArray a = pt::prepareArray(el, {}, &s);
+  ASSERT_FALSE(a.onGrid());
+  // The reference: local maxima of |F|^2 on a u-v grid 0.004 apart.
+  constexpr int N = 500;
+  auto uv = [](int i) { return -1 + (i + 0.5) * 2.0 / N; };
+  std::vector<double> p(N * N, -1);
+  for (int j = 0; j < N; ++j)
+    for (int i = 0; i < N; ++i) {
+      const double u = uv(i), v = uv(j);
+      if (u * u + v * v < 1) p[j * N + i] = referencePower(el, s, 0, {u, v, std::sqrt(1 - u * u - v * v)});
+    }
+  struct Top {
+    double u, v, power;
+  };
+  std::vector<Top> tops;
+  double highest = 0;
+  for (int j = 1; j + 1 < N; ++j)
+    for (int i = 1; i + 1 < N; ++i) {
+      const double c = p[j * N + i];
+      bool top = c > 0;
+      for (int dj = -1; dj <= 1 && top; ++dj)
+        for (int di = -1; di <= 1 && top; ++di)
+          if ((di || dj) && p[(j + dj) * N + i + di] >= c) top = false;
+      if (top) tops.push_back({uv(i), uv(j), c});
+      highest = std::max(highest, c);
+    }
+  for (double range : {6.0, 13.5}) {
+    SCOPED_TRACE(range);
+    const pt::SkyMap m = pt::computeSkyMap(a, 128, &s, 4, range);
+    EXPECT_FALSE(m.lattice);
+    EXPECT_NEAR(m.main.u.x, 0.5, 1e-4);
+    EXPECT_NEAR(m.main.u.y, 0, 1e-4);
+    std::size_t expected = 0;
+    for (const Top& t : tops) {
+      const double db = 10 * std::log10(t.power / highest);
+      if (db < -range || db > -1e-3) continue;
+      ++expected;
+      bool listed = false;
+      for (const pt::Beam& b : m.grating)
+        if (std::hypot(b.u.x - t.u, b.u.y - t.v) < 0.02) {
+          listed = true;
+          EXPECT_NEAR(10 * std::log10(b.power / m.main.power), db, 0.02) << t.u << "," << t.v;
+        }
+      EXPECT_TRUE(listed) << "the beam at u " << t.u << ", v " << t.v << ", " << db << " dB";
+    }
+    EXPECT_EQ(m.grating.size(), expected);
+    // Each at the level of the double sum in its direction.
+    for (const pt::Beam& b : m.grating)
+      EXPECT_NEAR(10 * std::log10(b.power / m.main.power),
+                  10 * std::log10(referencePower(el, s, 0, b.u) / referencePower(el, s, 0, m.main.u)), 1e-3);
+    EXPECT_EQ(expected, range == 6 ? 1u : 8u);
+  }
+}
+
+}  // namespace
