@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <complex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "pattern/pattern.hpp"
@@ -250,6 +251,62 @@ TEST(PatternMends, OtherBeamsOfAnArrayOnNoLatticeAreThoseWithinTheRange) {
                   10 * std::log10(referencePower(el, s, 0, b.u) / referencePower(el, s, 0, m.main.u)), 1e-3);
     EXPECT_EQ(expected, range == 6 ? 1u : 8u);
   }
+  // The map lists them, within the range the user gives.
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("kaldo-other-beams-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  kaldo::testing::writeElements(dir / "lifted.kel", el);
+  auto map = [&](const std::string& args) {
+    const std::string cmd = std::string("'") + KALDO_VIEW_BINARY + "' map '" + (dir / "lifted.kel").string() + "' -o '" +
+                            (dir / "m.svg").string() + "' --steer 30,0 --size 128 " + args + " > '" +
+                            (dir / "out.txt").string() + "' 2>&1";
+    const int status = std::system(cmd.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  for (const auto& [args, heading, last] :
+       std::vector<std::tuple<std::string, std::string, std::string>>{
+           {"", "Other beams within 6 dB of the main beam (the array is on no lattice):\n", "  G1 "},
+           {"--beams-db 13.5", "Other beams within 13.5 dB of the main beam (the array is on no lattice):\n", "  G8 "}}) {
+    ASSERT_EQ(map(args), 0) << args;
+    const std::string out = kaldo::testing::readFile(dir / "out.txt");
+    EXPECT_NE(out.find(heading), std::string::npos) << out;
+    EXPECT_NE(out.find(last), std::string::npos) << out;
+    EXPECT_EQ(out.find(last == "  G1 " ? "  G2 " : "  G9 "), std::string::npos) << out;
+    EXPECT_EQ(out.find("rating"), std::string::npos) << out;
+  }
+  EXPECT_EQ(map("--beams-db -1"), 2);
+  EXPECT_NE(kaldo::testing::readFile(dir / "out.txt").find("--beams-db takes a level from 0 to 300 dB"), std::string::npos);
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+// Two cos^1 elements 1e5 radians apart need more directions than the budget
+// gives: the directivity is sampled more coarsely, and says so in the table
+// and in the JSON; two elements a radian apart need no such thinning.
+TEST(PatternMends, TheDirectivitySaysWhenItIsApproximate) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("kaldo-approximate-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  for (double apart : {1e5, 1.0}) {
+    SCOPED_TRACE(apart);
+    kaldo::testing::writeElements(dir / "two.kel", {element(0, 0, 0), element(apart, 0, 0)});
+    for (const std::string json : {"", " --json"}) {
+      const std::string cmd = std::string("'") + KALDO_VIEW_BINARY + "' pattern '" + (dir / "two.kel").string() +
+                              "' --element cos:1 --phi 90" + json + " > '" + (dir / "out.txt").string() + "' 2>&1";
+      ASSERT_EQ(std::system(cmd.c_str()), 0) << json;
+      const std::string out = kaldo::testing::readFile(dir / "out.txt");
+      const std::string said = json.empty() ? " directions on the sphere, sampled coarsely: approximate)\n"
+                                            : "\"directivity_approximate\": true";
+      EXPECT_EQ(out.find(said) != std::string::npos, apart > 10) << out;
+      if (!json.empty()) {
+        EXPECT_NE(out.find("\"directivity_approximate\": "), std::string::npos) << out;
+      }
+    }
+  }
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
