@@ -99,6 +99,7 @@ const Command COMMANDS[] = {
          value("--steer"),
          value("--element"),
          value("--range-db"),
+         value("--beams-db"),
          value("--size"),
          value("--threads"),
          value("--part"),
