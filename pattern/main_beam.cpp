@@ -65,6 +65,34 @@ double levelAt(const PreparedArray& array, const CutFigures& f, double angle, do
 
 namespace kaldo::pattern {
 
+namespace {
+
+// Whether the elements are isotropic and lie on one line through the centre
+// (within 1e-4 radian); axis is then its direction.  r is the largest
+// distance of an element from the centre.
+bool isotropicLine(const PreparedArray& a, double r, Vec3d& axis) {
+  if (!a.pattern.isotropic || a.vector || a.size() < 2 || !(r > 0)) return false;
+  std::size_t far = 0;
+  double best = -1;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const double d = double{a.x[i]} * a.x[i] + double{a.y[i]} * a.y[i] + double{a.z[i]} * a.z[i];
+    if (d > best) {
+      best = d;
+      far = i;
+    }
+  }
+  const double len = std::sqrt(best);
+  axis = {a.x[far] / len, a.y[far] / len, a.z[far] / len};
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const Vec3d p{a.x[i], a.y[i], a.z[i]};
+    const double along = dot(p, axis);
+    if (dot(p, p) - along * along > 1e-8) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 MainBeam findMainBeam(const PreparedArray& a, const std::vector<Vec3d>& hints, int threads) {
   MainBeam beam;
   if (a.size() == 0 || !(a.sumAbs > 0)) return beam;
@@ -85,13 +113,31 @@ MainBeam findMainBeam(const PreparedArray& a, const std::vector<Vec3d>& hints, i
       count = most;
       beam.approximate = true;
     }
-    const long m = std::max(64L, static_cast<long>(count));
-    spacing = std::sqrt(4 * PI / static_cast<double>(m));
     Directions d;
-    for (long i = 0; i < m; ++i) {
-      const double z = 1 - (2.0 * static_cast<double>(i) + 1) / static_cast<double>(m);
-      const double s = std::sqrt(std::max(0.0, 1 - z * z)), phi = static_cast<double>(i) * 2.399963229728653;
-      d.add({s * std::cos(phi), s * std::sin(phi), z});
+    Vec3d axis;
+    if (isotropicLine(a, r, axis)) {
+      // Isotropic elements on one line: |F|^2 depends on u . axis alone, and
+      // one meridian through the axis (the one nearest the zenith) holds
+      // every lobe, sampled pi / (2 R) apart.
+      beam.approximate = false;
+      Vec3d across = std::fabs(axis.z) < 0.999 ? Vec3d{-axis.z * axis.x, -axis.z * axis.y, 1 - axis.z * axis.z}
+                                               : Vec3d{1 - axis.x * axis.x, -axis.x * axis.y, -axis.x * axis.z};
+      const double len = std::sqrt(dot(across, across));
+      across = {across.x / len, across.y / len, across.z / len};
+      const long m = std::max(64L, static_cast<long>(std::ceil(PI / step)) + 1);
+      spacing = PI / static_cast<double>(m - 1);
+      for (long i = 0; i < m; ++i) {
+        const double ang = spacing * static_cast<double>(i), c = std::cos(ang), s = std::sin(ang);
+        d.add({c * axis.x + s * across.x, c * axis.y + s * across.y, c * axis.z + s * across.z});
+      }
+    } else {
+      const long m = std::max(64L, static_cast<long>(count));
+      spacing = std::sqrt(4 * PI / static_cast<double>(m));
+      for (long i = 0; i < m; ++i) {
+        const double z = 1 - (2.0 * static_cast<double>(i) + 1) / static_cast<double>(m);
+        const double s = std::sqrt(std::max(0.0, 1 - z * z)), phi = static_cast<double>(i) * 2.399963229728653;
+        d.add({s * std::cos(phi), s * std::sin(phi), z});
+      }
     }
     const auto p = arrayPower(a, d, threads);
     std::vector<std::size_t> idx(p.size());
