@@ -573,4 +573,69 @@ TEST(TerminalHelp, ARecordedSessionReplaysToTheSameConsole) {
   fs::remove_all(again);
 }
 
+// The title editor's lines hold its control keys (CTRL D deletes a
+// character): a recording keeps them as typed, and its replay draws the same
+// plots as the session at the terminal.
+TEST(TerminalHelp, ARecordedTitleEditReplaysToTheSamePlots) {
+  if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+  // A filled-ring array of three rings on the circular Taylor law, up to the
+  // plot of its method, and the plot's questions after the axis titles.
+  const std::vector<Step> rings = {{" kaldo:", "ad,ri,1"},
+                                   {"Enter Ampl (dB), Phase", "0 0"},
+                                   {"Enter Initial, Final Radius", "0 3"},
+                                   {"Enter Start Rotation Angle", "0"},
+                                   {"Enter number of rings", "3"},
+                                   {"Enter spacing between elements", "1"},
+                                   {"Enter phi symmetry", "2"},
+                                   {"Enter spacing: 1 uniform", "2"},
+                                   {"Enter Sidelobe Level (dB)", "25"},
+                                   {"Enter Number of First Unchanged Zero", "3"},
+                                   {"Adjust for non-uniform", "no"},
+                                   {"Generate plot of method?", "yes"}};
+  const std::vector<Step> axes = {{"Enter X axis: start", "0 3 0.5"}, {"Enter Y axis: start", "0 0.7 0.1"}};
+  const std::vector<Step> rest = {{"Add Title?", "no"},   {"Add Upper Title?", "no"}, {"Enter # of steps", "0 1"},
+                                  {"Enter Pen Number", "1"}, {"Label trace?", "no"},     {" move:", "ex"},
+                                  {"Enter Final New Z axis Rotation", "0"}};
+  const fs::path dir = freshDirectory("tty-record-title");
+  {
+    Terminal t(dir, "record", "--record session.txt");
+    ASSERT_TRUE(t.started());
+    ASSERT_EQ(play(t, kNewFile + rings + axes +
+                          std::vector<Step>{{"Enter Plot File Name", "first.plt"},
+                                            {"Enter X axis title", "Radius (in.)"},
+                                            {"Enter Y axis title", "Integral"}} +
+                          rest + rings +
+                          std::vector<Step>{{"Plot on Same Page?", "no"}, {"Use same plot layout?", "no"}} + axes +
+                          std::vector<Step>{{"Enter Plot File Name", "second.plt"}}),
+              "")
+        << t.screen();
+    ASSERT_TRUE(t.waitFor("   Radius (in.)")) << t.screen();
+    ASSERT_TRUE(t.waitForLastLine(" /")) << t.screen();
+    t.keys("P / / C-d C-d Enter");  // keep R and a, delete d and i
+    ASSERT_TRUE(t.waitFor("   Raus (in.)")) << t.screen();
+    ASSERT_TRUE(t.waitForLastLine(" /")) << t.screen();
+    t.type("E");
+    ASSERT_TRUE(t.waitFor("Enter Y axis title")) << t.screen();
+    ASSERT_TRUE(t.waitForLastLine(" /")) << t.screen();
+    t.type("E");
+    ASSERT_EQ(play(t, rest + kEnd), "") << t.screen();
+    ASSERT_TRUE(t.waitFor("EXIT=0")) << t.screen();
+  }
+  const std::string recording = readFile(dir / "session.txt");
+  EXPECT_NE(recording.find("\nsecond.plt\nP//\x04\x04\nE\nE\n"), std::string::npos) << recording;
+  const std::string second = readFile(dir / "second.plt");
+  EXPECT_NE(second.find("Raus (in.)"), std::string::npos) << second;
+  EXPECT_EQ(second.find("Radius (in.)"), std::string::npos) << second;
+
+  const fs::path again = freshDirectory("tty-replay-title");
+  fs::copy_file(dir / "session.txt", again / "session.txt");
+  const kaldo::testing::ProgramRun r = kaldo::testing::runProgram(KALDO_BINARY, again, {}, again / "session.txt");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(readFile(again / "first.plt"), readFile(dir / "first.plt"));
+  EXPECT_EQ(readFile(again / "second.plt"), second);
+  EXPECT_EQ(readFile(again / "e.kel"), readFile(dir / "e.kel"));
+  fs::remove_all(dir);
+  fs::remove_all(again);
+}
+
 }  // namespace
