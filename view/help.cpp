@@ -184,6 +184,7 @@ const char* const REPORT_HELP =
     "                  [--phase-bits B [--dither] [--seed S]] [--atten-bits B --atten-lsb DB]\n"
     "                  [--trials N] [--amp-sigma DB] [--phase-sigma DEG] [--position-sigma LEN]\n"
     "                  [--fail P | --fail-count K] [--percentile P]\n"
+    "                  [--scan FROM:TO:STEP|LIST [--scan-phi LIST]]\n"
     "  One HTML file that any browser opens offline, every script inside it: the\n"
     "  elements in 3-D (turn, zoom, pan; coloured by amplitude or phase; pointing\n"
     "  arrows and x axes; hover for an element's values as the listing shows them,\n"
@@ -205,7 +206,9 @@ const char* const REPORT_HELP =
     "  With any option of tolerance the report holds that study too: its figures,\n"
     "  each cut's nominal level, mean and percentile envelope over the trials, and\n"
     "  the distributions of the trials' peak sidelobe, directivity loss and\n"
-    "  pointing error.\n";
+    "  pointing error.  --scan THETAS (the scan angles, as scan's --theta) in the\n"
+    "  planes of --scan-phi (default 0,90) adds the scan study: scan's table at\n"
+    "  --step, and the scan loss, beamwidth and peak sidelobe against the angle.\n";
 
 const char* const SCAN_HELP =
     "kaldo-view scan FILE [--theta FROM:TO:STEP|LIST] [--phi LIST] [--step DEG]\n"

@@ -143,6 +143,8 @@ const Command COMMANDS[] = {
          value("--range-db"),
          value("--size"),
          value("--threads"),
+         value("--scan"),
+         value("--scan-phi"),
      },
      {&HARDWARE_OPTIONS, &POLARISED_OPTIONS, &TOLERANCE_OPTIONS}},
 };
