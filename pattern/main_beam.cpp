@@ -119,12 +119,13 @@ MainBeam findMainBeam(const PreparedArray& a, const std::vector<Vec3d>& hints, i
       // Isotropic elements on one line: |F|^2 depends on u . axis alone, and
       // one meridian through the axis (the one nearest the zenith) holds
       // every lobe, sampled pi / (2 R) apart.
-      beam.approximate = false;
+      const double samples = std::ceil(PI / step) + 1;
+      beam.approximate = samples > most;
       Vec3d across = std::fabs(axis.z) < 0.999 ? Vec3d{-axis.z * axis.x, -axis.z * axis.y, 1 - axis.z * axis.z}
                                                : Vec3d{1 - axis.x * axis.x, -axis.x * axis.y, -axis.x * axis.z};
       const double len = std::sqrt(dot(across, across));
       across = {across.x / len, across.y / len, across.z / len};
-      const long m = std::max(64L, static_cast<long>(std::ceil(PI / step)) + 1);
+      const long m = std::max(64L, static_cast<long>(std::min(samples, most)));
       spacing = PI / static_cast<double>(m - 1);
       for (long i = 0; i < m; ++i) {
         const double ang = spacing * static_cast<double>(i), c = std::cos(ang), s = std::sin(ang);
