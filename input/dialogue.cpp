@@ -419,7 +419,7 @@ void Dialogue::keepRecorded() {
 void Dialogue::explainPrompt() {
   const char* help = promptHelp(last_.prompt);
   if (!help) {
-    line(" There is no explanation of this question; the README's tables describe every directive");
+    line(" There is no explanation of this question; the tables of docs/dialogue.md describe every directive");
     return;
   }
   // Wrapped to the width of a terminal, each line indented by one blank.

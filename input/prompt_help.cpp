@@ -142,7 +142,8 @@ constexpr PromptHelp TABLE[] = {
     {"Enter Initial Radius", "The radius of the first ring of the cone in the length unit. Example: 5."},
     {"Enter Cone Angle w.r.t. x-y plane",
      "The angle in degrees between the cone's surface and the X-Y plane: 0 a flat disc of rings, 90 a cylinder. "
-     "Example: 60."},
+     "It is measured from the x-y plane, where pr,co measures from the axis: the same cone is 90 minus this "
+     "there. Example: 60."},
     {"Enter Number of Rings", "How many rings the cone has, 1 or more. Example: 6."},
     {"Enter Limits of Phi for Array Start,Stop",
      "The azimuths in degrees between which elements are placed: 0 360 for whole rings, 0 90 for a quarter. "
@@ -254,10 +255,12 @@ constexpr PromptHelp TABLE[] = {
     {"Array must orientated in X-Y plane before it is Rotated, ready?",
      "yes to go on with the rotation about an axis, no to leave it. Example: y."},
     {"Enter Lower End Point (X,Y,Z) of Axis of Rotation",
-     "The first point of the axis of rotation, three numbers in inches. Example: 0 0 0."},
+     "The first point of the axis of rotation, three numbers in inches. They are inches whatever the file's length "
+     "unit (2.54 cm, 0.0254 m or 1/12 ft to the inch). Example: 0 0 0."},
     {"Enter Upper End Point (X,Y,Z) of Axis of Rotation",
      "The second point of the axis of rotation, three numbers in inches; the rotation turns by the right-hand rule "
-     "about the direction from the first point. Example: 0 0 1."},
+     "about the direction from the first point. They are inches whatever the file's length unit (2.54 cm, 0.0254 m "
+     "or 1/12 ft to the inch). Example: 0 0 1."},
     {"Enter Rotation Angle about Axis", "The angle in degrees by which the batch turns about the axis. Example: 30."},
     {"Rotate element pointing?",
      "yes to turn each element's pointing direction with the batch, no to keep it. Example: y."},
@@ -272,7 +275,8 @@ constexpr PromptHelp TABLE[] = {
      "The radius of the cone (or cylinder) where the batch's centre lands, in the length unit. Example: 10."},
     {"Enter Cone Angle (0 for cylinder)",
      "The angle in degrees between the cone's surface lines and its axis, 0 for a cylinder; a positive angle makes "
-     "the radius shrink towards +Z. Example: 0."},
+     "the radius shrink towards +Z. It is measured from the axis, where ad,co measures from the x-y plane: the "
+     "same cone is 90 minus this there. Example: 0."},
     {"Enter Rotation from X-axis of Center of array on Cone",
      "The azimuth in degrees, from +X, at which the batch's centre lands on the cone. Example: 0."},
     {"Enter Orientation of Cone Axis: Theta, Phi",
@@ -334,13 +338,16 @@ constexpr PromptHelp TABLE[] = {
      "Example: 1."},
     {"Enter file with table of X and Y",
      "The table file of the boundary: one row of numbers per line, X and Y in inches in the columns named next. "
-     "Example: cut.tab."},
+     "The table is in inches whatever the file's length unit; the shift and element size asked next are in the "
+     "length unit. Example: cut.tab."},
     {"Enter columns with X, Y data", "The columns of the table holding X and Y, 1 to 20. Example: 1 2."},
     {"Enter X-axis shift, Y boundary increase",
-     "A shift of the table's X values and a raise of its Y values, in the length unit. Example: 0 0."},
+     "A shift of the table's X values and a raise of its Y values, in the length unit. The table itself is in "
+     "inches. Example: 0 0."},
     {"Enter size of array element X,Y",
      "The size of an element along X and Y in the length unit: an element is removed once it reaches over the "
-     "curve; 0 0 tests its centre alone. Example: 0 0."},
+     "curve; 0 0 tests its centre alone. The table of the curve is in inches, the size in the length unit. "
+     "Example: 0 0."},
     {"Remove elements: +1 above, -1 below spline curve",
      "Which side of the curve goes: +1 the elements above it, -1 those below. Example: 1."},
 
@@ -360,15 +367,20 @@ constexpr PromptHelp TABLE[] = {
      "The point about which the batch twists, X and Y in the length unit. Example: 0 0."},
 
     // The BSC command deck.
-    {"Enter output listing file", "The name of the BSC command deck to write. Example: array.bsc."},
+    {"Enter output listing file",
+     "The name of the BSC command deck to write. Its positions are in inches whatever the file's length unit, and "
+     "it holds no element's amplitude or phase. Example: array.bsc."},
     {"Enter interpolated receiver/source file",
-     "The pattern file that every element's entry in the deck names. Example: horn.paf."},
+     "The pattern file that every element's entry in the deck names. The deck carries no amplitude or phase of "
+     "its own: every element's excitation is the one this file gives. Example: horn.paf."},
     {"Enter 3 rotation angles of array",
      "Three angles in degrees by which the whole array turns before it is written, about the axes asked next. "
      "Example: 0 0 0."},
     {"Enter rotation axes:",
      "The axis of each of the three rotations: 1 X, 2 Y, 3 Z. Example: 3 2 3."},
-    {"Enter translation after rotation", "The shift of the array after the rotation, in the length unit. Example: 0 0 0."},
+    {"Enter translation after rotation",
+     "The shift of the array after the rotation, in the length unit. The deck's positions are written in inches. "
+     "Example: 0 0 0."},
     {"Enter BSC version: 3 or 4",
      "The version of BSC the deck is written for: 3 names the pattern file with a type code, 4 in quotes. "
      "Example: 4."},

@@ -28,7 +28,8 @@ const char* const kUsage =
     "\n"
     "Exit status: 0 after a normal end, 2 after a fatal stop or a wrong command\n"
     "line, 128 + the signal after SIGINT, SIGTERM or SIGHUP.  The manual is\n"
-    "kaldo(1) and the README.\n";
+    "kaldo(1), the README and the pages of docs/ beside it (installed in the\n"
+    "documentation directory, /usr/share/doc/kaldo for the Debian package).\n";
 
 }  // namespace
 

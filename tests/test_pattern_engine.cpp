@@ -157,7 +157,7 @@ TEST(PatternEngine, SameNumbersOnAnyThreadCount) {
 }
 
 // The vector sine, cosine and power against the library functions in double
-// precision: the accuracy the README states.
+// precision: the accuracy the manual states.
 TEST(PatternEngine, VectorMathHoldsItsStatedAccuracy) {
   struct Range {
     double limit, bound;

@@ -1,6 +1,7 @@
-// The examples of the README, run as the README gives them (the first session's
-// transcript, its command file, the conformal design with its listing and
-// deck), and the README's claims about the dialogue, each checked on a run.
+// The examples of the README and of the manual in docs/, run as they are given
+// there (the first session's transcript, its command file, the pattern at the
+// prompt, the conformal design with its listing and deck), and the manual's
+// claims about the dialogue, each checked on a run.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -21,6 +22,12 @@ using namespace kaldo::testing;
 
 namespace {
 
+// A file of the manual: the README or one of docs/.
+std::string manual(const std::string& name) {
+  const fs::path source(KALDO_SOURCE_DIR);
+  return readFile(name == "README.md" ? source / name : source / "docs" / name);
+}
+
 // The fenced blocks that follow "<!-- example KIND [NAME] -->" lines.
 std::multimap<std::string, std::pair<std::string, std::string>> examples(const std::string& readme) {
   std::multimap<std::string, std::pair<std::string, std::string>> out;
@@ -39,7 +46,7 @@ std::multimap<std::string, std::pair<std::string, std::string>> examples(const s
   return out;
 }
 
-// Lines without their trailing blanks, which the README does not keep.
+// Lines without their trailing blanks, which the manual does not keep.
 std::string trimmedLines(const std::string& text) {
   std::istringstream in(text);
   std::string line, out;
@@ -51,7 +58,7 @@ std::string trimmedLines(const std::string& text) {
 }
 
 TEST(Readme, ConformalExampleRunsAsShown) {
-  auto ex = examples(readFile(fs::path(KALDO_SOURCE_DIR) / "README.md"));
+  auto ex = examples(manual("replays.md"));
   ASSERT_EQ(ex.count("keyboard"), 1u);
   ASSERT_EQ(ex.count("listing"), 1u);
   fs::path dir = freshDirectory("readme");
@@ -107,7 +114,7 @@ class TranscriptTyping : public std::streambuf {
   }
 
  private:
-  // Complete lines lose their trailing blanks, which the README does not keep;
+  // Complete lines lose their trailing blanks, which the manual does not keep;
   // the last, unfinished line (a prompt) keeps them.
   static std::string trimmedComplete(const std::string& text) {
     std::string out;
@@ -130,7 +137,7 @@ const std::string& exampleOf(const std::multimap<std::string, std::pair<std::str
   for (auto [it, end] = ex.equal_range(kind); it != end; ++it)
     if (it->second.first == name) return it->second.second;
   static const std::string none;
-  ADD_FAILURE() << "the README has no example " << kind << " " << name;
+  ADD_FAILURE() << "the manual has no example " << kind << " " << name;
   return none;
 }
 
@@ -146,16 +153,17 @@ void expectTranscript(const std::string& transcript, const fs::path& dir) {
 }
 
 // The first session: typed after its prompts, kaldo writes exactly the
-// transcript; its command file replays it.
+// transcript; its command file (in the page on replays) replays it.
 TEST(Readme, FirstSessionRunsAsShown) {
-  auto ex = examples(readFile(fs::path(KALDO_SOURCE_DIR) / "README.md"));
+  auto ex = examples(manual("README.md"));
   const std::string& transcript = exampleOf(ex, "session");
+  const auto replays = examples(manual("replays.md"));
   fs::path dir = freshDirectory("readme-first");
   expectTranscript(transcript, dir);
 
   // The same session from the command file, the directives typed.
   fs::path replay = freshDirectory("readme-replay");
-  writeFile(replay / "demo.txt", exampleOf(ex, "file", "demo.txt"));
+  writeFile(replay / "demo.txt", exampleOf(replays, "file", "demo.txt"));
   std::istringstream keys("1\ndemo.txt\nad,el,2\nli,fi\nex\n");
   std::ostringstream con2, err2;
   ASSERT_EQ(kaldo::runKaldo(keys, con2, err2, replay), 0) << err2.str();
@@ -170,7 +178,7 @@ TEST(Readme, FirstSessionRunsAsShown) {
 // The pattern at the prompt: typed after its prompts, kaldo writes exactly the
 // transcript, the pattern summary included.
 TEST(Readme, PatternSessionRunsAsShown) {
-  auto ex = examples(readFile(fs::path(KALDO_SOURCE_DIR) / "README.md"));
+  auto ex = examples(manual("dialogue.md"));
   fs::path dir = freshDirectory("readme-pattern");
   expectTranscript(exampleOf(ex, "pattern-session"), dir);
   fs::remove_all(dir);
@@ -269,10 +277,10 @@ TEST(Readme, RemovalToTheEndLeavesTheRecordsPastTheCount) {
   EXPECT_EQ(middle.bytes, 4u * 68u);
 }
 
-// The options of each kaldo-view command in the README's table are those of
-// its usage in kaldo-view --help.
+// The options of each kaldo-view command in the manual's table of commands are
+// those of its usage in kaldo-view --help.
 TEST(Readme, ViewTableListsEveryOption) {
-  const std::string readme = readFile(fs::path(KALDO_SOURCE_DIR) / "README.md");
+  const std::string readme = manual("kaldo-view.md");
   const std::string help = kaldo::testing::commandOutput(kaldo::testing::quote(KALDO_VIEW_BINARY) + " --help");
   ASSERT_FALSE(help.empty());
   auto options = [](const std::string& text) {
@@ -298,11 +306,11 @@ TEST(Readme, ViewTableListsEveryOption) {
            help[help.find_first_not_of(' ', end + 1)] == '[')
       end = help.find('\n', end + 1);
     const std::string usage = help.substr(u + 1, end - u - 1);
-    // The README row: its first cell.
+    // The manual's row: its first cell.
     const size_t r = readme.find(std::string("\n| `") + command + " FILE");
     ASSERT_NE(r, std::string::npos) << command;
     const std::string cell = readme.substr(r + 4, readme.find('`', r + 4) - r - 4);
-    EXPECT_EQ(options(cell), options(usage)) << command << "\nREADME: " << cell << "\nhelp: " << usage;
+    EXPECT_EQ(options(cell), options(usage)) << command << "\nmanual: " << cell << "\nhelp: " << usage;
     ++rows;
   }
   EXPECT_EQ(rows, 4);

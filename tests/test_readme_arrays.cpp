@@ -1,8 +1,9 @@
-// The README's examples of the array as built (hardware steps, tolerances,
-// scans, element patterns and polarisation): the arrays made by kaldo from the
-// README's own command files, then every kaldo-view command of the blocks
-// marked "view-run", each printing what the README shows (up to the " ..."
-// that stands for the rest).
+// The examples of kaldo-view's page of the manual (docs/kaldo-view.md: the
+// array as built, tolerances, scans, element patterns and polarisation): the
+// arrays made by kaldo from the page's own command files and from the
+// conformal design of the page on replays, then every kaldo-view command of
+// the blocks marked "view-run", each printing what the page shows (up to the
+// " ..." that stands for the rest).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -36,7 +37,7 @@ std::vector<std::pair<std::string, std::string>> blocks(const std::string& readm
   return out;
 }
 
-// The keyboard lines of a "printf '...' | ./build/kaldo" the README gives for
+// The keyboard lines of a "printf '...' | ./build/kaldo" the page gives for
 // a command file.
 std::string printedKeyboard(const std::string& readme, const std::string& commandFile) {
   const std::string start = "printf '1\\n" + commandFile + "\\n";
@@ -56,12 +57,15 @@ std::string printedKeyboard(const std::string& readme, const std::string& comman
 }
 
 TEST(ReadmeArrays, EveryCommandPrintsWhatTheReadmeShows) {
-  const std::string readme = readFile(fs::path(KALDO_SOURCE_DIR) / "README.md");
+  const fs::path docs = fs::path(KALDO_SOURCE_DIR) / "docs";
+  const std::string readme = readFile(docs / "kaldo-view.md");
+  const std::string replays = readFile(docs / "replays.md");
   const fs::path dir = freshDirectory("readme_arrays");
-  for (const auto& [name, body] : blocks(readme, "file")) writeFile(dir / name, body);
+  for (const std::string* page : {&readme, &replays})
+    for (const auto& [name, body] : blocks(*page, "file")) writeFile(dir / name, body);
   // The conformal design's cylinder, and the arrays of the command files.
   {
-    const auto keyboard = blocks(readme, "keyboard");
+    const auto keyboard = blocks(replays, "keyboard");
     ASSERT_EQ(keyboard.size(), 1u);
     std::istringstream kb(keyboard[0].second);
     std::ostringstream con, err;

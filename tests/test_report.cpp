@@ -106,7 +106,7 @@ std::string summaryRow(const std::string& page, const std::string& key) {
   return page.substr(cell, page.find("</td>", cell) - cell);
 }
 
-// |F|^2 towards the unit vector u in double precision, as the README defines
+// |F|^2 towards the unit vector u in double precision, as the manual defines
 // it: the sum of A g(u) exp(+j r . u), the steering phase -(r . u0) added to
 // each excitation, g = (p . u)^q in front of the element and 0 behind it.
 double power(const std::vector<Record>& el, const double u[3], const double u0[3], double q) {
@@ -161,15 +161,15 @@ TEST_F(Report, TheLargestArrayFitsInAMail) {
 
 TEST_F(Report, ReadmeExamplesRunAsShown) {
   // The worked example typed at kaldo, then each report command of the
-  // README's section on the report: each prints the line the README shows.
+  // manual's section on the report: each prints the line the manual shows.
   const fs::path source = KALDO_SOURCE_DIR;
   const ProgramRun kaldo =
       kaldo::testing::runProgram(KALDO_BINARY, dir, {}, source / "tests" / "browser" / "taylor-keyboard.txt");
   ASSERT_EQ(kaldo.status, 0) << kaldo.err;
-  const std::string readme = kaldo::testing::readFile(source / "README.md");
-  const std::size_t section = readme.find("### The report: one file for any browser");
+  const std::string readme = kaldo::testing::readFile(source / "docs" / "kaldo-view.md");
+  const std::size_t section = readme.find("\n## The report: one file for any browser\n");
   ASSERT_NE(section, std::string::npos);
-  const std::size_t end = readme.find("\n## ", section);
+  const std::size_t end = readme.find("\n## ", section + 1);
   int commands = 0;
   for (std::size_t command = readme.find("$ build/kaldo-view ", section); command < end;
        command = readme.find("$ build/kaldo-view ", command + 1)) {

@@ -28,6 +28,20 @@ const std::vector<Step> kRing = {{" kaldo:", "ad,ci,4"},
                                  {"Enter Radius", "1"},
                                  {"Enter Start Rotation Angle", "0"}};
 
+// A uniform grid of 8 by 8 elements an inch apart, merged.
+const std::vector<Step> kGrid64 = {{" kaldo:", "ad,re,64"},
+                                   {"Enter Ampl (dB), Phase", "0 0"},
+                                   {"Enter Number of Elements along X-axis", "8"},
+                                   {"Enter initial spacings in X,Y axes", "1 1"},
+                                   {"Enter Axis Spacing", "1"},
+                                   {"External coefficent input file", "1"},
+                                   {"Enter Quadratic Phase Factor", "0"},
+                                   {"Enter Axis Spacing", "1"},
+                                   {"External coefficent input file", "1"},
+                                   {"Enter Quadratic Phase Factor", "0"},
+                                   {" move:", "ex"},
+                                   {"Enter Final New Z axis Rotation", "0"}};
+
 // Plays the steps in a terminal in dir until the run ends with status 0;
 // what the screen showed, with a failure when a step or the end did not come.
 std::string screenOf(const fs::path& dir, const std::vector<Step>& steps) {
@@ -212,6 +226,16 @@ TEST(TerminalHelp, CtrlCAbandonsADirectiveAndCtrlDAtMoveWarns) {
        " 4 elements not merged: type ex to merge them, or CTRL D again to leave without them\n move:",
        {{" move:", "ex"}, {"Enter Final New Z axis Rotation", "0"}, {" kaldo:", "ex"}, {"Another file?", "n"}},
        "header 5 1\n"},
+      // The pattern engine leaves threads of its own behind; the keyboard's
+      // wait must still give way.
+      {"a generator's question after a pa",
+       kNewFile + kGrid64 + std::vector<Step>{{" kaldo:", "pa"},
+                                              {"Element pattern: 1 isotropic, 2 cos**Q", "1"},
+                                              {"Steer the beam?", "n"},
+                                              {"Write the cuts to an SVG file?", "n"},
+                                              {" kaldo:", "ad,ci,4"},
+                                              {"Enter Ampl (dB)", "0 0"}},
+       "Enter Radius", "C-c", " Abandoned: nothing changed\n kaldo:", kEnd, "header 64 1"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -389,6 +413,162 @@ TEST(TerminalHelp, ARecordedSessionReplaysToTheSameFiles) {
   EXPECT_EQ(readFile(again / "r.kel"), readFile(dir / "r.kel"));
   EXPECT_EQ(readFile(again / "kaldo.out"), readFile(dir / "kaldo.out"));
   EXPECT_EQ(decodeRecords(again / "r.kel").substr(0, 11), "header 7 10");
+  fs::remove_all(dir);
+  fs::remove_all(again);
+}
+
+// kaldo -h at a terminal, the plain reason for an array directive whose count
+// is not a number, the element numbers a 256-element file holds, and the
+// listing's note given once, by the first move command that lists.
+TEST(TerminalHelp, TheUsageTheRangeAndTheListingAtATerminal) {
+  if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+  for (const char* option : {"-h", "--help"}) {
+    SCOPED_TRACE(option);
+    const fs::path dir = freshDirectory("tty-usage");
+    Terminal t(dir, "usage", option);
+    ASSERT_TRUE(t.started());
+    ASSERT_TRUE(t.waitFor("EXIT=0")) << t.screen();
+    const std::string s = t.screen();
+    EXPECT_EQ(s.rfind("Usage: kaldo [--record FILE]\n", 0), 0u) << s;
+    EXPECT_NE(s.find("  -h, --help     print this summary and exit\n"), std::string::npos) << s;
+    EXPECT_EQ(s.find("Enter input 0 keyboard"), std::string::npos) << s;
+    fs::remove_all(dir);
+  }
+
+  const fs::path dir = freshDirectory("tty-range256");
+  makeElementFile(dir, "big.kel", 256);
+  const std::string before = readFile(dir / "big.kel");
+  const std::string s = screenOf(dir, {{"Enter input 0 keyboard, 1 file", "0"},
+                                       {"Enter File Name", "big.kel"},
+                                       {"Enter units", "1"},
+                                       {"New File?", "n"},
+                                       {" kaldo:", "ad,re,abc"},
+                                       {" kaldo:", "ed,am,300"},
+                                       {" kaldo:", "li,0"},
+                                       {" kaldo:", "ad,ci,4"},
+                                       {"Enter Ampl (dB), Phase", "-3 0"},
+                                       {"Enter Radius", "1"},
+                                       {"Enter Start Rotation Angle", "0"},
+                                       {" move:", "qa"},
+                                       {"Enter 1 uniform (dB), 2 Distr. from file", "1"},
+                                       {"Enter number of levels", "2"},
+                                       {"Enter minimum, maximum", "-10 0"},
+                                       {" move:", "ex"},
+                                       {"Enter Final New Z axis Rotation", "0"},
+                                       {" kaldo:", "li,fi,pr"},
+                                       {" kaldo:", "ex"},
+                                       {"Another file?", "n"}});
+  EXPECT_NE(
+      s.find(" kaldo: ad,re,abc\n An array directive needs its number of elements, as in ad,re,64: nothing done\n"),
+      std::string::npos)
+      << s;
+  EXPECT_NE(s.find(" kaldo: ed,am,300\n ??\n The elements are numbered 1 to 256\n kaldo:"), std::string::npos) << s;
+  EXPECT_NE(s.find(" kaldo: li,0\n ??\n The elements are numbered 1 to 256\n kaldo:"), std::string::npos) << s;
+  EXPECT_NE(s.find(" Enter minimum, maximum -10 0\n This goes into the listing file kaldo.out, in the current directory\n"),
+            std::string::npos)
+      << s;
+  EXPECT_EQ(kaldo::testing::countOf(s, " This goes into the listing file kaldo.out"), 1) << s;
+  // The four quantised to 0 dB went on the listing, and the ring was merged.
+  EXPECT_NE(readFile(dir / "kaldo.out").find(" Quantized Amplitudes:  2 Levels\n Level dB   Number\n  -10.00        0\n"
+                                             "    0.00        4\n"),
+            std::string::npos)
+      << readFile(dir / "kaldo.out");
+  const std::string records = decodeRecords(dir / "big.kel");
+  EXPECT_EQ(records.substr(0, 12), "header 260 1") << records;
+  fs::remove_all(dir);
+}
+
+// The screen of a terminal session as a replay's console shows it: each line
+// typed, which the terminal echoed after its prompt with a line end, taken
+// out again.  Ends where the last answer was typed; empty, with a failure,
+// when a prompt is not there or its line does not end in the answer.
+std::string withoutEcho(const std::string& screen, const std::vector<Step>& steps) {
+  std::string console;
+  size_t at = 0;
+  for (const Step& step : steps) {
+    const std::string prompt = step.prompt, typed = step.typed;
+    const size_t p = screen.find(prompt, at);
+    const size_t end = p == std::string::npos ? p : screen.find('\n', p);
+    if (end == std::string::npos || end - p < prompt.size() + typed.size() ||
+        screen.compare(end - typed.size(), typed.size(), typed) != 0) {
+      ADD_FAILURE() << "no line \"" << prompt << " ... " << typed << "\" after " << at << " in\n" << screen;
+      return {};
+    }
+    console += screen.substr(at, end - typed.size() - at);
+    at = end + 1;
+  }
+  return console;
+}
+
+// A session typed at the terminal with --record, through a generator with a
+// Taylor taper, a pattern at " move: " and at " kaldo: ", a move command, a
+// listing and the directive list, replays from its recording to the same
+// console, apart from the echo of what was typed, and to the same files.
+TEST(TerminalHelp, ARecordedSessionReplaysToTheSameConsole) {
+  if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+  const std::vector<Step> session = {{"Enter input 0 keyboard, 1 file", "0"},
+                                     {"Enter File Name", "s.kel"},
+                                     {"Enter units", "3"},
+                                     {"New File?", "y"},
+                                     {"Enter Frequency (GHz)", "10"},
+                                     {" kaldo:", "ad,re,16"},
+                                     {"Enter Ampl (dB), Phase", "0 0"},
+                                     {"Enter Number of Elements along X-axis", "4"},
+                                     {"Enter initial spacings in X,Y axes", "1.5 1.5"},
+                                     {"Enter Axis Spacing", "1"},
+                                     {"External coefficent input file", "3"},
+                                     {"Enter Sidelobe Level (dB)", "25"},
+                                     {"Enter # of First Unchanged Zero", "3"},
+                                     {"Enter Quadratic Phase Factor", "0"},
+                                     {"Enter Axis Spacing", "1"},
+                                     {"External coefficent input file", "1"},
+                                     {"Enter Quadratic Phase Factor", "0"},
+                                     {" move:", "pa"},
+                                     {"Element pattern: 1 isotropic, 2 cos**Q", "2"},
+                                     {"Enter exponent Q of cos**Q", "1.5"},
+                                     {"Steer the beam?", "n"},
+                                     {"Write the cuts to an SVG file?", "n"},
+                                     {" move:", "ro,pl"},
+                                     {"Enter angle of rotation about Z-axis", "30"},
+                                     {"Rotate z-axis of antenna elements as well?", "y"},
+                                     {" move:", "ex"},
+                                     {"Enter Final New Z axis Rotation", "0"},
+                                     {" kaldo:", "li,3"},
+                                     {" kaldo:", "??"},
+                                     {" kaldo:", "pa"},
+                                     {"Element pattern: 1 isotropic, 2 cos**Q", "1"},
+                                     {"Steer the beam?", "y"},
+                                     {"Enter steering direction: Theta, Phi", "20 45"},
+                                     {"Write the cuts to an SVG file?", "y"},
+                                     {"Enter SVG file name", "cuts.svg"},
+                                     {" kaldo:", "ex"},
+                                     {"Another file?", "n"}};
+  const fs::path dir = freshDirectory("tty-record-console");
+  std::string screen;
+  {
+    Terminal t(dir, "record", "--record session.txt");
+    ASSERT_TRUE(t.started());
+    ASSERT_EQ(play(t, session), "") << t.screen();
+    ASSERT_TRUE(t.waitFor("EXIT=0")) << t.screen();
+    screen = t.screen();
+  }
+  std::string typed;
+  for (const Step& step : session) typed += std::string(step.typed) + "\n";
+  EXPECT_EQ(readFile(dir / "session.txt"), typed);
+
+  const fs::path again = freshDirectory("tty-replay-console");
+  fs::copy_file(dir / "session.txt", again / "session.txt");
+  const kaldo::testing::ProgramRun r = kaldo::testing::runProgram(KALDO_BINARY, again, {}, again / "session.txt");
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string console = withoutEcho(screen, session);
+  EXPECT_NE(console.find(" Pattern of s.kel:    16 elements, isotropic elements\n Steered to theta   20.00, phi   45.00\n"),
+            std::string::npos)
+      << console;
+  EXPECT_EQ(r.out, console);
+  EXPECT_EQ(readFile(again / "s.kel"), readFile(dir / "s.kel"));
+  EXPECT_EQ(readFile(again / "cuts.svg"), readFile(dir / "cuts.svg"));
+  EXPECT_NE(readFile(again / "cuts.svg").find("<svg"), std::string::npos);
+  EXPECT_EQ(decodeRecords(again / "s.kel").substr(0, 12), "header 16 10");
   fs::remove_all(dir);
   fs::remove_all(again);
 }

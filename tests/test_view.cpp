@@ -1353,8 +1353,8 @@ TEST_F(View, PlotKeepsPensLabelsAndPage) {
 }
 
 TEST_F(View, ReadmeListsEveryOption) {
-  // The README's table of options has a row for every option each command's help names.
-  const std::string readme = kaldo::testing::readFile(fs::path(KALDO_SOURCE_DIR) / "README.md");
+  // The manual's table of options has a row for every option each command's help names.
+  const std::string readme = kaldo::testing::readFile(fs::path(KALDO_SOURCE_DIR) / "docs" / "kaldo-view.md");
   const std::size_t start = readme.find("| Command | Option | Meaning (default) |");
   ASSERT_NE(start, std::string::npos);
   const std::string table = readme.substr(start, readme.find("\n\n", start) - start);
@@ -1392,10 +1392,10 @@ TEST_F(View, ReadmeListsEveryOption) {
 }
 
 TEST_F(View, ReadmeConformalExampleRunsAsShown) {
-  // The commands of the README's worked example, run on its table, print what
-  // the README shows (up to the "..." that stands for the rest of a table).
-  const std::string readme = kaldo::testing::readFile(fs::path(KALDO_SOURCE_DIR) / "README.md");
-  const std::size_t section = readme.find("### A conformal array brought in from a table");
+  // The commands of the manual's conformal example, run on its table, print
+  // what the manual shows (up to the "..." that stands for the rest of a table).
+  const std::string readme = kaldo::testing::readFile(fs::path(KALDO_SOURCE_DIR) / "docs" / "kaldo-view.md");
+  const std::size_t section = readme.find("\n## A conformal array brought in from a table\n");
   ASSERT_NE(section, std::string::npos);
   const std::size_t open = readme.find("```\n", section) + 4;
   const std::string block = readme.substr(open, readme.find("```\n", open) - open);

@@ -1,5 +1,5 @@
 // What the browser tests of kaldo-view's report share: the programs, the
-// arrays of the README made with them, and chromium, started headless through
+// arrays of the manual made with them, and chromium, started headless through
 // playwright-core from the chromium installed on the machine (never a browser
 // playwright downloads).
 //
@@ -95,9 +95,10 @@ export function writeReport(a, dir, args) {
   return r.stdout;
 }
 
-// The fenced blocks of the README that follow "<!-- example KIND NAME -->".
-export function readmeExamples(source) {
-  const text = fs.readFileSync(path.join(source, 'README.md'), 'utf8');
+// The fenced blocks of a page of the manual (docs/PAGE) that follow
+// "<!-- example KIND NAME -->".
+export function manualExamples(source, page) {
+  const text = fs.readFileSync(path.join(source, 'docs', page), 'utf8');
   const out = [];
   const re = /<!-- example (\w+)(?: ([^ ]+))? -->\n```\n([\s\S]*?)```\n/g;
   for (let m = re.exec(text); m; m = re.exec(text)) out.push({ kind: m[1], name: m[2] || '', body: m[3] });
@@ -115,17 +116,17 @@ export function listingLines(console) {
   return lines;
 }
 
-// The README's conformal design: kaldo run on its command file, its boundary
-// table and its keyboard lines, in dir.  Returns kaldo's console, which holds
-// the listing of cyl.kel (in cm).
+// The manual's conformal design (docs/replays.md): kaldo run on its command
+// file, its boundary table and its keyboard lines, in dir.  Returns kaldo's
+// console, which holds the listing of cyl.kel (in cm).
 export function readmeCylinder(a, dir) {
-  const ex = readmeExamples(a.source);
+  const ex = manualExamples(a.source, 'replays.md');
   for (const e of ex) if (e.kind === 'file') fs.writeFileSync(path.join(dir, e.name), e.body);
   const keyboard = ex.find(function (e) { return e.kind === 'keyboard'; });
   return run(a.kaldo, [], dir, keyboard.body);
 }
 
-// The README's worked example, taylor.kel: 20 x 20 elements 0.6 in. apart at
+// The manual's worked example, taylor.kel: 20 x 20 elements 0.6 in. apart at
 // 10 GHz, a 30 dB, n-bar 5 Taylor taper both ways, typed at kaldo as
 // taylor-keyboard.txt has it.
 export function readmeTaylor(a, dir) {
@@ -133,7 +134,7 @@ export function readmeTaylor(a, dir) {
   run(a.kaldo, [], dir, fs.readFileSync(path.join(a.source, 'tests', 'browser', 'taylor-keyboard.txt'), 'utf8'));
 }
 
-// The README's cylinder brought in from a table, steered to theta 60 with the
+// The manual's cylinder brought in from a table, steered to theta 60 with the
 // sector facing the beam lit: lit.kel.
 export function readmeLitCylinder(a, dir) {
   fs.copyFileSync(path.join(a.source, 'view', 'examples', 'cylinder.csv'), path.join(dir, 'cylinder.csv'));

@@ -1,5 +1,5 @@
-// Writes the README's pictures of the report into view/examples: each part of
-// the worked example's report (taylor.kel), and the 3-D view of the README's
+// Writes the manual's pictures of the report into view/examples: each part of
+// the worked example's report (taylor.kel), and the 3-D view of the manual's
 // lit cylinder coloured by phase, as chromium shows them.
 //
 // node tests/browser/readme_pictures.mjs --view build/kaldo-view --kaldo build/kaldo --source .

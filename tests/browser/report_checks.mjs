@@ -1,7 +1,7 @@
 // kaldo-view's HTML report in a real browser: Debian's chromium, headless,
 // driven through playwright-core.  One check a run:
 //
-//   load     the reports of the README's arrays load with no error on the
+//   load     the reports of the manual's arrays load with no error on the
 //            console and make no request of any network
 //   plots    the 3-D view of the elements and every plot are drawn: a
 //            screenshot of each is not blank, and the ink of its data lies in
@@ -24,7 +24,7 @@ import * as h from './harness.mjs';
 const a = h.argumentsOf(process.argv.slice(2));
 const dir = h.freshDirectory('report-' + a.check);
 
-// The reports the checks look at: the README's worked example, its cylinder
+// The reports the checks look at: the manual's worked example, its cylinder
 // steered with a lit sector, and its conformal design.
 function taylorReport() {
   h.readmeTaylor(a, dir);

@@ -25,6 +25,23 @@ if(NOT page MATCHES "\\.TH KALDO 1 [^\n]*${VERSION}")
   message(FATAL_ERROR "the installed kaldo(1) does not carry version ${VERSION}")
 endif()
 
+# Each page of the manual a man page names is installed: README.md in the
+# documentation directory, the others there or in its docs/.
+foreach(page kaldo kaldo-view)
+  kaldo_gunzip(${PREFIX}/share/man/man1/${page}.1.gz text)
+  string(REPLACE "\\%" "" text "${text}")
+  string(REPLACE "\\-" "-" text "${text}")
+  string(REGEX MATCHALL "[A-Za-z/_-]+\\.md" named "${text}")
+  if(NOT named)
+    message(FATAL_ERROR "${page}(1) names no page of the manual")
+  endif()
+  foreach(name ${named})
+    if(NOT EXISTS ${PREFIX}/share/doc/kaldo/${name} AND NOT EXISTS ${PREFIX}/share/doc/kaldo/docs/${name})
+      message(FATAL_ERROR "${page}(1) names ${name}, which is not installed in share/doc/kaldo")
+    endif()
+  endforeach()
+endforeach()
+
 foreach(program kaldo kaldo-view)
   execute_process(COMMAND ${PREFIX}/bin/${program} --version RESULT_VARIABLE status OUTPUT_VARIABLE out)
   if(NOT status EQUAL 0 OR NOT out STREQUAL "${program} ${VERSION}\n")

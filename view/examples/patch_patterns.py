@@ -1,4 +1,4 @@
-# The embedded element patterns of the README's 16-element line of patches,
+# The embedded element patterns of the manual's 16-element line of patches,
 # written as .ffd files (python3 patch_patterns.py, in this folder): the centre
 # element a cos^q patch polarised along x at 9, 10 and 11 GHz, the edge
 # elements leaning 15 degrees away from the array with a little cross
