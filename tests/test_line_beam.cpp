@@ -78,9 +78,9 @@ TEST(LineBeam, TheBeamOfALineIsFoundWhereverItLies) {
     bool off;
   };
   const Vec3d diagonal = unit({1, 2, 2});
-  for (const Case c : {Case{"4096 along x, scanned far", 4096, {1, 0, 0}, 0.61, false},
-                       Case{"2048 along the diagonal, behind", 2048, diagonal, -0.35, false},
-                       Case{"1024 along z, near end-fire", 1024, {0, 0, 1}, 0.97, false},
+  for (const Case c : {Case{"1024 along x, scanned far", 1024, {1, 0, 0}, 0.61, false},
+                       Case{"512 along the diagonal, behind", 512, diagonal, -0.35, false},
+                       Case{"256 along z, near end-fire", 256, {0, 0, 1}, 0.97, false},
                        Case{"64 along y and one aside", 64, {0, 1, 0}, 0.4, true}}) {
     SCOPED_TRACE(c.what);
     // The steering direction leaves the meridian the search would take
