@@ -11,11 +11,9 @@
 namespace kaldo::bench {
 
 // The 181 x 181 flat grid in the X-Y plane at half-wavelength spacing, with a
-// cosine-on-a-pedestal taper both ways: planar.kel in dir.
-inline std::filesystem::path planarGrid181(const std::filesystem::path& dir) {
+// cosine-on-a-pedestal taper both ways, every element pointing along +z.
+inline std::vector<Record> planarGrid181Elements() {
   constexpr double PI = 3.141592653589793;
-  const std::filesystem::path p = dir / "planar.kel";
-  if (std::filesystem::exists(p)) return p;
   std::vector<Record> el;
   for (int j = 0; j < 181; ++j)
     for (int i = 0; i < 181; ++i) {
@@ -27,7 +25,13 @@ inline std::filesystem::path planarGrid181(const std::filesystem::path& dir) {
       r.M = identity3();
       el.push_back(r);
     }
-  testing::writeElements(p, el);
+  return el;
+}
+
+// That grid as planar.kel in dir.
+inline std::filesystem::path planarGrid181(const std::filesystem::path& dir) {
+  const std::filesystem::path p = dir / "planar.kel";
+  if (!std::filesystem::exists(p)) testing::writeElements(p, planarGrid181Elements());
   return p;
 }
 

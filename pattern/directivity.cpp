@@ -440,6 +440,127 @@ void peakOf(const PreparedArray& a, std::vector<Vec3d>& cand, double spacing, in
   res.dbi = 10 * std::log10(res.peakPower / res.meanPower);
 }
 
+// The most pointing groups whose pairs are integrated lune by lune.
+constexpr std::size_t MAX_LUNE_GROUPS = 48;
+
+// The quintic smooth step on [0, 1] and its derivative: flat to second order
+// at both ends, so that an integrand vanishing there as a power of the
+// distance, however small the power, becomes one that Gauss-Legendre nodes in
+// the new variable integrate to high order.
+double smoothStep(double t) { return t * t * t * (10 + t * (6 * t - 15)); }
+double smoothStepSlope(double t) { return 30 * t * t * (1 - t) * (1 - t); }
+
+// (1 / 4 pi) times the integral of |F|^2 for cos^Q elements pointing in a few
+// different ways, pair of pointing groups by pair.  Groups a and b both
+// radiate only on the lune where p_a . u > 0 and p_b . u > 0; about the axis
+// c = p_a x p_b, with p_a and p_b on its equator at azimuths 0 and phiB, the
+// lune is bounded by the meridians phiB - pi/2 and pi/2, and F_a F_b* there is
+// sin(theta)^2Q cos(phi)^Q cos(phi - phiB)^Q times a function as smooth as the
+// array factors.  The kinks at the horizons, where a rule over the whole sphere
+// converges slowly, are then the ends of the two variables, taken out by the
+// smooth step.  NaN when the groups are too many or the lunes would take more
+// than the budget of elements x directions.
+double luneMeanPower(const PreparedArray& a, double budget, int threads, std::size_t& directions) {
+  const std::size_t groups = a.groups.size();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  if (a.pattern.isotropic || a.vector || a.onGrid() || groups < 2 || groups > MAX_LUNE_GROUPS) return nan;
+  std::vector<double> reach(groups, 0.0);
+  std::vector<Vec3d> pointing(groups);
+  for (std::size_t g = 0; g < groups; ++g) {
+    const auto& run = a.groups[g];
+    pointing[g] = normalised({run.px, run.py, run.pz});
+    for (std::size_t i = run.begin; i < run.end; ++i)
+      reach[g] = std::max(reach[g], std::sqrt(double{a.x[i]} * a.x[i] + double{a.y[i]} * a.y[i] + double{a.z[i]} * a.z[i]));
+  }
+  struct Lune {
+    std::size_t a, b;
+    Vec3d axis, e1, e2;
+    double lo, hi;
+    int nt, np;
+  };
+  // Gauss-Legendre nodes on [0, 1] in the smooth step's variable for a phase
+  // that turns through up to `turn` radians over the interval.
+  auto nodesFor = [](double turn) {
+    const double v = std::ceil(0.5 * (1.875 * 0.5 * turn + margin(turn)) + 24);
+    return v > 65536 ? 65536 : std::max(48, static_cast<int>(v));
+  };
+  std::vector<Lune> lunes;
+  double cost = 0, most = 0;
+  for (std::size_t i = 0; i < groups; ++i)
+    for (std::size_t j = i; j < groups; ++j) {
+      const Vec3d& pa = pointing[i];
+      const Vec3d& pb = pointing[j];
+      Vec3d c = cross(pa, pb);
+      if (dot(c, c) < 1e-18) {
+        if (dot(pa, pb) < 0) continue;  // back to back: no direction sees both
+        c = cross(pa, std::fabs(pa.x) < 0.9 ? Vec3d{1, 0, 0} : Vec3d{0, 1, 0});
+      }
+      Lune l{i, j, normalised(c), pa, {}, 0, 0, 0, 0};
+      l.e2 = normalised(cross(l.axis, l.e1));
+      const double phiB = std::atan2(dot(pb, l.e2), dot(pb, l.e1));
+      l.lo = std::max(-PI / 2, phiB - PI / 2);
+      l.hi = std::min(PI / 2, phiB + PI / 2);
+      if (!(l.hi > l.lo)) continue;
+      const double d = reach[i] + reach[j];
+      l.nt = nodesFor(PI * d);
+      l.np = nodesFor((l.hi - l.lo) * d);
+      const double m = static_cast<double>(l.nt) * l.np;
+      most = std::max(most, m);
+      cost += m * static_cast<double>(a.groups[i].end - a.groups[i].begin + (i == j ? 0 : a.groups[j].end - a.groups[j].begin));
+      lunes.push_back(l);
+    }
+  if (cost > budget || most > MAX_SPHERE_DIRECTIONS) return nan;
+  // One piece of work per lune, writing its own sum, its rings added in
+  // their order; the lunes' sums are added in theirs.
+  directions = 0;
+  for (const Lune& l : lunes) directions += static_cast<std::size_t>(l.nt) * static_cast<std::size_t>(l.np);
+  std::vector<double> sums(lunes.size(), 0.0);
+  parallelFor(lunes.size(), threads, [&](std::size_t k) {
+    const Lune& l = lunes[k];
+    std::vector<double> tn, tw, pn, pw;
+    gaussLegendre(l.nt, tn, tw, 1);
+    gaussLegendre(l.np, pn, pw, 1);
+    const std::size_t np = static_cast<std::size_t>(l.np);
+    std::vector<double> cp(np), sp(np), wp(np), ar(np), ai(np), br(np), bi(np);
+    for (std::size_t ip = 0; ip < np; ++ip) {
+      const double sv = 0.5 * (pn[ip] + 1);
+      const double phi = l.lo + (l.hi - l.lo) * smoothStep(sv);
+      wp[ip] = 0.5 * pw[ip] * (l.hi - l.lo) * smoothStepSlope(sv);
+      cp[ip] = std::cos(phi);
+      sp[ip] = std::sin(phi);
+    }
+    std::vector<float> ux(np), uy(np), uz(np);
+    kernels::ElementSet set = a.elementSet();
+    set.runCount = 1;
+    double lune = 0;
+    for (std::size_t it = 0; it < static_cast<std::size_t>(l.nt); ++it) {
+      const double t = 0.5 * (tn[it] + 1);
+      const double theta = PI * smoothStep(t), st = std::sin(theta), ct = std::cos(theta);
+      const double wt = 0.5 * tw[it] * PI * smoothStepSlope(t) * st;
+      for (std::size_t ip = 0; ip < np; ++ip) {
+        ux[ip] = static_cast<float>(ct * l.axis.x + st * (cp[ip] * l.e1.x + sp[ip] * l.e2.x));
+        uy[ip] = static_cast<float>(ct * l.axis.y + st * (cp[ip] * l.e1.y + sp[ip] * l.e2.y));
+        uz[ip] = static_cast<float>(ct * l.axis.z + st * (cp[ip] * l.e1.z + sp[ip] * l.e2.z));
+      }
+      set.runs = &a.groups[l.a];
+      kernels::fieldAt(set, ux.data(), uy.data(), uz.data(), np, ar.data(), ai.data());
+      if (l.a != l.b) {
+        set.runs = &a.groups[l.b];
+        kernels::fieldAt(set, ux.data(), uy.data(), uz.data(), np, br.data(), bi.data());
+      }
+      const std::vector<double>& rr = l.a == l.b ? ar : br;
+      const std::vector<double>& ri = l.a == l.b ? ai : bi;
+      double ring = 0;
+      for (std::size_t ip = 0; ip < np; ++ip) ring += wp[ip] * (ar[ip] * rr[ip] + ai[ip] * ri[ip]);
+      lune += wt * ring;
+    }
+    sums[k] = (l.a == l.b ? 1 : 2) * lune;
+  });
+  double total = 0;
+  for (double v : sums) total += v;
+  return total / (4 * PI);
+}
+
 }  // namespace
 
 DirectivityResult directivity(const PreparedArray& a, const std::vector<Vec3d>& extra, int threads, double budget) {
@@ -474,6 +595,20 @@ DirectivityResult directivity(const PreparedArray& a, const std::vector<Vec3d>& 
   double total = 0;
   for (std::size_t i = 0; i < power.size(); ++i) total += weight[i] * power[i];
   res.meanPower = total / (4 * PI);
+  // Below Q = 1 the kink at each horizon is sharp enough (a step at Q = 0)
+  // for the rule to be off by hundredths of a dB: the mean is then taken lune
+  // by lune, where that costs at most 1e9 terms or eight times the rule.
+  // From Q = 1 on the rule's error falls as the cube of its spacing or faster.
+  const double ruleTerms = static_cast<double>(dirs.size()) * static_cast<double>(n);
+  std::size_t luneDirections = 0;
+  const double luneMean = a.pattern.q < 1 ? luneMeanPower(a, std::min(budget, std::max(8 * ruleTerms, 1e9)), threads,
+                                                          luneDirections)
+                                          : std::numeric_limits<double>::quiet_NaN();
+  if (std::isfinite(luneMean)) {
+    res.meanPower = luneMean;
+    res.directions += luneDirections;
+    res.approximate = false;
+  }
   if (res.approximate && a.pattern.isotropic) {
     res.meanPower = pairSum(a, threads);
     res.pairs = true;

@@ -115,6 +115,10 @@ ReportContent workOutReport(const interchange::ElementSet& set, const std::vecto
     c.tolerance = pattern::runTolerance(t.elements, request.element, request.cuts, request.stepDeg, t.errors, t.settings,
                                         request.threads);
   }
+  if (request.scan && !set.elements.empty()) {
+    const ScanStudy& s = *request.scan;
+    c.scan = pattern::scanArray(s.prepare, s.lattice, s.thetasDeg, s.phisDeg, request.stepDeg, request.threads);
+  }
   return c;
 }
 

@@ -3,6 +3,7 @@
 // kaldo's listing shows them, the cuts and their figures, the u-v maps of both
 // hemispheres, the azimuth/elevation map of the whole sphere (from which the
 // radiation pattern's surface is drawn too), and the summary figures.
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -20,6 +21,14 @@ struct ToleranceStudy {
   pattern::ToleranceSettings settings;
   std::string errorText;  // the errors in words
   std::vector<Record> elements;
+};
+
+// A scan study: the array steered to each direction in turn.
+struct ScanStudy {
+  std::vector<double> thetasDeg, phisDeg;  // the scan angles in each plane phi
+  std::function<pattern::PreparedArray(const pattern::Vec3d&)> prepare;  // the array steered to a unit vector
+  pattern::PreparedArray lattice;  // the elements prepared isotropic, whose planar grid tells whether they lie on a lattice
+  bool polarised = false;          // directivities are co-polar
 };
 
 // What the report is asked for: the pattern options of kaldo-view's pattern
@@ -45,6 +54,7 @@ struct ReportRequest {
   int threads = 1;
   std::string generator;                    // the program and version that wrote the report
   std::optional<ToleranceStudy> tolerance;
+  std::optional<ScanStudy> scan;
 };
 
 // One element as the listing shows it: position in the unit, amplitude (dB),
@@ -88,6 +98,7 @@ struct ReportContent {
   std::vector<MarkedBeam> rearBeams;
   pattern::AngleMap azEl;            // azimuth by elevation, the whole sphere; also the surface's samples
   std::optional<pattern::ToleranceResult> tolerance;  // of the study, when asked for
+  std::optional<pattern::ScanResult> scan;            // of the study, when asked for
 };
 
 // Works out the report of an element set.  excitations are the elements as

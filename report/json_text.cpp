@@ -29,31 +29,23 @@ JsonText& JsonText::key(std::string_view name) {
   return *this;
 }
 
-JsonText& JsonText::beginObject() {
+JsonText& JsonText::open(char bracket) {
   separate();
-  text_ += '{';
+  text_ += bracket;
   first_ = true;
   return *this;
 }
 
-JsonText& JsonText::endObject() {
-  text_ += '}';
+JsonText& JsonText::close(char bracket) {
+  text_ += bracket;
   first_ = false;
   return *this;
 }
 
-JsonText& JsonText::beginArray() {
-  separate();
-  text_ += '[';
-  first_ = true;
-  return *this;
-}
-
-JsonText& JsonText::endArray() {
-  text_ += ']';
-  first_ = false;
-  return *this;
-}
+JsonText& JsonText::beginObject() { return open('{'); }
+JsonText& JsonText::endObject() { return close('}'); }
+JsonText& JsonText::beginArray() { return open('['); }
+JsonText& JsonText::endArray() { return close(']'); }
 
 JsonText& JsonText::string(std::string_view s) {
   separate();

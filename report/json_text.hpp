@@ -29,6 +29,8 @@ class JsonText {
 
  private:
   void separate();
+  JsonText& open(char bracket);
+  JsonText& close(char bracket);
   std::string text_;
   bool first_ = true;  // no value yet in the innermost object or array
 };

@@ -216,6 +216,48 @@ std::string plotPlace(const std::string& id, const char* cls = "plot") {
 // The tolerance study: its errors, the figures of its trials as kaldo-view
 // tolerance gives them, a plot of each cut's envelope and one of the trials'
 // distributions.
+// The scan study: the broadside directivity, where grating lobes enter, the
+// table of the scan as kaldo-view scan gives it, and a plot of the scan loss,
+// the beamwidth and the peak sidelobe against the scan angle.
+std::string scanSection(const ReportContent& c) {
+  const pattern::ScanResult& r = *c.scan;
+  const ScanStudy& study = *c.request.scan;
+  const std::string what = study.polarised ? "co-polar directivity" : "directivity";
+  std::string s = "<section id=\"scan\"><h2>Scan</h2>\n<p class=\"note\">The beam steered in turn to each scan "
+                  "angle theta in each plane phi; the scan loss is the " + what + " lost against broadside.</p>\n";
+  std::vector<Row> rows;
+  rows.push_back({"broadside", "Broadside", r.broadside.radiates ? what + " " + fmt("%.2f", r.broadside.coPolarDirectivityDbi) + " dBi"
+                                                                 : std::string("the array radiates nothing")});
+  std::string onset;
+  for (std::size_t k = 0; k < study.phisDeg.size() && k < r.onsetDeg.size(); ++k) {
+    onset += std::string(k ? "<br>" : "") + "phi " + render::num(study.phisDeg[k], 3) + ": ";
+    if (!r.lattice) onset += "the elements are on no planar lattice: see the maps";
+    else if (std::isfinite(r.onsetDeg[k])) onset += "the first enters at theta " + fmt("%.2f", r.onsetDeg[k]);
+    else onset += "none enters up to theta 90";
+  }
+  rows.push_back({"grating_onset", "Grating lobes", onset});
+  s += tableOf("scan-summary", rows);
+  s += "<table class=\"figures\" id=\"scan-table\">\n<tr><th>theta<br>deg</th><th>phi<br>deg</th><th>directivity<br>dBi</th>"
+       "<th>scan loss<br>dB</th><th>peak at<br>theta, phi</th><th>3 dB width<br>deg</th><th>across<br>deg</th>"
+       "<th>sidelobe<br>dB</th><th>grating<br>lobe</th></tr>\n";
+  for (const auto& p : r.points) {
+    s += "<tr data-scan=\"" + fmt("%.2f", p.thetaDeg) + " " + fmt("%.2f", p.phiDeg) + "\"><td>" + fmt("%.2f", p.thetaDeg) +
+         "</td><td>" + fmt("%.2f", p.phiDeg) + "</td>";
+    if (!p.radiates) {
+      s += "<td colspan=\"7\">radiates nothing</td></tr>\n";
+      continue;
+    }
+    const pattern::Angles a = pattern::anglesOf(p.peak);
+    s += "<td>" + fmt("%.2f", study.polarised ? p.coPolarDirectivityDbi : p.directivityDbi) + "</td><td>" +
+         fmt("%.2f", p.scanLossDb) + "</td><td>" + fmt("%.2f", a.theta) + ", " +
+         fmt("%.2f", a.phi < -180 + 5e-3 ? 180 : a.phi) + "</td><td>" + figure(p.beamwidthDeg, "%.3f") + "</td><td>" +
+         figure(p.beamwidthAcrossDeg, "%.3f") + "</td><td>" + figure(p.peakSidelobeDb, "%.2f") + "</td><td>" +
+         (p.gratingLobe ? "yes" : "no") + "</td></tr>\n";
+  }
+  s += "</table>\n";
+  return s + plotPlace("plot-scan") + "</section>\n";
+}
+
 std::string toleranceSection(const ReportContent& c) {
   const pattern::ToleranceResult& r = *c.tolerance;
   const ToleranceStudy& study = *c.request.tolerance;
@@ -267,7 +309,8 @@ std::string reportPage(const ReportContent& c) {
   s += "<header><h1>" + xmlEscape(title) + "</h1><p class=\"sub\">" + xmlEscape(sub) + "</p>\n";
   s += "<nav><a href=\"#summary\">Summary</a> <a href=\"#elements\">Elements</a> <a href=\"#cuts\">Cuts</a> "
        "<a href=\"#maps\">Maps</a> <a href=\"#surface\">Radiation pattern</a>" +
-       std::string(c.tolerance ? " <a href=\"#tolerance\">Tolerance</a>" : "") + "</nav></header>\n";
+       std::string(c.tolerance ? " <a href=\"#tolerance\">Tolerance</a>" : "") +
+       std::string(c.scan ? " <a href=\"#scan\">Scan</a>" : "") + "</nav></header>\n";
   s += "<noscript><p class=\"warning\">The plots of this report are drawn by its script: let the browser run "
        "it.</p></noscript>\n";
   s += "<section id=\"summary\"><h2>Summary</h2>\n" + summaryTable(c) + "</section>\n";
@@ -291,6 +334,7 @@ std::string reportPage(const ReportContent& c) {
        "beam, drawn as the distance from the centre above the floor of " + fmt("%.0f", c.floorDb) +
        " dB.</p>\n" + plotPlace("plot-surface", "plot plot-3d") + "</section>\n";
   if (c.tolerance) s += toleranceSection(c);
+  if (c.scan) s += scanSection(c);
   s += "<footer><p>Written by " + xmlEscape(c.request.generator) + ". Plots drawn by plotly.js " +
        std::string(assets.plotlyVersion) +
        ", which this file carries inside it (MIT licence).</p>\n<details><summary>The licence of plotly.js</summary><pre>" +

@@ -368,7 +368,43 @@
     return Promise.all(drawn);
   }
 
-  const drawers = { elements: drawElements, cuts: drawCuts, maps: drawMaps, surface: drawSurface, tolerance: drawTolerance };
+  // The scan study: the scan loss, the 3 dB beamwidth and the peak sidelobe
+  // against the scan angle, a curve for each plane phi, the onset of grating
+  // lobes marked.
+  function drawScan(s) {
+    const panels = [['loss', 'scan loss (dB)'], ['width', '3 dB beamwidth (deg)'], ['sidelobe', 'peak sidelobe (dB)']];
+    const layout = {
+      font: font, margin: { l: 60, r: 20, t: 40, b: 60 }, hovermode: 'closest',
+      title: { text: 'Scan', font: { size: 14 } }, grid: { rows: 1, columns: panels.length, pattern: 'independent' },
+      legend: { orientation: 'h', y: -0.25 }, shapes: [],
+    };
+    const traces = [];
+    panels.forEach(function (p, i) {
+      const n = i ? String(i + 1) : '';
+      layout['xaxis' + n] = { title: { text: 'scan angle theta (deg)' }, zeroline: false };
+      layout['yaxis' + n] = { title: { text: p[1] }, zeroline: false };
+      s.phis.forEach(function (phi, k) {
+        const points = s.points.filter(function (q) { return q.phi === phi; });
+        traces.push({
+          type: 'scatter', mode: 'lines+markers', name: 'phi ' + phi, legendgroup: 'phi ' + phi, showlegend: i === 0,
+          x: points.map(function (q) { return q.theta; }), y: points.map(function (q) { return q[p[0]]; }),
+          xaxis: 'x' + n, yaxis: 'y' + n, line: { color: s.colours[k], width: 1.6 },
+          marker: { size: 5, color: s.colours[k] },
+          hovertemplate: 'phi ' + phi + ', theta %{x}<br>' + p[1] + ' %{y}<extra></extra>',
+        });
+        if (s.onset[k] !== null)
+          layout.shapes.push({
+            type: 'line', xref: 'x' + n, yref: 'y' + n + ' domain', x0: s.onset[k], x1: s.onset[k], y0: 0, y1: 1,
+            line: { color: s.colours[k], width: 1, dash: 'dot' },
+          });
+      });
+    });
+    return Plotly.newPlot(document.getElementById('plot-scan'), traces, layout, config);
+  }
+
+  const drawers = {
+    elements: drawElements, cuts: drawCuts, maps: drawMaps, surface: drawSurface, tolerance: drawTolerance, scan: drawScan,
+  };
 
   // Every drawer runs, whatever became of the others; the body says when all
   // are done, and a drawer that fails says so on the page and on the console.

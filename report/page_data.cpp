@@ -327,6 +327,34 @@ void writeTolerance(JsonText& j, const ReportContent& c) {
   j.endObject();
 }
 
+// The scan study: in each plane phi, the scan loss, the beamwidths and the
+// peak sidelobe at each scan angle, and where the first grating lobe enters.
+void writeScan(JsonText& j, const ReportContent& c) {
+  const pattern::ScanResult& r = *c.scan;
+  j.key("scan").beginObject();
+  j.key("phis");
+  numbers(j, c.request.scan->phisDeg, 6);
+  j.key("onset");
+  numbers(j, r.onsetDeg, kDbDecimals);
+  j.key("colours").beginArray();
+  for (std::size_t k = 0; k < c.request.scan->phisDeg.size(); ++k) j.string(render::seriesColour(k));
+  j.endArray();
+  j.key("points").beginArray();
+  for (const auto& p : r.points) {
+    j.beginObject();
+    j.key("theta").number(p.thetaDeg, 6);
+    j.key("phi").number(p.phiDeg, 6);
+    j.key("loss").number(p.radiates ? p.scanLossDb : NAN, kDbDecimals);
+    j.key("width").number(p.beamwidthDeg, kAngleDecimals);
+    j.key("across").number(p.beamwidthAcrossDeg, kAngleDecimals);
+    j.key("sidelobe").number(p.peakSidelobeDb, kDbDecimals);
+    j.key("grating").boolean(p.gratingLobe);
+    j.endObject();
+  }
+  j.endArray();
+  j.endObject();
+}
+
 // The parts of the page in the order it shows them, each written when the
 // report has it and drawn by the page's drawer of the same name.
 struct Section {
@@ -341,6 +369,7 @@ const Section kSections[] = {
     {"maps", writeMaps, always},
     {"surface", writeSurface, always},
     {"tolerance", writeTolerance, [](const ReportContent& c) { return c.tolerance.has_value(); }},
+    {"scan", writeScan, [](const ReportContent& c) { return c.scan.has_value(); }},
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <complex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "pattern/pattern.hpp"
@@ -182,6 +183,129 @@ TEST(PatternMends, TheSamplesOfARunAreBounded) {
   EXPECT_EQ(run("--phi " + many + " --step 0.001 --json --no-directivity"), 2);
   EXPECT_NE(kaldo::testing::readFile(dir / "out.txt").find("a run works at most"), std::string::npos);
   EXPECT_EQ(run("--phi " + many + " --step 1 --no-directivity"), 0);
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+// An array on no lattice (a grid 0.8 wavelength apart with one element lifted
+// out of its plane) steered to theta 30: the beam of the next order, and the
+// sidelobes, are other beams.  Those the map lists are exactly the local
+// maxima of a fine double-precision u-v grid within the range asked, at the
+// levels the double sum gives.
+TEST(PatternMends, OtherBeamsOfAnArrayOnNoLatticeAreThoseWithinTheRange) {
+  std::vector<Record> el = grid(6, 0.8);
+  el[14].Z = 1.0f;
+  const pt::Vec3d s = pt::directionOf(30 * PI / 180, 0);
+  const pt::PreparedArray a = pt::prepareArray(el, {}, &s);
+  ASSERT_FALSE(a.onGrid());
+  // The reference: local maxima of |F|^2 on a u-v grid 0.004 apart.
+  constexpr int N = 500;
+  auto uv = [](int i) { return -1 + (i + 0.5) * 2.0 / N; };
+  std::vector<double> p(N * N, -1);
+  for (int j = 0; j < N; ++j)
+    for (int i = 0; i < N; ++i) {
+      const double u = uv(i), v = uv(j);
+      if (u * u + v * v < 1) p[j * N + i] = referencePower(el, s, 0, {u, v, std::sqrt(1 - u * u - v * v)});
+    }
+  struct Top {
+    double u, v, power;
+  };
+  std::vector<Top> tops;
+  double highest = 0;
+  for (int j = 1; j + 1 < N; ++j)
+    for (int i = 1; i + 1 < N; ++i) {
+      const double c = p[j * N + i];
+      bool top = c > 0;
+      for (int dj = -1; dj <= 1 && top; ++dj)
+        for (int di = -1; di <= 1 && top; ++di)
+          if ((di || dj) && p[(j + dj) * N + i + di] >= c) top = false;
+      if (top) tops.push_back({uv(i), uv(j), c});
+      highest = std::max(highest, c);
+    }
+  for (double range : {6.0, 13.5}) {
+    SCOPED_TRACE(range);
+    const pt::SkyMap m = pt::computeSkyMap(a, 128, &s, 4, range);
+    EXPECT_FALSE(m.lattice);
+    EXPECT_NEAR(m.main.u.x, 0.5, 1e-4);
+    EXPECT_NEAR(m.main.u.y, 0, 1e-4);
+    std::size_t expected = 0;
+    for (const Top& t : tops) {
+      const double db = 10 * std::log10(t.power / highest);
+      if (db < -range || db > -1e-3) continue;
+      ++expected;
+      bool listed = false;
+      for (const pt::Beam& b : m.grating)
+        if (std::hypot(b.u.x - t.u, b.u.y - t.v) < 0.02) {
+          listed = true;
+          EXPECT_NEAR(10 * std::log10(b.power / m.main.power), db, 0.02) << t.u << "," << t.v;
+        }
+      EXPECT_TRUE(listed) << "the beam at u " << t.u << ", v " << t.v << ", " << db << " dB";
+    }
+    EXPECT_EQ(m.grating.size(), expected);
+    // Each at the level of the double sum in its direction.
+    for (const pt::Beam& b : m.grating)
+      EXPECT_NEAR(10 * std::log10(b.power / m.main.power),
+                  10 * std::log10(referencePower(el, s, 0, b.u) / referencePower(el, s, 0, m.main.u)), 1e-3);
+    EXPECT_EQ(expected, range == 6 ? 1u : 8u);
+  }
+  // The map lists them, within the range the user gives.
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("kaldo-other-beams-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  kaldo::testing::writeElements(dir / "lifted.kel", el);
+  auto map = [&](const std::string& args) {
+    const std::string cmd = std::string("'") + KALDO_VIEW_BINARY + "' map '" + (dir / "lifted.kel").string() + "' -o '" +
+                            (dir / "m.svg").string() + "' --steer 30,0 --size 128 " + args + " > '" +
+                            (dir / "out.txt").string() + "' 2>&1";
+    const int status = std::system(cmd.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  for (const auto& [args, heading, last] :
+       std::vector<std::tuple<std::string, std::string, std::string>>{
+           {"", "Other beams within 6 dB of the main beam (the array is on no lattice):\n", "  G1 "},
+           {"--beams-db 13.5", "Other beams within 13.5 dB of the main beam (the array is on no lattice):\n", "  G8 "}}) {
+    ASSERT_EQ(map(args), 0) << args;
+    const std::string out = kaldo::testing::readFile(dir / "out.txt");
+    EXPECT_NE(out.find(heading), std::string::npos) << out;
+    EXPECT_NE(out.find(last), std::string::npos) << out;
+    EXPECT_EQ(out.find(last == "  G1 " ? "  G2 " : "  G9 "), std::string::npos) << out;
+    EXPECT_EQ(out.find("rating"), std::string::npos) << out;
+  }
+  EXPECT_EQ(map("--beams-db -1"), 2);
+  EXPECT_NE(kaldo::testing::readFile(dir / "out.txt").find("--beams-db takes a level from 0 to 300 dB"), std::string::npos);
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+// Two cos^1 elements 1e5 radians apart need more directions than the budget
+// gives: the directivity is sampled more coarsely, and says so in the table
+// and in the JSON; two elements a radian apart need no such thinning.
+TEST(PatternMends, TheDirectivitySaysWhenItIsApproximate) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("kaldo-approximate-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  for (double apart : {1e5, 1.0}) {
+    SCOPED_TRACE(apart);
+    kaldo::testing::writeElements(dir / "two.kel", {element(0, 0, 0), element(apart, 0, 0)});
+    for (const std::string json : {"", " --json"}) {
+      const std::string cmd = std::string("'") + KALDO_VIEW_BINARY + "' pattern '" + (dir / "two.kel").string() +
+                              "' --element cos:1 --phi 90" + json + " > '" + (dir / "out.txt").string() + "' 2>&1";
+      ASSERT_EQ(std::system(cmd.c_str()), 0) << json;
+      const std::string out = kaldo::testing::readFile(dir / "out.txt");
+      const std::string said = json.empty() ? " directions on the sphere, sampled coarsely: approximate)\n"
+                                            : "\"directivity_approximate\": true";
+      EXPECT_EQ(out.find(said) != std::string::npos, apart > 10) << out;
+      if (!json.empty()) {
+        EXPECT_NE(out.find("\"directivity_approximate\": "), std::string::npos) << out;
+      }
+    }
+  }
   std::filesystem::remove_all(dir);
 }
 

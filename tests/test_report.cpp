@@ -17,10 +17,12 @@
 #include "store/record.hpp"
 #include "store/units.hpp"
 #include "tests/dialogue_harness.hpp"
+#include "tests/element_records.hpp"
 
 namespace fs = std::filesystem;
 using kaldo::Record;
 using kaldo::testing::ProgramRun;
+using kaldo::testing::element;
 
 namespace {
 
@@ -46,17 +48,6 @@ bool builtWithoutPlotly(const ProgramRun& r) {
     GTEST_SKIP() << written.err;                                                                 \
   }                                                                                              \
   ASSERT_EQ(written.status, 0) << written.err
-
-Record element(double x, double y, double z, std::complex<double> a, const kaldo::Mat3& m) {
-  Record r;
-  r.X = static_cast<float>(x);
-  r.Y = static_cast<float>(y);
-  r.Z = static_cast<float>(z);
-  r.Are = static_cast<float>(a.real());
-  r.Aim = static_cast<float>(a.imag());
-  r.M = m;
-  return r;
-}
 
 // The report's data: the text of the script element that holds it.
 std::string reportData(const std::string& page) {
@@ -183,7 +174,7 @@ TEST_F(Report, ReadmeExamplesRunAsShown) {
     EXPECT_EQ(written.out, readme.substr(shown, readme.find('\n', shown) + 1 - shown));
     ++commands;
   }
-  EXPECT_EQ(commands, 2);
+  EXPECT_EQ(commands, 3);
 }
 
 TEST_F(Report, ThePageNamesNothingOutsideItself) {

@@ -56,7 +56,7 @@ const char* const STEER_HELP =
 
 const char* const MAP_HELP =
     "kaldo-view map FILE -o MAP.svg [--steer THETA,PHI] [--element cos:Q]\n"
-    "               [--range-db DB] [--size N] [--threads N]\n"
+    "               [--range-db DB] [--beams-db DB] [--size N] [--threads N]\n"
     "               [--phase-bits B [--dither] [--seed S]] [--atten-bits B --atten-lsb DB]\n"
     "               [--element-map MAP.csv] [--pol x|y|rhcp|lhcp] [--part co|cross|total]\n"
     "  |F|^2 in dB over the u-v plane (u = sin theta cos phi, v = sin theta sin phi)\n"
@@ -64,11 +64,12 @@ const char* const MAP_HELP =
     "  and a colour bar.  --range-db is the span of the colours (default 40), --size\n"
     "  the pixels across the map (default 256, 16 to 2048).  The main beam is marked\n"
     "  with a cross; for an array on a planar lattice every grating lobe inside the\n"
-    "  visible region, whatever its level, otherwise every other beam within 6 dB\n"
-    "  of the main beam, with a circle, and listed.  The phase shifter and attenuator\n"
-    "  options, --element, --element-map and --pol are those of pattern; with --pol\n"
-    "  the map shows the co-polar part, --part cross the cross-polar part relative\n"
-    "  to the co-polar peak, --part total the whole field.\n";
+    "  visible region, whatever its level, otherwise every other beam within\n"
+    "  --beams-db of the main beam (default 6 dB), with a circle, and listed.  The\n"
+    "  phase shifter and attenuator options, --element, --element-map and --pol are\n"
+    "  those of pattern; with --pol the map shows the co-polar part, --part cross\n"
+    "  the cross-polar part relative to the co-polar peak, --part total the whole\n"
+    "  field.\n";
 
 const char* const PLOT_HELP =
     "kaldo-view plot FILE.hpgl -o FILE.svg\n"
@@ -183,6 +184,7 @@ const char* const REPORT_HELP =
     "                  [--phase-bits B [--dither] [--seed S]] [--atten-bits B --atten-lsb DB]\n"
     "                  [--trials N] [--amp-sigma DB] [--phase-sigma DEG] [--position-sigma LEN]\n"
     "                  [--fail P | --fail-count K] [--percentile P]\n"
+    "                  [--scan FROM:TO:STEP|LIST [--scan-phi LIST]]\n"
     "  One HTML file that any browser opens offline, every script inside it: the\n"
     "  elements in 3-D (turn, zoom, pan; coloured by amplitude or phase; pointing\n"
     "  arrows and x axes; hover for an element's values as the listing shows them,\n"
@@ -204,7 +206,9 @@ const char* const REPORT_HELP =
     "  With any option of tolerance the report holds that study too: its figures,\n"
     "  each cut's nominal level, mean and percentile envelope over the trials, and\n"
     "  the distributions of the trials' peak sidelobe, directivity loss and\n"
-    "  pointing error.\n";
+    "  pointing error.  --scan THETAS (the scan angles, as scan's --theta) in the\n"
+    "  planes of --scan-phi (default 0,90) adds the scan study: scan's table at\n"
+    "  --step, and the scan loss, beamwidth and peak sidelobe against the angle.\n";
 
 const char* const SCAN_HELP =
     "kaldo-view scan FILE [--theta FROM:TO:STEP|LIST] [--phi LIST] [--step DEG]\n"

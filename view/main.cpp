@@ -99,6 +99,7 @@ const Command COMMANDS[] = {
          value("--steer"),
          value("--element"),
          value("--range-db"),
+         value("--beams-db"),
          value("--size"),
          value("--threads"),
          value("--part"),
@@ -142,6 +143,8 @@ const Command COMMANDS[] = {
          value("--range-db"),
          value("--size"),
          value("--threads"),
+         value("--scan"),
+         value("--scan-phi"),
      },
      {&HARDWARE_OPTIONS, &POLARISED_OPTIONS, &TOLERANCE_OPTIONS}},
 };

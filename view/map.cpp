@@ -29,6 +29,8 @@ int runMap(const Options& o, std::ostream& out) {
   const int threads = threadsOption(o);
   const double rangeDb = number(o.get("--range-db", "40"), "--range-db");
   if (!(rangeDb >= 1 && rangeDb <= 300)) throw UsageError{"--range-db takes a span from 1 to 300 dB"};
+  const double beamsDb = number(o.get("--beams-db", "6"), "--beams-db");
+  if (!(beamsDb >= 0 && beamsDb <= 300)) throw UsageError{"--beams-db takes a level from 0 to 300 dB"};
   const double size = number(o.get("--size", "256"), "--size");
   if (!(size >= 16 && size <= 2048) || size != std::floor(size))
     throw UsageError{"--size takes a whole number of pixels from 16 to 2048"};
@@ -40,7 +42,8 @@ int runMap(const Options& o, std::ostream& out) {
   const pattern::PreparedArray array =
       hardware.any() ? prepareElements(elements, set, hardwareExcitations(set.elements, steer, hardware, applied), nullptr, notes)
                      : prepareElements(elements, set, set.elements, steer.given ? &steer.u : nullptr, notes);
-  pattern::SkyMap m = pattern::computeSkyMap(array, static_cast<int>(size), steer.given ? &steer.u : nullptr, threads);
+  pattern::SkyMap m =
+      pattern::computeSkyMap(array, static_cast<int>(size), steer.given ? &steer.u : nullptr, threads, beamsDb);
   // The cross-polar map is shown against the co-polar peak: its main beam and
   // level are those of the co-polar map.
   pattern::SkyMap cross;

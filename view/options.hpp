@@ -1,6 +1,7 @@
 #pragma once
 // Options shared by several kaldo-view commands.
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -115,6 +116,21 @@ void checkToleranceWork(const std::vector<Record>& elements, const pattern::Elem
 // the steering in them either way.
 std::vector<Record> radiatedElements(const std::vector<Record>& elements, const SteerDirection& steering,
                                      const pattern::HardwareSteps& hardware, pattern::StepsApplied& applied);
+
+// Scan angles from 0 to 90 degrees given by the named option: FROM:TO:STEP
+// or a list (0:60:5 when absent).
+std::vector<double> scanThetas(const Options& o, const std::string& name);
+
+// Throws UsageError when the scan has more directions than are worked.
+void checkScanDirections(const std::vector<double>& thetas, const std::vector<double>& phis);
+
+// The array steered to a unit vector for a scan: the elements of the choice
+// (their pattern files read once, a note on each in notes), as the hardware
+// sets them when it has steps.
+std::function<pattern::PreparedArray(const pattern::Vec3d&)> scanPreparer(const ElementChoice& elements,
+                                                                          const interchange::ElementSet& set,
+                                                                          const pattern::HardwareSteps& hardware,
+                                                                          std::vector<std::string>& notes);
 
 // "isotropic elements" or "cos^Q elements", as the pictures' subtitles say it.
 std::string elementText(const pattern::ElementPattern& elements);

@@ -64,6 +64,22 @@ int runReport(const Options& o, std::ostream& out) {
       prepareElements(elements, set, excitations, stepped || !steer.given ? nullptr : &steer.u, request.elementNotes);
   checkCutSampling(array, cuts, set.name);
   // The tolerance study, when one is asked for, on the elements as they radiate.
+  if (o.has("--scan") && set.count > 0) {
+    report::ScanStudy study;
+    study.thetasDeg = scanThetas(o, "--scan");
+    study.phisDeg = numbers(o.get("--scan-phi", "0,90"), "--scan-phi");
+    checkScanDirections(study.thetasDeg, study.phisDeg);
+    study.lattice = pattern::prepareArray(set.elements, pattern::ElementPattern{}, nullptr);
+    // The cuts of the most oblique scan are bounded before any is worked.
+    CutOptions planes = cuts;
+    planes.paths.clear();
+    for (double phi : study.phisDeg) planes.paths.push_back({false, phi});
+    checkCutSampling(study.lattice, planes, set.name);
+    std::vector<std::string> notes;
+    study.prepare = scanPreparer(elements, set, request.hardware, notes);
+    study.polarised = elements.polarisationGiven;
+    request.scan = std::move(study);
+  }
   if (tolerance.asked && elements.vector)
     throw UsageError{"the tolerance study takes isotropic or cos:Q elements without --pol or --element-map"};
   if (tolerance.asked && set.count > 0) {
@@ -79,6 +95,7 @@ int runReport(const Options& o, std::ostream& out) {
   out << "Wrote " << file << ": " << set.count << " elements, " << content.analysis.reports.size() << " cuts, "
       << "maps " << request.mapSize << " x " << request.mapSize;
   if (content.tolerance) out << ", " << content.tolerance->trials << " tolerance trials";
+  if (content.scan) out << ", " << content.scan->points.size() << " scan directions";
   out << " (" << render::num(static_cast<double>(page.size()) / 1e6, 1) << " MB)\n";
   return 0;
 }

@@ -1,6 +1,8 @@
 // The scan command: the array steered to each direction in turn, with its
 // directivity, scan loss, beamwidths, peak sidelobe and grating lobes.
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -23,38 +25,56 @@ constexpr std::size_t kMaxScanPoints = 2000;
 
 std::string jsonNumber(double v) { return std::isfinite(v) ? fmt("%.6f", v) : std::string("null"); }
 
-// --theta FROM:TO:STEP or a list, degrees from 0 to 90.
-std::vector<double> thetaOption(const Options& o) {
-  const std::string text = o.get("--theta", "0:60:5");
+}  // namespace
+
+std::vector<double> scanThetas(const Options& o, const std::string& name) {
+  const std::string text = o.get(name, "0:60:5");
   std::vector<double> t;
   if (text.find(':') != std::string::npos) {
     std::vector<double> r;
     std::size_t start = 0;
     while (true) {
       const std::size_t colon = text.find(':', start);
-      r.push_back(number(text.substr(start, colon == std::string::npos ? std::string::npos : colon - start), "--theta"));
+      r.push_back(number(text.substr(start, colon == std::string::npos ? std::string::npos : colon - start), name));
       if (colon == std::string::npos) break;
       start = colon + 1;
     }
-    if (r.size() != 3 || !(r[2] > 0) || r[1] < r[0]) throw UsageError{"--theta takes FROM:TO:STEP with FROM <= TO and STEP above 0"};
+    if (r.size() != 3 || !(r[2] > 0) || r[1] < r[0]) throw UsageError{name + " takes FROM:TO:STEP with FROM <= TO and STEP above 0"};
     const double count = std::floor((r[1] - r[0]) / r[2] + 1e-9) + 1;
-    if (count > static_cast<double>(kMaxScanPoints)) throw UsageError{"--theta asks for more than " + std::to_string(kMaxScanPoints) + " scan angles"};
+    if (count > static_cast<double>(kMaxScanPoints)) throw UsageError{name + " asks for more than " + std::to_string(kMaxScanPoints) + " scan angles"};
     for (long k = 0; k < static_cast<long>(count); ++k) t.push_back(r[0] + static_cast<double>(k) * r[2]);
   } else {
-    t = numbers(text, "--theta");
+    t = numbers(text, name);
   }
   for (double v : t)
-    if (!(v >= 0 && v <= 90)) throw UsageError{"--theta takes scan angles from 0 to 90 degrees"};
+    if (!(v >= 0 && v <= 90)) throw UsageError{name + " takes scan angles from 0 to 90 degrees"};
   return t;
 }
 
-}  // namespace
-
-int runScan(const Options& o, std::ostream& out) {
-  const std::vector<double> thetas = thetaOption(o);
-  const std::vector<double> phis = numbers(o.get("--phi", "0,90"), "--phi");
+void checkScanDirections(const std::vector<double>& thetas, const std::vector<double>& phis) {
   if (thetas.size() * phis.size() > kMaxScanPoints)
     throw UsageError{"more than " + std::to_string(kMaxScanPoints) + " scan directions: fewer thetas or phis"};
+}
+
+std::function<pattern::PreparedArray(const pattern::Vec3d&)> scanPreparer(const ElementChoice& elements,
+                                                                          const interchange::ElementSet& set,
+                                                                          const pattern::HardwareSteps& hardware,
+                                                                          std::vector<std::string>& notes) {
+  auto loaded = std::make_shared<const LoadedElements>(loadElements(elements, set, notes));
+  return [elements, loaded, records = set.elements, hardware](const pattern::Vec3d& u) {
+    if (!hardware.any()) return prepareLoaded(elements, *loaded, records, &u);
+    SteerDirection s;
+    s.given = true;
+    s.u = u;
+    pattern::StepsApplied applied;
+    return prepareLoaded(elements, *loaded, hardwareExcitations(records, s, hardware, applied), nullptr);
+  };
+}
+
+int runScan(const Options& o, std::ostream& out) {
+  const std::vector<double> thetas = scanThetas(o, "--theta");
+  const std::vector<double> phis = numbers(o.get("--phi", "0,90"), "--phi");
+  checkScanDirections(thetas, phis);
   const double step = number(o.get("--step", "0.5"), "--step");
   if (!(step >= 0.001 && step <= 10)) throw UsageError{"--step takes 0.001 to 10 degrees"};
   const ElementChoice elements = elementChoice(o);
@@ -68,15 +88,7 @@ int runScan(const Options& o, std::ostream& out) {
 
   // The array steered to u, as the hardware sets it when it has steps.
   std::vector<std::string> notes;
-  const LoadedElements loaded = loadElements(elements, set, notes);
-  auto prepare = [&](const pattern::Vec3d& u) {
-    if (!hardware.any()) return prepareLoaded(elements, loaded, set.elements, &u);
-    SteerDirection s;
-    s.given = true;
-    s.u = u;
-    pattern::StepsApplied applied;
-    return prepareLoaded(elements, loaded, hardwareExcitations(set.elements, s, hardware, applied), nullptr);
-  };
+  const auto prepare = scanPreparer(elements, set, hardware, notes);
   const pattern::ElementPattern isotropic;
   const pattern::PreparedArray lattice = pattern::prepareArray(set.elements, isotropic, nullptr);
   {

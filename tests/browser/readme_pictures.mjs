@@ -35,6 +35,8 @@ async function main() {
     h.writeReport(a, dir, ['taylor.kel', '--unit', 'cm', '-o', 'taylor-tolerance.html', '--amp-sigma', '0.5',
       '--phase-sigma', '5', '--trials', '100']);
     await pictures(browser, path.join(dir, 'taylor-tolerance.html'), [['#tolerance', 'report-tolerance.png']]);
+    h.writeReport(a, dir, ['taylor.kel', '--unit', 'cm', '-o', 'taylor-scan.html', '--scan', '0:60:5']);
+    await pictures(browser, path.join(dir, 'taylor-scan.html'), [['#plot-scan', 'report-scan.png']]);
     await pictures(browser, path.join(dir, 'taylor-report.html'), [
       ['#summary', 'report-summary.png'],
       ['#plot-elements', 'report-elements.png'],

@@ -12,8 +12,9 @@
 //            are those kaldo-view map lists
 //   hover    hovering over an element shows its values as kaldo's listing of
 //            the file prints them, and the switches of the 3-D view work
-//   tolerance  the figures and envelopes of a tolerance study in the page are
-//            those of kaldo-view tolerance --json with the same options
+//   studies  the figures and envelopes of a tolerance study in the page are
+//            those of kaldo-view tolerance --json with the same options, and
+//            the table of a scan that of kaldo-view scan --json
 //
 // node report_checks.mjs --view KALDO-VIEW --kaldo KALDO --source REPO CHECK
 import fs from 'node:fs';
@@ -39,12 +40,15 @@ function litReport() {
   return path.join(dir, 'lit.html');
 }
 
-// The worked example with a tolerance study: errors of amplitude and phase.
+// The worked example with both studies: a tolerance study of errors of
+// amplitude and phase, and a scan.
 const TOLERANCE_OPTIONS = ['--amp-sigma', '0.5', '--phase-sigma', '5', '--trials', '40', '--seed', '7'];
-function toleranceReport() {
+const SCAN_THETAS = '0:60:10', SCAN_PHIS = '0,45';
+function studiesReport() {
   h.readmeTaylor(a, dir);
-  h.writeReport(a, dir, ['taylor.kel', '--unit', 'cm', '-o', 'tolerance.html'].concat(TOLERANCE_OPTIONS));
-  return path.join(dir, 'tolerance.html');
+  h.writeReport(a, dir, ['taylor.kel', '--unit', 'cm', '-o', 'studies.html', '--scan', SCAN_THETAS, '--scan-phi', SCAN_PHIS]
+    .concat(TOLERANCE_OPTIONS));
+  return path.join(dir, 'studies.html');
 }
 
 function cylinderReport() {
@@ -166,7 +170,7 @@ async function checkPlots(browser, checks) {
   const helper = await browser.newPage();
   helper.setDefaultTimeout(600000);
   await helper.setContent('<!DOCTYPE html><title>pixels</title>');
-  for (const file of [taylorReport(), litReport(), toleranceReport()]) {
+  for (const file of [taylorReport(), litReport(), studiesReport()]) {
     const name = path.basename(file);
     const { page, seen } = await h.openReport(browser, file);
     const ids = await plotIds(page);
@@ -455,8 +459,8 @@ function spread(values) {
   return [mean, std, at(10), at(50), at(90), v[v.length - 1]];
 }
 
-async function checkTolerance(browser, checks) {
-  const file = toleranceReport();
+async function checkStudies(browser, checks) {
+  const file = studiesReport();
   const json = JSON.parse(h.run(a.view, ['tolerance', 'taylor.kel', '--json'].concat(TOLERANCE_OPTIONS), dir));
   const { page } = await h.openReport(browser, file);
   const rows = await page.evaluate(function () {
@@ -474,13 +478,13 @@ async function checkTolerance(browser, checks) {
   };
   for (const [key, [values, decimals]] of Object.entries(expected)) {
     const shown = rows[key];
-    if (!checks.expect(shown && shown.length === 7, 'tolerance.html: no row ' + key)) continue;
+    if (!checks.expect(shown && shown.length === 7, 'studies.html: no row ' + key)) continue;
     values.forEach(function (v, i) {
-      checks.expect(sameFigure(shown[i], v, decimals), 'tolerance.html ' + key + ' column ' + i + ': ' + shown[i] + ', the trials give ' + v);
+      checks.expect(sameFigure(shown[i], v, decimals), 'studies.html ' + key + ' column ' + i + ': ' + shown[i] + ', the trials give ' + v);
     });
   }
   checks.expect(sameFigure(/directivity (-?[\d.]+) dBi/.exec(rows.nominal)?.[1], json.nominal.directivity_dbi, 2),
-    'tolerance.html: nominal "' + rows.nominal + '", tolerance says ' + json.nominal.directivity_dbi);
+    'studies.html: nominal "' + rows.nominal + '", tolerance says ' + json.nominal.directivity_dbi);
   // Each cut's envelope is tolerance's, sample for sample at its step.
   const plotted = await page.evaluate(function () {
     return Array.from(document.querySelectorAll('[id^=plot-tolerance-cut-]')).map(function (gd) {
@@ -488,7 +492,7 @@ async function checkTolerance(browser, checks) {
     });
   });
   const floor = await page.evaluate(function () { return document.getElementById('plot-tolerance-cut-0').layout.yaxis.range[0]; });
-  checks.expect(plotted.length === json.cuts.length, 'tolerance.html: ' + plotted.length + ' cuts plotted');
+  checks.expect(plotted.length === json.cuts.length, 'studies.html: ' + plotted.length + ' cuts plotted');
   json.cuts.forEach(function (c, k) {
     let off = 0, first = '';
     ['nominal_db', 'mean_db', 'envelope_db'].forEach(function (key, s) {
@@ -500,12 +504,36 @@ async function checkTolerance(browser, checks) {
         if (Math.abs(p.y[j] - db) > 0.0051 && !off++) first = key + ' at ' + at + ': plotted ' + p.y[j] + ', tolerance ' + db;
       });
     });
-    checks.expect(off === 0, 'tolerance.html cut ' + k + ': ' + off + ' samples off, first ' + first);
+    checks.expect(off === 0, 'studies.html cut ' + k + ': ' + off + ' samples off, first ' + first);
   });
+
+  // The scan's table is scan's, point for point.
+  const scan = JSON.parse(h.run(a.view, ['scan', 'taylor.kel', '--json', '--theta', SCAN_THETAS, '--phi', SCAN_PHIS,
+    '--step', '1'], dir));
+  const table = await page.evaluate(function () {
+    const out = {};
+    document.querySelectorAll('#scan-table tr[data-scan]').forEach(function (tr) {
+      out[tr.dataset.scan] = Array.from(tr.querySelectorAll('td')).map(function (td) { return td.textContent; });
+    });
+    return out;
+  });
+  checks.expect(Object.keys(table).length === scan.points.length,
+    'studies.html: ' + Object.keys(table).length + ' scan directions, scan gives ' + scan.points.length);
+  for (const p of scan.points) {
+    const row = table[p.theta_deg.toFixed(2) + ' ' + p.phi_deg.toFixed(2)];
+    if (!checks.expect(row, 'studies.html: no scan row for theta ' + p.theta_deg + ', phi ' + p.phi_deg)) continue;
+    const where = 'studies.html scan theta ' + p.theta_deg + ', phi ' + p.phi_deg;
+    checks.expect(sameFigure(row[2], p.directivity_dbi, 2), where + ': directivity ' + row[2] + ', scan ' + p.directivity_dbi);
+    checks.expect(sameFigure(row[3], p.scan_loss_db, 2), where + ': scan loss ' + row[3] + ', scan ' + p.scan_loss_db);
+    checks.expect(sameFigure(row[5], p.beamwidth_3db_deg, 3), where + ': 3 dB width ' + row[5] + ', scan ' + p.beamwidth_3db_deg);
+    checks.expect(sameFigure(row[6], p.beamwidth_across_deg, 3), where + ': across ' + row[6] + ', scan ' + p.beamwidth_across_deg);
+    checks.expect(sameFigure(row[7], p.peak_sidelobe_db, 2), where + ': sidelobe ' + row[7] + ', scan ' + p.peak_sidelobe_db);
+    checks.expect(row[8] === (p.grating_lobe ? 'yes' : 'no'), where + ': grating lobe ' + row[8]);
+  }
   await page.close();
 }
 
-const CHECKS = { load: checkLoad, plots: checkPlots, figures: checkFigures, hover: checkHover, tolerance: checkTolerance };
+const CHECKS = { load: checkLoad, plots: checkPlots, figures: checkFigures, hover: checkHover, studies: checkStudies };
 
 async function main() {
   const check = CHECKS[a.check];
