@@ -65,6 +65,67 @@ double levelAt(const PreparedArray& array, const CutFigures& f, double angle, do
 
 namespace kaldo::pattern {
 
+namespace {
+
+// Whether the elements are isotropic and scalar and lie on one line through
+// the centre, within a thousandth of a radian of phase or a millionth of the
+// line's half-length, the rounding of a long line (then the axis, a unit
+// vector): such an array's |F|^2 is the same all round the line, and a
+// candidate found on one meridian is refined on the array itself.
+bool isotropicLine(const PreparedArray& a, Vec3d& axis) {
+  if (!a.pattern.isotropic || a.vector || a.size() < 2) return false;
+  std::size_t far = 0;
+  double best = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const double r2 = double{a.x[i]} * a.x[i] + double{a.y[i]} * a.y[i] + double{a.z[i]} * a.z[i];
+    if (r2 > best) {
+      best = r2;
+      far = i;
+    }
+  }
+  if (!(best > 0)) return false;
+  const double len = std::sqrt(best);
+  axis = {a.x[far] / len, a.y[far] / len, a.z[far] / len};
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const Vec3d r{a.x[i], a.y[i], a.z[i]};
+    const double along = dot(r, axis);
+    if (std::hypot(r.x - along * axis.x, r.y - along * axis.y, r.z - along * axis.z) > std::max(1e-3, 1e-6 * len)) return false;
+  }
+  return true;
+}
+
+// A unit vector at right angles to the unit vector axis: the part of +z across
+// it (of +x when the axis is z), so that the meridian searched runs through
+// the front.
+Vec3d acrossLine(const Vec3d& axis) {
+  const Vec3d up = std::fabs(axis.z) < 0.9 ? Vec3d{0, 0, 1} : Vec3d{1, 0, 0};
+  const double along = dot(up, axis);
+  const Vec3d v{up.x - along * axis.x, up.y - along * axis.y, up.z - along * axis.z};
+  const double len = std::sqrt(dot(v, v));
+  return {v.x / len, v.y / len, v.z / len};
+}
+
+// Directions over the whole sphere about step apart (fewer past the search's
+// budget, which beam then records), on a Fibonacci lattice; spacing is their
+// mean distance.
+void sphereSamples(const PreparedArray& a, double step, MainBeam& beam, double& spacing, Directions& d) {
+  double count = 4 * PI / (step * step);
+  const double most = std::min(MAX_SEARCH_DIRECTIONS, BEAM_SEARCH_BUDGET / static_cast<double>(a.size()));
+  if (count > most) {
+    count = most;
+    beam.approximate = true;
+  }
+  const long m = std::max(64L, static_cast<long>(count));
+  spacing = std::sqrt(4 * PI / static_cast<double>(m));
+  for (long i = 0; i < m; ++i) {
+    const double z = 1 - (2.0 * static_cast<double>(i) + 1) / static_cast<double>(m);
+    const double s = std::sqrt(std::max(0.0, 1 - z * z)), phi = static_cast<double>(i) * 2.399963229728653;
+    d.add({s * std::cos(phi), s * std::sin(phi), z});
+  }
+}
+
+}  // namespace
+
 MainBeam findMainBeam(const PreparedArray& a, const std::vector<Vec3d>& hints, int threads) {
   MainBeam beam;
   if (a.size() == 0 || !(a.sumAbs > 0)) return beam;
@@ -79,19 +140,26 @@ MainBeam findMainBeam(const PreparedArray& a, const std::vector<Vec3d>& hints, i
     for (std::size_t i = 0; i < a.size(); ++i)
       r = std::max(r, std::sqrt(double{a.x[i]} * a.x[i] + double{a.y[i]} * a.y[i] + double{a.z[i]} * a.z[i]));
     const double step = PI / (2 * std::max(r, 1.0));
-    double count = 4 * PI / (step * step);
-    const double most = std::min(MAX_SEARCH_DIRECTIONS, BEAM_SEARCH_BUDGET / static_cast<double>(a.size()));
-    if (count > most) {
-      count = most;
-      beam.approximate = true;
-    }
-    const long m = std::max(64L, static_cast<long>(count));
-    spacing = std::sqrt(4 * PI / static_cast<double>(m));
     Directions d;
-    for (long i = 0; i < m; ++i) {
-      const double z = 1 - (2.0 * static_cast<double>(i) + 1) / static_cast<double>(m);
-      const double s = std::sqrt(std::max(0.0, 1 - z * z)), phi = static_cast<double>(i) * 2.399963229728653;
-      d.add({s * std::cos(phi), s * std::sin(phi), z});
+    Vec3d axis;
+    if (isotropicLine(a, axis)) {
+      // Isotropic elements on one line radiate alike all round it: |F|^2
+      // depends only on the angle from the line, so one half-meridian,
+      // pi / (2 R) apart, sees every lobe.
+      const Vec3d across = acrossLine(axis);
+      // Held to the search's budget before it becomes an integer: elements
+      // 1e30 radians apart would ask for 1e30 samples.
+      const double samples = std::ceil(PI / step) + 1;
+      const double most = std::min(MAX_SEARCH_DIRECTIONS, BEAM_SEARCH_BUDGET / static_cast<double>(a.size()));
+      if (samples > most) beam.approximate = true;
+      const long m = std::max(64L, static_cast<long>(std::min(samples, most)));
+      spacing = PI / static_cast<double>(m - 1);
+      for (long i = 0; i < m; ++i) {
+        const double t = spacing * static_cast<double>(i), c = std::cos(t), s = std::sin(t);
+        d.add({c * axis.x + s * across.x, c * axis.y + s * across.y, c * axis.z + s * across.z});
+      }
+    } else {
+      sphereSamples(a, step, beam, spacing, d);
     }
     const auto p = arrayPower(a, d, threads);
     std::vector<std::size_t> idx(p.size());

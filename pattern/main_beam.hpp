@@ -65,9 +65,10 @@ constexpr double BEAM_SEARCH_BUDGET = 3e9;
 constexpr double MAX_SEARCH_DIRECTIONS = 1e6;
 
 // Finds the main beam whatever the options: a coarse search of the whole
-// sphere (u-v grids for a planar grid, otherwise directions pi / (2 R) apart
-// for an array of radius R), the hints (the cuts' peaks, the steering
-// direction) added, each candidate refined.
+// sphere (u-v grids for a planar grid, one meridian for isotropic elements on
+// a line, otherwise directions pi / (2 R) apart for an array of radius R), the
+// hints (the cuts' peaks, the steering direction) added, each candidate
+// refined.
 MainBeam findMainBeam(const PreparedArray& array, const std::vector<Vec3d>& hints, int threads);
 
 // The level in dB, relative to ref, of a cut at an angle: the sample there when

@@ -318,28 +318,18 @@ TEST(Terminal, ACommandFileIsAReplayEvenAtATerminal) {
 
 // In the title editor of a plot, CTRL D, CTRL S and CTRL T are editing keys:
 // they go into the edit line, and CTRL D ends nothing.  The second plot of a
-// run asks its axis titles again through the editor.
+// run asks its axis titles again through the editor.  Recorded with
+// --record, the edit lines keep their keys, and the recording replays to the
+// same plots.
 TEST(Terminal, TheTitleEditorKeepsItsControlKeys) {
   if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
   fs::path dir = kaldo::testing::freshDirectory("tty-title");
-  // A filled-ring array of three rings on the circular Taylor law, up to its plot.
-  const std::vector<Step> rings = {{" kaldo:", "ad,ri,1"},
-                                   {"Enter Ampl (dB), Phase", "0 0"},
-                                   {"Enter Initial, Final Radius", "0 3"},
-                                   {"Enter Start Rotation Angle", "0"},
-                                   {"Enter number of rings", "3"},
-                                   {"Enter spacing between elements", "1"},
-                                   {"Enter phi symmetry", "2"},
-                                   {"Enter spacing: 1 uniform", "2"},
-                                   {"Enter Sidelobe Level (dB)", "25"},
-                                   {"Enter Number of First Unchanged Zero", "3"},
-                                   {"Adjust for non-uniform", "no"},
-                                   {"Generate plot of method?", "yes"}};
-  const std::vector<Step> axes = {{"Enter X axis: start", "0 3 0.5"}, {"Enter Y axis: start", "0 0.7 0.1"}};
+  const std::vector<Step>& rings = kRingsToTheirPlot;
+  const std::vector<Step>& axes = kRingPlotAxes;
   const std::vector<Step> rest = {{"Add Title?", "no"},   {"Add Upper Title?", "no"}, {"Enter # of steps", "0 1"},
                                   {"Enter Pen Number", "1"}, {"Label trace?", "no"},     {" move:", "ex"},
                                   {"Enter Final New Z axis Rotation", "0"}};
-  Terminal t(dir, "title");
+  Terminal t(dir, "title", "--record session.txt");
   ASSERT_TRUE(t.started());
   ASSERT_EQ(play(t, kNewFile + rings + axes +
                         std::vector<Step>{{"Enter Plot File Name", "first.plt"},
@@ -367,7 +357,20 @@ TEST(Terminal, TheTitleEditorKeepsItsControlKeys) {
   t.type("E");
   ASSERT_EQ(play(t, rest + std::vector<Step>{{" kaldo:", "ex"}, {"Another file?", "n"}}), "") << t.screen();
   ASSERT_TRUE(t.waitFor("EXIT=0")) << t.screen();
+  const std::string second = kaldo::testing::readFile(dir / "second.plt");
+  EXPECT_NE(second.find("Rxa"), std::string::npos) << second;
+  EXPECT_EQ(second.find("Radius"), std::string::npos) << second;
+
+  const std::string recording = kaldo::testing::readFile(dir / "session.txt");
+  EXPECT_NE(recording.find("\nsecond.plt\nP//\x04\x04\nP/\x13x\nP///\x14\nE\nE\n"), std::string::npos) << recording;
+  const fs::path again = kaldo::testing::freshDirectory("tty-title-replay");
+  fs::copy_file(dir / "session.txt", again / "session.txt");
+  const kaldo::testing::ProgramRun r = kaldo::testing::runProgram(KALDO_BINARY, again, {}, again / "session.txt");
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const char* file : {"first.plt", "second.plt", "e.kel"})
+    EXPECT_EQ(kaldo::testing::readFile(again / file), kaldo::testing::readFile(dir / file)) << file;
   fs::remove_all(dir);
+  fs::remove_all(again);
 }
 
 }  // namespace

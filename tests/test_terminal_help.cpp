@@ -28,19 +28,34 @@ const std::vector<Step> kRing = {{" kaldo:", "ad,ci,4"},
                                  {"Enter Radius", "1"},
                                  {"Enter Start Rotation Angle", "0"}};
 
-// A uniform grid of 8 by 8 elements an inch apart, merged.
-const std::vector<Step> kGrid64 = {{" kaldo:", "ad,re,64"},
-                                   {"Enter Ampl (dB), Phase", "0 0"},
-                                   {"Enter Number of Elements along X-axis", "8"},
-                                   {"Enter initial spacings in X,Y axes", "1 1"},
-                                   {"Enter Axis Spacing", "1"},
-                                   {"External coefficent input file", "1"},
-                                   {"Enter Quadratic Phase Factor", "0"},
-                                   {"Enter Axis Spacing", "1"},
-                                   {"External coefficent input file", "1"},
-                                   {"Enter Quadratic Phase Factor", "0"},
-                                   {" move:", "ex"},
-                                   {"Enter Final New Z axis Rotation", "0"}};
+// A uniform grid an inch apart, by the directive (as "ad,re,64") with the
+// count along X, up to its merge.
+std::vector<Step> uniformGrid(const char* directive, const char* alongX) {
+  return {{" kaldo:", directive},
+          {"Enter Ampl (dB), Phase", "0 0"},
+          {"Enter Number of Elements along X-axis", alongX},
+          {"Enter initial spacings in X,Y axes", "1 1"},
+          {"Enter Axis Spacing", "1"},
+          {"External coefficent input file", "1"},
+          {"Enter Quadratic Phase Factor", "0"},
+          {"Enter Axis Spacing", "1"},
+          {"External coefficent input file", "1"},
+          {"Enter Quadratic Phase Factor", "0"},
+          {" move:", "ex"},
+          {"Enter Final New Z axis Rotation", "0"}};
+}
+
+// The two axes of an ad,re grid after its count along X: 1.5 apart, a
+// Taylor taper of 25 dB and n-bar 3 along X, uniform along Y.
+const std::vector<Step> kTaylorAxes = {{"Enter initial spacings in X,Y axes", "1.5 1.5"},
+                                       {"Enter Axis Spacing", "1"},
+                                       {"External coefficent input file", "3"},
+                                       {"Enter Sidelobe Level (dB)", "25"},
+                                       {"Enter # of First Unchanged Zero", "3"},
+                                       {"Enter Quadratic Phase Factor", "0"},
+                                       {"Enter Axis Spacing", "1"},
+                                       {"External coefficent input file", "1"},
+                                       {"Enter Quadratic Phase Factor", "0"}};
 
 // Plays the steps in a terminal in dir until the run ends with status 0;
 // what the screen showed, with a failure when a step or the end did not come.
@@ -166,6 +181,46 @@ TEST(TerminalHelp, AnAnswerOutOfItsRangeIsAskedAgain) {
                                       {" kaldo:", "ex"},
                                       {"Another file?", "n"}},
        " The BSC version must be 3 or 4"},
+      {"a plot pattern of 0",
+       kNewFile + kRingsToTheirPlot + kRingPlotAxes +
+           std::vector<Step>{{"Enter Plot File Name", "rings.plt"},
+                             {"Enter X axis title", "Radius"},
+                             {"Enter Y axis title", "Integral"},
+                             {"Add Title?", "no"},
+                             {"Add Upper Title?", "no"},
+                             {"Enter # of steps between data, Plot Pattern", "1 0"},
+                             {"Enter # of steps between data, Plot Pattern", "1 1"},
+                             {"Enter Pen Number", "1"},
+                             {"Label trace?", "no"},
+                             {" move:", "ex"},
+                             {"Enter Final New Z axis Rotation", "0"}} +
+           kEnd,
+       " The plot pattern must be 1 (solid) or more (dashed): 0 draws nothing"},
+      {"a symmetry order of 0",
+       kNewFile + std::vector<Step>{{" kaldo:", "ad,sp,20"},
+                                    {"Enter Ampl (dB), Phase", "0 0"},
+                                    {"Enter Sphere Radius", "10"},
+                                    {"Enter symmetry order (6 for hexagon)", "0"},
+                                    {"Enter symmetry order (6 for hexagon)", "2"},
+                                    {"Enter spacing: 1 length, 2 Degrees", "1"},
+                                    {"Enter spacing between elements", "2"},
+                                    {"Enter Angular Extent of Array (theta)", "10"},
+                                    {"Enter Final Rotation of E Plane", "90"},
+                                    {" move:", "ex"},
+                                    {"Enter Final New Z axis Rotation", "0"}} +
+           kEnd,
+       " Symmetry order must be 1 or more"},
+      {"no levels at qa",
+       kNewFile + kRing +
+           std::vector<Step>{{" move:", "qa"},
+                             {"Enter 1 uniform (dB), 2 Distr. from file", "1"},
+                             {"Enter number of levels", "0"},
+                             {"Enter number of levels", "2"},
+                             {"Enter minimum, maximum", "-10 0"},
+                             {" move:", "ex"},
+                             {"Enter Final New Z axis Rotation", "0"}} +
+           kEnd,
+       " The number of levels must be 1 to 999"},
       {"a removal past the file",
        oneElement + std::vector<Step>{{" kaldo:", "ad,el,-1"},
                                       {"Enter Element Number to Start Removal", "9"},
@@ -229,7 +284,7 @@ TEST(TerminalHelp, CtrlCAbandonsADirectiveAndCtrlDAtMoveWarns) {
       // The pattern engine leaves threads of its own behind; the keyboard's
       // wait must still give way.
       {"a generator's question after a pa",
-       kNewFile + kGrid64 + std::vector<Step>{{" kaldo:", "pa"},
+       kNewFile + uniformGrid("ad,re,64", "8") + std::vector<Step>{{" kaldo:", "pa"},
                                               {"Element pattern: 1 isotropic, 2 cos**Q", "1"},
                                               {"Steer the beam?", "n"},
                                               {"Write the cuts to an SVG file?", "n"},
@@ -271,24 +326,10 @@ TEST(TerminalHelp, CtrlCAbandonsADirectiveAndCtrlDAtMoveWarns) {
 TEST(TerminalHelp, APersonIsToldWhatAReplayPassesOver) {
   if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
   const fs::path dir = freshDirectory("tty-told");
-  const std::string s = screenOf(dir, kNewFile + std::vector<Step>{{" kaldo:", "ad,re"},
-                                                                  {" kaldo:", "ad,re,0"},
-                                                                  {" kaldo:", "li,0"},
-                                                                  {" kaldo:", "ad,re,100"},
-                                                                  {"Enter Ampl (dB), Phase", "0 0"},
-                                                                  {"Enter Number of Elements along X-axis", "16"},
-                                                                  {"Enter initial spacings in X,Y axes", "1 1"},
-                                                                  {"Enter Axis Spacing", "1"},
-                                                                  {"External coefficent input file", "1"},
-                                                                  {"Enter Quadratic Phase Factor", "0"},
-                                                                  {"Enter Axis Spacing", "1"},
-                                                                  {"External coefficent input file", "1"},
-                                                                  {"Enter Quadratic Phase Factor", "0"},
-                                                                  {" move:", "ex"},
-                                                                  {"Enter Final New Z axis Rotation", "0"},
-                                                                  {" kaldo:", "li,fi,pr"},
-                                                                  {" kaldo:", "??,pr"}} +
-                                          kEnd);
+  const std::string s =
+      screenOf(dir, kNewFile + std::vector<Step>{{" kaldo:", "ad,re"}, {" kaldo:", "ad,re,0"}, {" kaldo:", "li,0"}} +
+                        uniformGrid("ad,re,100", "16") +
+                        std::vector<Step>{{" kaldo:", "li,fi,pr"}, {" kaldo:", "??,pr"}} + kEnd);
   EXPECT_NE(s.find(" kaldo: ad,re\n An array directive needs its number of elements, as in ad,re,64: nothing done\n"),
             std::string::npos)
       << s;
@@ -376,30 +417,20 @@ TEST(TerminalHelp, ARecordedSessionReplaysToTheSameFiles) {
         << t.screen();
     ASSERT_TRUE(t.waitFor("Enter Radius"));
     t.keys("C-c");  // abandoned: a replay never sees it
-    ASSERT_EQ(play(t, {{" kaldo:", "ad,re,6"},
-                       {"Enter Ampl (dB), Phase", "0 0"},
-                       {"Enter Number of Elements along X-axis", "0"},  // asked again
-                       {"Enter Number of Elements along X-axis", "3"},
-                       {"Enter initial spacings in X,Y axes", "1.5 1.5"},
-                       {"Enter Axis Spacing", "1"},
-                       {"External coefficent input file", "3"},
-                       {"Enter Sidelobe Level (dB)", "25"},
-                       {"Enter # of First Unchanged Zero", "3"},
-                       {"Enter Quadratic Phase Factor", "0"},
-                       {"Enter Axis Spacing", "1"},
-                       {"External coefficent input file", "1"},
-                       {"Enter Quadratic Phase Factor", "0"},
-                       {" move:", "ro,pl"},
-                       {"Enter angle of rotation about Z-axis", "30"},
-                       {"Rotate z-axis of antenna elements as well?", "okay"},  // asked again
-                       {"Rotate z-axis of antenna elements as well?", "y"},
-                       {" move:", "ex"},
-                       {"Enter Final New Z axis Rotation", "0"},
-                       {" kaldo:", "li,fi,pr"},
-                       {" kaldo:", "ex"},
-                       {"Another file?", "n"}}),
-              "")
-        << t.screen();
+    const std::vector<Step> grid = {{" kaldo:", "ad,re,6"},
+                                    {"Enter Ampl (dB), Phase", "0 0"},
+                                    {"Enter Number of Elements along X-axis", "0"},  // asked again
+                                    {"Enter Number of Elements along X-axis", "3"}};
+    const std::vector<Step> rest = {{" move:", "ro,pl"},
+                                    {"Enter angle of rotation about Z-axis", "30"},
+                                    {"Rotate z-axis of antenna elements as well?", "okay"},  // asked again
+                                    {"Rotate z-axis of antenna elements as well?", "y"},
+                                    {" move:", "ex"},
+                                    {"Enter Final New Z axis Rotation", "0"},
+                                    {" kaldo:", "li,fi,pr"},
+                                    {" kaldo:", "ex"},
+                                    {"Another file?", "n"}};
+    ASSERT_EQ(play(t, grid + kTaylorAxes + rest), "") << t.screen();
     ASSERT_TRUE(t.waitFor("EXIT=0")) << t.screen();
   }
   const std::string recording = readFile(dir / "session.txt");
@@ -506,43 +537,35 @@ std::string withoutEcho(const std::string& screen, const std::vector<Step>& step
 // console, apart from the echo of what was typed, and to the same files.
 TEST(TerminalHelp, ARecordedSessionReplaysToTheSameConsole) {
   if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
-  const std::vector<Step> session = {{"Enter input 0 keyboard, 1 file", "0"},
-                                     {"Enter File Name", "s.kel"},
-                                     {"Enter units", "3"},
-                                     {"New File?", "y"},
-                                     {"Enter Frequency (GHz)", "10"},
-                                     {" kaldo:", "ad,re,16"},
-                                     {"Enter Ampl (dB), Phase", "0 0"},
-                                     {"Enter Number of Elements along X-axis", "4"},
-                                     {"Enter initial spacings in X,Y axes", "1.5 1.5"},
-                                     {"Enter Axis Spacing", "1"},
-                                     {"External coefficent input file", "3"},
-                                     {"Enter Sidelobe Level (dB)", "25"},
-                                     {"Enter # of First Unchanged Zero", "3"},
-                                     {"Enter Quadratic Phase Factor", "0"},
-                                     {"Enter Axis Spacing", "1"},
-                                     {"External coefficent input file", "1"},
-                                     {"Enter Quadratic Phase Factor", "0"},
-                                     {" move:", "pa"},
-                                     {"Element pattern: 1 isotropic, 2 cos**Q", "2"},
-                                     {"Enter exponent Q of cos**Q", "1.5"},
-                                     {"Steer the beam?", "n"},
-                                     {"Write the cuts to an SVG file?", "n"},
-                                     {" move:", "ro,pl"},
-                                     {"Enter angle of rotation about Z-axis", "30"},
-                                     {"Rotate z-axis of antenna elements as well?", "y"},
-                                     {" move:", "ex"},
-                                     {"Enter Final New Z axis Rotation", "0"},
-                                     {" kaldo:", "li,3"},
-                                     {" kaldo:", "??"},
-                                     {" kaldo:", "pa"},
-                                     {"Element pattern: 1 isotropic, 2 cos**Q", "1"},
-                                     {"Steer the beam?", "y"},
-                                     {"Enter steering direction: Theta, Phi", "20 45"},
-                                     {"Write the cuts to an SVG file?", "y"},
-                                     {"Enter SVG file name", "cuts.svg"},
-                                     {" kaldo:", "ex"},
-                                     {"Another file?", "n"}};
+  const std::vector<Step> start = {{"Enter input 0 keyboard, 1 file", "0"},
+                                   {"Enter File Name", "s.kel"},
+                                   {"Enter units", "3"},
+                                   {"New File?", "y"},
+                                   {"Enter Frequency (GHz)", "10"},
+                                   {" kaldo:", "ad,re,16"},
+                                   {"Enter Ampl (dB), Phase", "0 0"},
+                                   {"Enter Number of Elements along X-axis", "4"}};
+  const std::vector<Step> after = {{" move:", "pa"},
+                                   {"Element pattern: 1 isotropic, 2 cos**Q", "2"},
+                                   {"Enter exponent Q of cos**Q", "1.5"},
+                                   {"Steer the beam?", "n"},
+                                   {"Write the cuts to an SVG file?", "n"},
+                                   {" move:", "ro,pl"},
+                                   {"Enter angle of rotation about Z-axis", "30"},
+                                   {"Rotate z-axis of antenna elements as well?", "y"},
+                                   {" move:", "ex"},
+                                   {"Enter Final New Z axis Rotation", "0"},
+                                   {" kaldo:", "li,3"},
+                                   {" kaldo:", "??"},
+                                   {" kaldo:", "pa"},
+                                   {"Element pattern: 1 isotropic, 2 cos**Q", "1"},
+                                   {"Steer the beam?", "y"},
+                                   {"Enter steering direction: Theta, Phi", "20 45"},
+                                   {"Write the cuts to an SVG file?", "y"},
+                                   {"Enter SVG file name", "cuts.svg"},
+                                   {" kaldo:", "ex"},
+                                   {"Another file?", "n"}};
+  const std::vector<Step> session = start + kTaylorAxes + after;
   const fs::path dir = freshDirectory("tty-record-console");
   std::string screen;
   {

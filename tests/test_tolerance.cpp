@@ -54,34 +54,39 @@ std::vector<double> chebyshev(int n, double db) {
 }
 
 TEST(Tolerance, TheFloorOfSmallErrorsIsSigmaSquaredOverEtaN) {
-  // A 1024-element line with 60 dB sidelobes and errors whose floor lies about
-  // 10 dB above them: away from the beam the trials' mean is the floor.
-  const std::vector<double> w = chebyshev(1024, 60);
+  // A 256-element line with 60 dB sidelobes and errors whose floor, which
+  // falls as 1 / N, lies 15 dB and more above them: away from the beam the
+  // trials' mean is the floor.  Failures are few to a trial (1.3 of the 256):
+  // their case takes 800 trials, 1000 failures in all, to bound their part of
+  // the floor as tightly as the others'.
+  constexpr int N = 256;
+  const std::vector<double> w = chebyshev(N, 60);
   std::vector<Record> el;
-  for (std::size_t i = 0; i < w.size(); ++i) el.push_back(element((static_cast<double>(i) - 511.5) * PI, 0, w[i]));
+  for (std::size_t i = 0; i < w.size(); ++i) el.push_back(element((static_cast<double>(i) - 0.5 * (N - 1)) * PI, 0, w[i]));
   double sum = 0, squares = 0;
   for (double v : w) {
     sum += v;
     squares += v * v;
   }
-  const double eta = sum * sum / (1024 * squares);
+  const double eta = sum * sum / (N * squares);
   struct Case {
     double ampDb, phaseDeg, fail;
+    int trials;
   };
-  for (const Case c : {Case{0, 5, 0}, Case{0.4, 3, 0}, Case{0.2, 2, 0.005}}) {
+  for (const Case c : {Case{0, 5, 0, 200}, Case{0.4, 3, 0, 200}, Case{0.2, 2, 0.005, 800}}) {
     SCOPED_TRACE(std::to_string(c.ampDb) + " dB, " + std::to_string(c.phaseDeg) + " deg, fail " + std::to_string(c.fail));
     kaldo::pattern::ToleranceErrors errors;
     errors.ampSigmaDb = c.ampDb;
     errors.phaseSigmaDeg = c.phaseDeg;
     errors.failProbability = c.fail;
     kaldo::pattern::ToleranceSettings settings;
-    settings.trials = 200;
+    settings.trials = c.trials;
     settings.directivity = false;
     const kaldo::pattern::ElementPattern iso;
     const auto r = kaldo::pattern::runTolerance(el, iso, {{false, 0}}, 5, errors, settings, 8);
     const double amp = c.ampDb * std::log(10.0) / 20, phase = c.phaseDeg * PI / 180;
     const double sigma2 = amp * amp + phase * phase + c.fail / (1 - c.fail);
-    const double expected = 10 * std::log10(sigma2 / (eta * 1024));
+    const double expected = 10 * std::log10(sigma2 / (eta * N));
     EXPECT_NEAR(r.expectedFloorDb, expected, 1e-6);
     EXPECT_NEAR(r.measuredFloorDb, expected, 0.3);
     // The floor dominates: the median level of the trials' mean away from the
@@ -198,9 +203,11 @@ TEST(Tolerance, EveryTrialsDirectivityAndBeamAgreeWithADoublePrecisionSum) {
 }
 
 TEST(Tolerance, TheSameSeedGivesTheSameNumbersOnAnyThreadCount) {
+  // An 8 x 8 grid: its 30 trials and its cuts' chunks of directions are still
+  // shared out unevenly among 3 and 8 threads.
   std::vector<Record> el;
-  for (int j = 0; j < 16; ++j)
-    for (int i = 0; i < 16; ++i) el.push_back(element((i - 7.5) * PI, (j - 7.5) * PI, 1));
+  for (int j = 0; j < 8; ++j)
+    for (int i = 0; i < 8; ++i) el.push_back(element((i - 3.5) * PI, (j - 3.5) * PI, 1));
   for (const double position : {0.0, 0.05}) {
     SCOPED_TRACE(position);
     kaldo::pattern::ToleranceErrors e;

@@ -1,5 +1,5 @@
 #pragma once
-// A transcript of kaldo-view commands as the README shows them: each line
+// A transcript of kaldo-view commands as the manual shows them: each line
 // "$ build/kaldo-view ARGS" run in a folder, and what it prints compared with
 // the lines shown after it, up to the next command or to the " ..." that
 // stands for the rest.
