@@ -329,6 +329,15 @@ TEST_F(Report, ArraysThatRadiateNothingStillGetAPage) {
   }
 }
 
+TEST_F(Report, TheLineWrittenCountsWhatThePageHolds) {
+  // One of each: the words are singular.
+  kaldo::testing::writeElements(dir / "one.kel", {element(0, 0, 0, 1.0, kaldo::identity3())});
+  WRITE_REPORT(dir, std::vector<std::string>({"report", "one.kel", "-o", "one.html", "--size", "16", "--phi", "0",
+                                              "--trials", "1", "--amp-sigma", "1", "--scan", "0", "--scan-phi", "0"}));
+  EXPECT_EQ(written.out.substr(0, written.out.find(" (")),
+            "Wrote one.html: 1 element, 1 cut, maps 16 x 16, 1 tolerance trial, 1 scan direction");
+}
+
 TEST_F(Report, WrongCommandLinesAreRefused) {
   kaldo::testing::writeElements(dir / "a.kel", {element(0, 0, 0, 1.0, kaldo::identity3())});
   struct Case {

@@ -63,7 +63,8 @@ int runReport(const Options& o, std::ostream& out) {
   const pattern::PreparedArray array =
       prepareElements(elements, set, excitations, stepped || !steer.given ? nullptr : &steer.u, request.elementNotes);
   checkCutSampling(array, cuts, set.name);
-  // The tolerance study, when one is asked for, on the elements as they radiate.
+  // The scan study, when one is asked for: the array steered in turn to each
+  // direction, as scan steers it.
   if (o.has("--scan") && set.count > 0) {
     report::ScanStudy study;
     study.thetasDeg = scanThetas(o, "--scan");
@@ -82,6 +83,7 @@ int runReport(const Options& o, std::ostream& out) {
   }
   if (tolerance.asked && elements.vector)
     throw UsageError{"the tolerance study takes isotropic or cos:Q elements without --pol or --element-map"};
+  // The tolerance study, when one is asked for, on the elements as they radiate.
   if (tolerance.asked && set.count > 0) {
     setPositionErrors(tolerance, set, unit);
     report::ToleranceStudy study{tolerance.errors, tolerance.settings, toleranceErrorText(tolerance),
@@ -92,10 +94,15 @@ int runReport(const Options& o, std::ostream& out) {
   const report::ReportContent content = report::workOutReport(set, excitations, array, request);
   const std::string page = report::reportPage(content);
   interchange::writeOutputFile(file, page, "report");
-  out << "Wrote " << file << ": " << set.count << " elements, " << content.analysis.reports.size() << " cuts, "
-      << "maps " << request.mapSize << " x " << request.mapSize;
-  if (content.tolerance) out << ", " << content.tolerance->trials << " tolerance trials";
-  if (content.scan) out << ", " << content.scan->points.size() << " scan directions";
+  // "1 cut", "2 cuts".
+  auto counted = [](std::size_t n, const std::string& thing) {
+    return std::to_string(n) + " " + thing + (n == 1 ? "" : "s");
+  };
+  out << "Wrote " << file << ": " << counted(static_cast<std::size_t>(set.count), "element") << ", "
+      << counted(content.analysis.reports.size(), "cut") << ", maps " << request.mapSize << " x " << request.mapSize;
+  if (content.tolerance)
+    out << ", " << counted(static_cast<std::size_t>(content.tolerance->trials), "tolerance trial");
+  if (content.scan) out << ", " << counted(content.scan->points.size(), "scan direction");
   out << " (" << render::num(static_cast<double>(page.size()) / 1e6, 1) << " MB)\n";
   return 0;
 }
