@@ -2,16 +2,17 @@
 // on a conformal array of the same count, timed as a user runs it (the whole
 // program, file read included).
 //
-// Figures on the development machine (15 hardware threads), wall-clock time:
-//                              quiet machine   shared, load average about 10
-//   BM_PlanarTwoCuts              ~0.2 s          0.4 s
-//   BM_PlanarDirectivity          ~0.9 s          2.6 s   (116 505 directions)
-//   BM_PlanarDirectivityCos       ~1.0 s          3.0 s
-//   BM_ConformalTwoCuts           ~0.13 s         0.3 s
-//   BM_ConformalDirectivity       ~0.7 s          2.3 s   (137 898 directions)
-//   BM_PlanarMap                                  1.3 s   (256 x 256, 15 threads; target: under 2 s)
+// Figures on the development machine (15 hardware threads), wall-clock time,
+// the machine shared (load average about 60):
+//   BM_PlanarTwoCuts              91 ms
+//   BM_PlanarDirectivity         130 ms   (the pair sum over the lattice's lags)
+//   BM_PlanarDirectivityCos      329 ms   (the sphere's rule)
+//   BM_ConformalTwoCuts          1.6 s
+//   BM_ConformalDirectivity      1.6 s
+//   BM_PlanarMap                  86 ms   (256 x 256, 15 threads)
 // The directivity runs include one cut.  The sphere is sampled as finely as
-// |F|^2 needs to be integrated exactly (to far below 0.05 dB).
+// |F|^2 needs to be integrated exactly (to far below 0.05 dB).  The engine
+// alone, without the process and the file: bench_pattern_engine.cpp.
 #include <benchmark/benchmark.h>
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 // The far-field sum of an array, evaluated for lists of directions on all the
-// machine's cores (OpenMP), on the vector units (Highway: field_kernels.hpp).
+// machine's cores (oneTBB: parallel.hpp), on the vector units (Highway: field_kernels.hpp).
 //
 // Positions in an element file are phase radians, so the field in the direction
 // of the unit vector u is F(u) = sum over n of w_n g_n(u) exp(+j r_n . u), with

@@ -482,7 +482,7 @@ double luneMeanPower(const PreparedArray& a, double budget, int threads, std::si
   // that turns through up to `turn` radians over the interval.
   auto nodesFor = [](double turn) {
     const double v = std::ceil(0.5 * (1.875 * 0.5 * turn + margin(turn)) + 24);
-    return v > 65536 ? 65536 : std::max(48, static_cast<int>(v));
+    return !(v <= 65536) ? 65536 : std::max(48, static_cast<int>(v));
   };
   std::vector<Lune> lunes;
   double cost = 0, most = 0;

@@ -147,7 +147,12 @@ MainBeam findMainBeam(const PreparedArray& a, const std::vector<Vec3d>& hints, i
       // depends only on the angle from the line, so one half-meridian,
       // pi / (2 R) apart, sees every lobe.
       const Vec3d across = acrossLine(axis);
-      const long m = std::max(64L, static_cast<long>(std::ceil(PI / step)) + 1);
+      // Held to the search's budget before it becomes an integer: elements
+      // 1e30 radians apart would ask for 1e30 samples.
+      const double samples = std::ceil(PI / step) + 1;
+      const double most = std::min(MAX_SEARCH_DIRECTIONS, BEAM_SEARCH_BUDGET / static_cast<double>(a.size()));
+      if (samples > most) beam.approximate = true;
+      const long m = std::max(64L, static_cast<long>(std::min(samples, most)));
       spacing = PI / static_cast<double>(m - 1);
       for (long i = 0; i < m; ++i) {
         const double t = spacing * static_cast<double>(i), c = std::cos(t), s = std::sin(t);

@@ -150,6 +150,9 @@ bool latticeBasis(const PlanarGrid& g, double a1[2], double a2[2]) {
 }
 
 void blasOnOneThread() {
+  // Setting the count starts the pool again, a dozen threads made and ended
+  // on every call: once it is one, the pool is already stopped.
+  if (openblas_get_num_threads() == 1) return;
   openblas_set_num_threads(1);
   // The threaded build starts a pool of threads when the program loads; with
   // one thread it never uses them, and they would take the signals meant for

@@ -163,7 +163,7 @@ TEST(PatternEngine, VectorMathHoldsItsStatedAccuracy) {
     double limit, bound;
   };
   std::mt19937 rng(3);
-  for (const Range r : {Range{4, 2e-7}, Range{3e4, 3e-7}, Range{1e6, 3e-6}}) {
+  for (const Range r : {Range{4, 2e-7}, Range{1000, 1.7e-7}, Range{3.9e4, 2.2e-7}, Range{1e6, 2e-6}}) {
     std::uniform_real_distribution<double> uni(-r.limit, r.limit);
     std::vector<float> x(100000), s(x.size()), c(x.size());
     for (float& v : x) v = static_cast<float>(uni(rng));
@@ -187,7 +187,7 @@ TEST(PatternEngine, VectorMathHoldsItsStatedAccuracy) {
         EXPECT_EQ(p[i], 0.0f);
       }
     }
-    EXPECT_LE(worst, q > 64 ? 2e-5 : 1e-6) << "cos^" << q;
+    EXPECT_LE(worst, q > 64 ? 1e-5 : q > 2 ? 1e-6 : 4e-7) << "cos^" << q;
   }
 }
 

@@ -106,6 +106,19 @@ TEST(PatternMends, TheMainBeamIsFoundWithoutTheDirectivity) {
     EXPECT_FALSE(rep.throughBeam);
     EXPECT_LT(rep.peakDb, -10);
   }
+  // Isotropic elements on a line that is no coordinate axis, the beam a cone
+  // about it (searched along one meridian): 40 elements half a wavelength
+  // apart along (1, 2, 2) / 3, phased for a cone at 50 degrees from the line.
+  std::vector<Record> line;
+  for (int k = 0; k < 40; ++k) {
+    const double d = (k - 19.5) * PI;
+    line.push_back(element(d / 3, 2 * d / 3, 2 * d / 3, std::polar(1.0, -d * std::cos(50 * PI / 180))));
+  }
+  const pt::PreparedArray a = pt::prepareArray(line, {}, nullptr);
+  const pt::MainBeam beam = pt::findMainBeam(a, {}, 2);
+  EXPECT_NEAR(beam.power / a.weightScale / a.weightScale, 1600.0, 1600.0 * 1e-4);
+  EXPECT_NEAR((beam.u.x + 2 * beam.u.y + 2 * beam.u.z) / 3, std::cos(50 * PI / 180), 1e-4);
+  EXPECT_FALSE(beam.approximate);
 }
 
 // Three in-phase elements half a wavelength apart: 4.77 dBi, the peak at
@@ -164,22 +177,31 @@ TEST(PatternMends, HugeArraysStayWithinTheBudget) {
 
 namespace {
 
+// A fresh directory for a test's files.
+std::filesystem::path scratch(const std::string& name) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("kaldo-" + name + "-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+// Runs kaldo-view with the arguments (shell words) in dir, its standard
+// output and error into dir/out.txt; its exit status.
+int runView(const std::filesystem::path& dir, const std::string& args) {
+  const std::string cmd = "cd '" + dir.string() + "' && '" + KALDO_VIEW_BINARY + "' " + args + " > out.txt 2>&1";
+  const int status = std::system(cmd.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 // The cuts of one run are bounded together: 360 cuts at 0.001 degree printed
 // gigabytes before; now the command line is refused (status 2) before any
 // work, and a run within the bounds still goes.
 TEST(PatternMends, TheSamplesOfARunAreBounded) {
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("kaldo-pattern-bounds-" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
+  const std::filesystem::path dir = scratch("pattern-bounds");
   kaldo::testing::writeElements(dir / "two.kel", {element(0, 0, 0), element(1, 0, 0)});
   std::string many;
   for (int k = 0; k < 360; ++k) many += (k ? "," : "") + std::to_string(k * 0.5);
-  auto run = [&](const std::string& args) {
-    const std::string cmd = std::string("'") + KALDO_VIEW_BINARY + "' pattern '" + (dir / "two.kel").string() + "' " +
-                            args + " > '" + (dir / "out.txt").string() + "' 2>&1";
-    const int status = std::system(cmd.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  };
+  auto run = [&](const std::string& args) { return runView(dir, "pattern two.kel " + args); };
   EXPECT_EQ(run("--phi " + many + " --step 0.001 --json --no-directivity"), 2);
   EXPECT_NE(kaldo::testing::readFile(dir / "out.txt").find("a run works at most"), std::string::npos);
   EXPECT_EQ(run("--phi " + many + " --step 1 --no-directivity"), 0);
@@ -252,17 +274,9 @@ TEST(PatternMends, OtherBeamsOfAnArrayOnNoLatticeAreThoseWithinTheRange) {
     EXPECT_EQ(expected, range == 6 ? 1u : 8u);
   }
   // The map lists them, within the range the user gives.
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("kaldo-other-beams-" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
+  const std::filesystem::path dir = scratch("other-beams");
   kaldo::testing::writeElements(dir / "lifted.kel", el);
-  auto map = [&](const std::string& args) {
-    const std::string cmd = std::string("'") + KALDO_VIEW_BINARY + "' map '" + (dir / "lifted.kel").string() + "' -o '" +
-                            (dir / "m.svg").string() + "' --steer 30,0 --size 128 " + args + " > '" +
-                            (dir / "out.txt").string() + "' 2>&1";
-    const int status = std::system(cmd.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  };
+  auto map = [&](const std::string& args) { return runView(dir, "map lifted.kel -o m.svg --steer 30,0 --size 128 " + args); };
   for (const auto& [args, heading, last] :
        std::vector<std::tuple<std::string, std::string, std::string>>{
            {"", "Other beams within 6 dB of the main beam (the array is on no lattice):\n", "  G1 "},
@@ -287,16 +301,12 @@ namespace {
 // gives: the directivity is sampled more coarsely, and says so in the table
 // and in the JSON; two elements a radian apart need no such thinning.
 TEST(PatternMends, TheDirectivitySaysWhenItIsApproximate) {
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("kaldo-approximate-" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
+  const std::filesystem::path dir = scratch("approximate");
   for (double apart : {1e5, 1.0}) {
     SCOPED_TRACE(apart);
     kaldo::testing::writeElements(dir / "two.kel", {element(0, 0, 0), element(apart, 0, 0)});
     for (const std::string json : {"", " --json"}) {
-      const std::string cmd = std::string("'") + KALDO_VIEW_BINARY + "' pattern '" + (dir / "two.kel").string() +
-                              "' --element cos:1 --phi 90" + json + " > '" + (dir / "out.txt").string() + "' 2>&1";
-      ASSERT_EQ(std::system(cmd.c_str()), 0) << json;
+      ASSERT_EQ(runView(dir, "pattern two.kel --element cos:1 --phi 90" + json), 0) << json;
       const std::string out = kaldo::testing::readFile(dir / "out.txt");
       const std::string said = json.empty() ? " directions on the sphere, sampled coarsely: approximate)\n"
                                             : "\"directivity_approximate\": true";

@@ -324,20 +324,8 @@ TEST(Terminal, ACommandFileIsAReplayEvenAtATerminal) {
 TEST(Terminal, TheTitleEditorKeepsItsControlKeys) {
   if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
   fs::path dir = kaldo::testing::freshDirectory("tty-title");
-  // A filled-ring array of three rings on the circular Taylor law, up to its plot.
-  const std::vector<Step> rings = {{" kaldo:", "ad,ri,1"},
-                                   {"Enter Ampl (dB), Phase", "0 0"},
-                                   {"Enter Initial, Final Radius", "0 3"},
-                                   {"Enter Start Rotation Angle", "0"},
-                                   {"Enter number of rings", "3"},
-                                   {"Enter spacing between elements", "1"},
-                                   {"Enter phi symmetry", "2"},
-                                   {"Enter spacing: 1 uniform", "2"},
-                                   {"Enter Sidelobe Level (dB)", "25"},
-                                   {"Enter Number of First Unchanged Zero", "3"},
-                                   {"Adjust for non-uniform", "no"},
-                                   {"Generate plot of method?", "yes"}};
-  const std::vector<Step> axes = {{"Enter X axis: start", "0 3 0.5"}, {"Enter Y axis: start", "0 0.7 0.1"}};
+  const std::vector<Step>& rings = kRingsToTheirPlot;
+  const std::vector<Step>& axes = kRingPlotAxes;
   const std::vector<Step> rest = {{"Add Title?", "no"},   {"Add Upper Title?", "no"}, {"Enter # of steps", "0 1"},
                                   {"Enter Pen Number", "1"}, {"Label trace?", "no"},     {" move:", "ex"},
                                   {"Enter Final New Z axis Rotation", "0"}};

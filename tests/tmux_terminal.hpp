@@ -135,6 +135,23 @@ inline std::vector<Step> operator+(std::vector<Step> a, const std::vector<Step>&
   return a;
 }
 
+// A filled-ring array of three rings on the circular Taylor law, up to the
+// plot of its method, and the axes of that plot.
+inline const std::vector<Step> kRingsToTheirPlot = {{" kaldo:", "ad,ri,1"},
+                                                    {"Enter Ampl (dB), Phase", "0 0"},
+                                                    {"Enter Initial, Final Radius", "0 3"},
+                                                    {"Enter Start Rotation Angle", "0"},
+                                                    {"Enter number of rings", "3"},
+                                                    {"Enter spacing between elements", "1"},
+                                                    {"Enter phi symmetry", "2"},
+                                                    {"Enter spacing: 1 uniform", "2"},
+                                                    {"Enter Sidelobe Level (dB)", "25"},
+                                                    {"Enter Number of First Unchanged Zero", "3"},
+                                                    {"Adjust for non-uniform", "no"},
+                                                    {"Generate plot of method?", "yes"}};
+inline const std::vector<Step> kRingPlotAxes = {{"Enter X axis: start", "0 3 0.5"},
+                                                {"Enter Y axis: start", "0 0.7 0.1"}};
+
 // Makes an element file of n elements by a piped run.
 inline void makeElementFile(const fs::path& dir, const std::string& name, int n) {
   std::string lines = "0\n" + name + "\n1\ny\n1\n";
