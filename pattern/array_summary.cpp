@@ -16,17 +16,60 @@ double amplitudeDb(const Record& r) {
 
 double largestDistance(const std::vector<Record>& el) {
   const std::size_t n = el.size();
+  if (n < 2) return 0;
+  // The square of the distance of two elements, as the pairs are compared.
+  auto apart2 = [&](std::size_t m, std::size_t j) {
+    const double dx = el[j].X - el[m].X, dy = el[j].Y - el[m].Y, dz = el[j].Z - el[m].Z;
+    return dx * dx + dy * dy + dz * dz;
+  };
+  // A first pair: the two ends of the array along each axis, face diagonal and
+  // body diagonal of its box.
+  double lo[3], hi[3];
+  const double first[3] = {el[0].X, el[0].Y, el[0].Z};
+  for (int k = 0; k < 3; ++k) lo[k] = hi[k] = first[k];
+  for (const Record& r : el) {
+    const double p[3] = {r.X, r.Y, r.Z};
+    for (int k = 0; k < 3; ++k) {
+      lo[k] = std::min(lo[k], p[k]);
+      hi[k] = std::max(hi[k], p[k]);
+    }
+  }
+  double found = 0;
+  for (int a = -1; a <= 1; ++a)
+    for (int b = -1; b <= 1; ++b)
+      for (int c = -1; c <= 1; ++c) {
+        if (a < 0 || (a == 0 && (b < 0 || (b == 0 && c <= 0)))) continue;  // each direction once
+        std::size_t low = 0, high = 0;
+        double pl = 0, ph = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+          const double p = a * double{el[i].X} + b * double{el[i].Y} + c * double{el[i].Z};
+          if (i == 0 || p < pl) {
+            pl = p;
+            low = i;
+          }
+          if (i == 0 || p > ph) {
+            ph = p;
+            high = i;
+          }
+        }
+        found = std::max(found, apart2(low, high));
+      }
+  // An element can be farther than that from another only if it is farther
+  // from the farthest corner of the box (the bound is widened by a part in a
+  // million for the rounding of the coordinates' differences in single
+  // precision); the others are passed over, which leaves few on a grid.
   std::vector<double> best(n, 0.0);
   parallelFor(n, n > 2000 ? defaultThreads() : 1, [&](std::size_t i) {
     const std::size_t m = (i % 2 == 0) ? i / 2 : n - 1 - i / 2;
+    const double p[3] = {el[m].X, el[m].Y, el[m].Z};
+    double bound = 0;
+    for (int k = 0; k < 3; ++k) bound += std::max((p[k] - lo[k]) * (p[k] - lo[k]), (hi[k] - p[k]) * (hi[k] - p[k]));
+    if (bound * (1 + 1e-6) <= found) return;
     double b = 0;
-    for (std::size_t j = m + 1; j < n; ++j) {
-      const double dx = el[j].X - el[m].X, dy = el[j].Y - el[m].Y, dz = el[j].Z - el[m].Z;
-      b = std::max(b, dx * dx + dy * dy + dz * dz);
-    }
+    for (std::size_t j = m + 1; j < n; ++j) b = std::max(b, apart2(m, j));
     best[m] = b;
   });
-  double b = 0;
+  double b = found;
   for (double v : best) b = std::max(b, v);
   return std::sqrt(b);
 }
