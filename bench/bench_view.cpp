@@ -94,19 +94,8 @@ void BM_PlanarMap(benchmark::State& state) {
     if (std::system(cmd.c_str()) != 0) state.SkipWithError("kaldo-view failed");
 }
 
-// info: the extent, the largest distance between two elements (a search
-// that passes over the elements that cannot be at either end of it; every
-// pair, 5e8 of them, took 1.1 s of processor time), the taper.
-void BM_PlanarInfo(benchmark::State& state) {
-  const std::string cmd = std::string("'") + KALDO_VIEW_BINARY + "' info '" + planar().string() + "' > '" +
-                          (benchDir() / "info.txt").string() + "'";
-  for (auto _ : state)
-    if (std::system(cmd.c_str()) != 0) state.SkipWithError("kaldo-view failed");
-}
-
 }  // namespace
 
-BENCHMARK(BM_PlanarInfo)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_PlanarMap)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_PlanarTwoCuts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_PlanarDirectivity)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
