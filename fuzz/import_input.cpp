@@ -78,12 +78,28 @@ void readPattern(const std::string& bytes, const ImportSettings& s) {
   interchange::parseElementPattern(bytes, s.name, format, s.freq);
 }
 
+// A map of element pattern files for 16 elements, with and without a pattern
+// of the elements' own (by the parity of the input's length); the files it
+// names are not opened.
+void readPatternMap(const std::string& bytes, const ImportSettings& s) {
+  const interchange::ElementPatternMap map = interchange::parseElementPatternMap(
+      bytes, s.name, 16, bytes.size() % 2 == 1, [](const std::string& file) {
+        interchange::ElementPatternFile f;
+        f.name = file;
+        return f;
+      });
+  if (map.fileOf.size() != 16) throw std::logic_error("a map of another number of elements");
+  for (const int k : map.fileOf)
+    if (k < -1 || k >= static_cast<int>(map.files.size())) throw std::logic_error("an element mapped to no file");
+}
+
 struct Reader {
   const char* ending;
   void (*read)(const std::string& bytes, const ImportSettings& settings);
 };
 // The readers, by the ending of the name they take, the first that fits; each is one line.
 const Reader READERS[] = {
+    {"-map.csv", readPatternMap},
     {"-pattern.csv", readPattern<interchange::PatternFormat::Csv>},
     {".ffd", readPattern<interchange::PatternFormat::Ffd>},
     {".ffs", readPattern<interchange::PatternFormat::Ffs>},

@@ -8,7 +8,9 @@
 // length, so that every input reads something).  Each reader checks what it
 // can of what it read: a table that imports exports in both formats and
 // imports back to the very same words; an element file that reads exports and
-// either imports back to its very words or is refused.
+// either imports back to its very words or is refused; a map of element
+// pattern files (a name ending -map.csv) maps 16 elements, each to a file it
+// names, without opening them.
 #include <cstddef>
 #include <cstdint>
 #include <string>

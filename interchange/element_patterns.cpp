@@ -697,8 +697,8 @@ ElementPatternFile readElementPattern(const std::string& path, double wantedGHz)
   return parseElementPattern(readInputFile(path, kMaxPatternFileBytes, "an element pattern file"), path, format, wantedGHz);
 }
 
-ElementPatternMap parseElementPatternMap(const std::string& text, const std::string& name, const std::string& folder,
-                                         int elementCount, double wantedGHz, bool haveDefault) {
+ElementPatternMap parseElementPatternMap(const std::string& text, const std::string& name, int elementCount,
+                                         bool haveDefault, const PatternOpener& open) {
   ElementPatternMap map;
   map.fileOf.assign(static_cast<std::size_t>(std::max(0, elementCount)), -2);  // -2: not named yet
   std::vector<long> namedOn(map.fileOf.size(), 0);
@@ -728,15 +728,14 @@ ElementPatternMap parseElementPatternMap(const std::string& text, const std::str
     const std::string which = lowered(cells[elementColumn]);
     const std::string& file = cells[fileColumn];
     if (file.empty()) fault(name, l.number, "no file named");
-    const std::string path = !file.empty() && file.front() == '/' ? file : folder + file;
     int index;
-    const auto found = opened.find(path);
+    const auto found = opened.find(file);
     if (found != opened.end()) {
       index = found->second;
     } else {
-      map.files.push_back(readElementPattern(path, wantedGHz));
+      map.files.push_back(open(file));
       index = static_cast<int>(map.files.size()) - 1;
-      opened[path] = index;
+      opened[file] = index;
     }
     if (which == "default") {
       if (fallback != -2) fault(name, l.number, "a second default row (the first is on line " + std::to_string(fallbackLine) + ")");
@@ -775,6 +774,13 @@ ElementPatternMap parseElementPatternMap(const std::string& text, const std::str
 ElementPatternMap readElementPatternMap(const std::string& path, int elementCount, double wantedGHz, bool haveDefault) {
   const std::string text = readInputFile(path, 16u << 20, "an element map");
   return parseElementPatternMap(text, path, folderOf(path), elementCount, wantedGHz, haveDefault);
+}
+
+ElementPatternMap parseElementPatternMap(const std::string& text, const std::string& name, const std::string& folder,
+                                         int elementCount, double wantedGHz, bool haveDefault) {
+  return parseElementPatternMap(text, name, elementCount, haveDefault, [&](const std::string& file) {
+    return readElementPattern(file.front() == '/' ? file : folder + file, wantedGHz);
+  });
 }
 
 }  // namespace kaldo::interchange

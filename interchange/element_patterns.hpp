@@ -24,6 +24,7 @@
 //
 // Where a file holds several frequencies, the one nearest the element file's
 // is taken.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,12 @@ struct ElementPatternMap {
 // (haveDefault).  Throws InputError naming the line and the fault.
 ElementPatternMap parseElementPatternMap(const std::string& text, const std::string& name, const std::string& folder,
                                          int elementCount, double wantedGHz, bool haveDefault);
+
+// The map in the text of the table `name`, each file named in it (once, as it
+// is written there) read by open.
+using PatternOpener = std::function<ElementPatternFile(const std::string& file)>;
+ElementPatternMap parseElementPatternMap(const std::string& text, const std::string& name, int elementCount,
+                                         bool haveDefault, const PatternOpener& open);
 
 // The map of a table file.
 ElementPatternMap readElementPatternMap(const std::string& path, int elementCount, double wantedGHz, bool haveDefault);

@@ -3,6 +3,7 @@
 #include <cblas.h>
 
 #include <algorithm>
+#include <atomic>
 #include <numeric>
 #include <cmath>
 #include <complex>
@@ -66,46 +67,70 @@ void groupPatterns(const Layout& l, const Vec3d& u, std::vector<float>& g) {
   }
 }
 
+// The phases, sines and cosines of a block of elements, kept between the
+// blocks of one worker.
+struct PhaseScratch {
+  std::vector<float> phase, s, c;
+};
+
+// Elements whose phases are taken at a time: their phases, sines and cosines
+// stay in the cache.
+constexpr std::size_t kElementBlock = 256;
+
 // The phase factors g_n(u) exp(+j r_n . u) of every element n towards the m
 // directions first .. first + m - 1: p[n * m + d], g[d] the groups' element
 // patterns towards direction d; the sines and cosines from the engine's
-// vector kernels.
+// vector kernels, a block of elements at a time.
 void phaseFactors(const Layout& l, const Directions& dirs, std::size_t first, std::size_t m,
-                  const std::vector<std::vector<float>>& g, std::vector<Cf>& p) {
+                  const std::vector<std::vector<float>>& g, std::vector<Cf>& p, PhaseScratch& scratch) {
   const std::size_t n = l.size();
-  std::vector<float> phase(n * m), s(n * m), c(n * m);
-  for (std::size_t e = 0; e < n; ++e)
-    for (std::size_t d = 0; d < m; ++d)
-      phase[e * m + d] = l.x[e] * dirs.x[first + d] + l.y[e] * dirs.y[first + d] + l.z[e] * dirs.z[first + d];
-  kernels::sinCos(phase.data(), n * m, s.data(), c.data());
-  for (std::size_t e = 0; e < n; ++e) {
-    const std::size_t ge = static_cast<std::size_t>(l.group[e]);
-    for (std::size_t d = 0; d < m; ++d) p[e * m + d] = g[d][ge] * Cf(c[e * m + d], s[e * m + d]);
+  scratch.phase.resize(kElementBlock * m);
+  scratch.s.resize(kElementBlock * m);
+  scratch.c.resize(kElementBlock * m);
+  for (std::size_t e0 = 0; e0 < n; e0 += kElementBlock) {
+    const std::size_t count = std::min(kElementBlock, n - e0);
+    for (std::size_t e = 0; e < count; ++e)
+      for (std::size_t d = 0; d < m; ++d)
+        scratch.phase[e * m + d] = l.x[e0 + e] * dirs.x[first + d] + l.y[e0 + e] * dirs.y[first + d] +
+                                   l.z[e0 + e] * dirs.z[first + d];
+    kernels::sinCos(scratch.phase.data(), count * m, scratch.s.data(), scratch.c.data());
+    for (std::size_t e = 0; e < count; ++e) {
+      const std::size_t ge = static_cast<std::size_t>(l.group[e0 + e]);
+      for (std::size_t d = 0; d < m; ++d)
+        p[(e0 + e) * m + d] = g[d][ge] * Cf(scratch.c[e * m + d], scratch.s[e * m + d]);
+    }
   }
 }
 
 // F = W P for the directions, a chunk at a time on the threads; each chunk's
 // rows x m fields are handed to use(chunk, first, m, fields) (row-major).  W
 // holds rows x N weights, row-major.  Every chunk is one single-threaded
-// product, so that the numbers do not depend on the number of threads.
+// product, so that the numbers do not depend on the number of threads; each
+// thread takes the next chunk in turn and keeps its buffers from one chunk to
+// the next.
 template <class Use>
 void productByChunks(const Layout& l, const std::vector<Cf>& w, int rows, const Directions& dirs, int threads,
                      const Use& use) {
   const std::size_t n = l.size(), count = dirs.size();
   if (count == 0 || n == 0) return;
   const std::size_t chunks = (count + kChunk - 1) / kChunk;
-  parallelFor(chunks, threads, [&](std::size_t c) {
-    const std::size_t first = c * kChunk, m = std::min(kChunk, count - first);
-    std::vector<Cf> p(n * m), f(static_cast<std::size_t>(rows) * m);
-    std::vector<std::vector<float>> g(m);
-    for (std::size_t d = 0; d < m; ++d)
-      groupPatterns(l, {dirs.x[first + d], dirs.y[first + d], dirs.z[first + d]}, g[d]);
-    phaseFactors(l, dirs, first, m, g, p);
-    const Cf one(1, 0), zero(0, 0);
-    cblas_cgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, rows, static_cast<blasint>(m), static_cast<blasint>(n), &one,
-                w.data(), static_cast<blasint>(n), p.data(), static_cast<blasint>(m), &zero, f.data(),
-                static_cast<blasint>(m));
-    use(c, first, m, f);
+  const std::size_t workers = std::min(chunks, static_cast<std::size_t>(std::max(1, threads)));
+  std::atomic<std::size_t> next{0};
+  parallelFor(workers, threads, [&](std::size_t) {
+    std::vector<Cf> p(n * kChunk), f(static_cast<std::size_t>(rows) * kChunk);
+    std::vector<std::vector<float>> g(kChunk);
+    PhaseScratch scratch;
+    for (std::size_t c = next++; c < chunks; c = next++) {
+      const std::size_t first = c * kChunk, m = std::min(kChunk, count - first);
+      for (std::size_t d = 0; d < m; ++d)
+        groupPatterns(l, {dirs.x[first + d], dirs.y[first + d], dirs.z[first + d]}, g[d]);
+      phaseFactors(l, dirs, first, m, g, p, scratch);
+      const Cf one(1, 0), zero(0, 0);
+      cblas_cgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, rows, static_cast<blasint>(m), static_cast<blasint>(n), &one,
+                  w.data(), static_cast<blasint>(n), p.data(), static_cast<blasint>(m), &zero, f.data(),
+                  static_cast<blasint>(m));
+      use(c, first, m, f);
+    }
   });
 }
 
@@ -134,7 +159,8 @@ std::vector<double> ownPowers(const Layout& l, const std::vector<Cf>& w, int row
       const std::size_t i = r * k + d;
       groupPatterns(l, {dirs.x[i], dirs.y[i], dirs.z[i]}, g[d]);
     }
-    phaseFactors(l, dirs, r * k, k, g, p);
+    PhaseScratch scratch;
+    phaseFactors(l, dirs, r * k, k, g, p, scratch);
     const Cf one(1, 0), zero(0, 0);
     cblas_cgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, 1, static_cast<blasint>(k), static_cast<blasint>(n), &one,
                 w.data() + r * n, static_cast<blasint>(n), p.data(), static_cast<blasint>(k), &zero, f.data(),
