@@ -12,12 +12,12 @@ namespace {
 // Directions handed to one piece of work.
 constexpr std::size_t kDirectionBlock = 128;
 
+}  // namespace
+
 FieldVector toArrayFrame(const VectorElements::Frame& f, const FieldVector& e) {
   return {e.x * f.x.x + e.y * f.y.x + e.z * f.z.x, e.x * f.x.y + e.y * f.y.y + e.z * f.z.y,
           e.x * f.x.z + e.y * f.y.z + e.z * f.z.z};
 }
-
-}  // namespace
 
 Vec3d ludwigX(const Vec3d& u) {
   const double d = 1 + u.z;

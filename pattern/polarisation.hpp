@@ -80,6 +80,9 @@ struct VectorElements {
   PlanarGrid grid;        // the elements on a planar grid, when they are one group on one (their scalar sums through it)
 };
 
+// A field given in an element's frame, its Cartesian parts in the array's frame.
+FieldVector toArrayFrame(const VectorElements::Frame& f, const FieldVector& e);
+
 // Prepares the elements with their models: model n of element n (the index
 // into models), the elements of one model and one frame in one group.  steer,
 // when given, is the unit vector the beam is steered to.

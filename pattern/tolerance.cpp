@@ -37,6 +37,11 @@ struct Layout {
   std::vector<int> group;
   std::vector<Vec3d> pointing;
   ElementPattern pattern;
+  // Polarised elements: each group's frame and model, and the parts of the
+  // field summed (E_theta and E_phi for the whole field, or the one part).
+  const ToleranceVector* vector = nullptr;
+  std::vector<VectorElements::Frame> frames;
+  std::size_t components = 1;
   std::size_t size() const { return x.size(); }
 };
 
@@ -55,6 +60,62 @@ Layout layoutOf(const std::vector<Record>& elements, const PreparedArray& prepar
     l.group.push_back(it->second);
   }
   return l;
+}
+
+// The layout of polarised elements: a group is the elements of one model and
+// one orientation.
+Layout vectorLayoutOf(const std::vector<Record>& elements, const PreparedArray& prepared, const ToleranceVector& v) {
+  Layout l;
+  l.vector = &v;
+  l.components = v.part == FieldPart::Total ? 2 : 1;
+  std::map<std::tuple<int, float, float, float, float, float, float, float, float, float>, int> groups;
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    const Record& r = elements[i];
+    l.x.push_back(static_cast<float>(r.X - prepared.centre.x));
+    l.y.push_back(static_cast<float>(r.Y - prepared.centre.y));
+    l.z.push_back(static_cast<float>(r.Z - prepared.centre.z));
+    const auto key = std::make_tuple(v.modelOf[i], r.M[mix(1, 1)], r.M[mix(1, 2)], r.M[mix(1, 3)], r.M[mix(2, 1)],
+                                     r.M[mix(2, 2)], r.M[mix(2, 3)], r.M[mix(3, 1)], r.M[mix(3, 2)], r.M[mix(3, 3)]);
+    const auto [it, fresh] = groups.emplace(key, static_cast<int>(l.frames.size()));
+    if (fresh) {
+      VectorElements::Frame f;
+      f.x = {r.M[mix(1, 1)], r.M[mix(1, 2)], r.M[mix(1, 3)]};
+      f.y = {r.M[mix(2, 1)], r.M[mix(2, 2)], r.M[mix(2, 3)]};
+      f.z = {r.M[mix(3, 1)], r.M[mix(3, 2)], r.M[mix(3, 3)]};
+      f.model = v.modelOf[i];
+      l.frames.push_back(f);
+    }
+    l.group.push_back(it->second);
+  }
+  return l;
+}
+
+// The parts summed of each group's element field towards u (in the array's
+// frame): gc[c * groups + k] for part c of group k.
+void groupFields(const Layout& l, const Vec3d& u, std::vector<Cf>& gc) {
+  const std::size_t groups = l.frames.size();
+  gc.assign(l.components * groups, Cf(0, 0));
+  for (std::size_t k = 0; k < groups; ++k) {
+    const VectorElements::Frame& f = l.frames[k];
+    const FieldVector a = toArrayFrame(
+        f, elementField(l.vector->models[static_cast<std::size_t>(f.model)], {dot(f.x, u), dot(f.y, u), dot(f.z, u)}));
+    const FieldParts parts = fieldParts(a, u, l.vector->reference);
+    if (l.components == 2) {
+      gc[k] = Cf(parts.eTheta);
+      gc[groups + k] = Cf(parts.ePhi);
+    } else {
+      gc[k] = Cf(l.vector->part == FieldPart::Co ? parts.co : parts.cross);
+    }
+  }
+}
+
+// The power in direction d of row r of a product's fields f (rows x
+// components x m, row-major): the sum of its parts' powers.
+double powerAt(const std::vector<Cf>& f, std::size_t components, std::size_t r, std::size_t m, std::size_t d) {
+  const std::size_t row = r * components * m;
+  double p = std::norm(std::complex<double>(f[row + d]));
+  for (std::size_t c = 1; c < components; ++c) p += std::norm(std::complex<double>(f[row + c * m + d]));
+  return p;
 }
 
 // The element pattern of each group towards u.
@@ -82,7 +143,8 @@ constexpr std::size_t kElementBlock = 256;
 // patterns towards direction d; the sines and cosines from the engine's
 // vector kernels, a block of elements at a time.
 void phaseFactors(const Layout& l, const Directions& dirs, std::size_t first, std::size_t m,
-                  const std::vector<std::vector<float>>& g, std::vector<Cf>& p, PhaseScratch& scratch) {
+                  const std::vector<std::vector<float>>& g, std::vector<Cf>& p, PhaseScratch& scratch,
+                  const std::vector<std::vector<Cf>>* gc = nullptr) {
   const std::size_t n = l.size();
   scratch.phase.resize(kElementBlock * m);
   scratch.s.resize(kElementBlock * m);
@@ -94,6 +156,18 @@ void phaseFactors(const Layout& l, const Directions& dirs, std::size_t first, st
         scratch.phase[e * m + d] = l.x[e0 + e] * dirs.x[first + d] + l.y[e0 + e] * dirs.y[first + d] +
                                    l.z[e0 + e] * dirs.z[first + d];
     kernels::sinCos(scratch.phase.data(), count * m, scratch.s.data(), scratch.c.data());
+    if (gc) {
+      // Polarised elements: a column per part and direction, the parts one
+      // after another (p[n * components * m + c * m + d]).
+      const std::size_t groups = l.frames.size(), width = l.components * m;
+      for (std::size_t e = 0; e < count; ++e) {
+        const std::size_t ge = static_cast<std::size_t>(l.group[e0 + e]);
+        for (std::size_t c = 0; c < l.components; ++c)
+          for (std::size_t d = 0; d < m; ++d)
+            p[(e0 + e) * width + c * m + d] = (*gc)[d][c * groups + ge] * Cf(scratch.c[e * m + d], scratch.s[e * m + d]);
+      }
+      continue;
+    }
     for (std::size_t e = 0; e < count; ++e) {
       const std::size_t ge = static_cast<std::size_t>(l.group[e0 + e]);
       for (std::size_t d = 0; d < m; ++d)
@@ -116,19 +190,26 @@ void productByChunks(const Layout& l, const std::vector<Cf>& w, int rows, const 
   const std::size_t chunks = (count + kChunk - 1) / kChunk;
   const std::size_t workers = std::min(chunks, static_cast<std::size_t>(std::max(1, threads)));
   std::atomic<std::size_t> next{0};
+  const std::size_t parts = l.components;
   parallelFor(workers, threads, [&](std::size_t) {
-    std::vector<Cf> p(n * kChunk), f(static_cast<std::size_t>(rows) * kChunk);
+    std::vector<Cf> p(n * parts * kChunk), f(static_cast<std::size_t>(rows) * parts * kChunk);
     std::vector<std::vector<float>> g(kChunk);
+    std::vector<std::vector<Cf>> gc(l.vector ? kChunk : 0);
     PhaseScratch scratch;
     for (std::size_t c = next++; c < chunks; c = next++) {
       const std::size_t first = c * kChunk, m = std::min(kChunk, count - first);
-      for (std::size_t d = 0; d < m; ++d)
-        groupPatterns(l, {dirs.x[first + d], dirs.y[first + d], dirs.z[first + d]}, g[d]);
-      phaseFactors(l, dirs, first, m, g, p, scratch);
+      for (std::size_t d = 0; d < m; ++d) {
+        const Vec3d u{dirs.x[first + d], dirs.y[first + d], dirs.z[first + d]};
+        if (l.vector) groupFields(l, u, gc[d]);
+        else groupPatterns(l, u, g[d]);
+      }
+      phaseFactors(l, dirs, first, m, g, p, scratch, l.vector ? &gc : nullptr);
+      // With polarised elements the parts are further columns of the one
+      // product: both share the perturbed weights.
       const Cf one(1, 0), zero(0, 0);
-      cblas_cgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, rows, static_cast<blasint>(m), static_cast<blasint>(n), &one,
-                  w.data(), static_cast<blasint>(n), p.data(), static_cast<blasint>(m), &zero, f.data(),
-                  static_cast<blasint>(m));
+      const blasint cols = static_cast<blasint>(parts * m);
+      cblas_cgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, rows, cols, static_cast<blasint>(n), &one, w.data(),
+                  static_cast<blasint>(n), p.data(), cols, &zero, f.data(), cols);
       use(c, first, m, f);
     }
   });
@@ -141,7 +222,7 @@ std::vector<double> powersOf(const Layout& l, const std::vector<Cf>& w, int rows
   productByChunks(l, w, rows, dirs, threads, [&](std::size_t, std::size_t first, std::size_t m, const std::vector<Cf>& f) {
     for (int r = 0; r < rows; ++r)
       for (std::size_t d = 0; d < m; ++d)
-        power[static_cast<std::size_t>(r) * count + first + d] = std::norm(std::complex<double>(f[static_cast<std::size_t>(r) * m + d]));
+        power[static_cast<std::size_t>(r) * count + first + d] = powerAt(f, l.components, static_cast<std::size_t>(r), m, d);
   });
   return power;
 }
@@ -152,20 +233,24 @@ std::vector<double> ownPowers(const Layout& l, const std::vector<Cf>& w, int row
                               int threads) {
   const std::size_t n = l.size();
   std::vector<double> power(static_cast<std::size_t>(rows) * k, 0.0);
+  const std::size_t parts = l.components;
   parallelFor(static_cast<std::size_t>(rows), threads, [&](std::size_t r) {
-    std::vector<Cf> p(n * k), f(k);
+    std::vector<Cf> p(n * parts * k), f(parts * k);
     std::vector<std::vector<float>> g(k);
+    std::vector<std::vector<Cf>> gc(l.vector ? k : 0);
     for (std::size_t d = 0; d < k; ++d) {
       const std::size_t i = r * k + d;
-      groupPatterns(l, {dirs.x[i], dirs.y[i], dirs.z[i]}, g[d]);
+      const Vec3d u{dirs.x[i], dirs.y[i], dirs.z[i]};
+      if (l.vector) groupFields(l, u, gc[d]);
+      else groupPatterns(l, u, g[d]);
     }
     PhaseScratch scratch;
-    phaseFactors(l, dirs, r * k, k, g, p, scratch);
+    phaseFactors(l, dirs, r * k, k, g, p, scratch, l.vector ? &gc : nullptr);
     const Cf one(1, 0), zero(0, 0);
-    cblas_cgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, 1, static_cast<blasint>(k), static_cast<blasint>(n), &one,
-                w.data() + r * n, static_cast<blasint>(n), p.data(), static_cast<blasint>(k), &zero, f.data(),
-                static_cast<blasint>(k));
-    for (std::size_t d = 0; d < k; ++d) power[r * k + d] = std::norm(std::complex<double>(f[d]));
+    const blasint cols = static_cast<blasint>(parts * k);
+    cblas_cgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, 1, cols, static_cast<blasint>(n), &one, w.data() + r * n,
+                static_cast<blasint>(n), p.data(), cols, &zero, f.data(), cols);
+    for (std::size_t d = 0; d < k; ++d) power[r * k + d] = powerAt(f, parts, 0, k, d);
   });
   return power;
 }
@@ -314,15 +399,24 @@ double percentileOf(std::vector<double> values, double p) {
   return values[lo] + (at - static_cast<double>(lo)) * (values[hi] - values[lo]);
 }
 
-ToleranceResult runTolerance(const std::vector<Record>& elements, const ElementPattern& pattern,
-                             const std::vector<CutPath>& paths, double stepDeg, const ToleranceErrors& errors,
-                             const ToleranceSettings& settings, int threads) {
+namespace {
+
+// The trials with the scalar pattern, or with the polarised elements when
+// vector is given.
+ToleranceResult tolerance(const std::vector<Record>& elements, const ElementPattern& pattern,
+                          const ToleranceVector* vector, const std::vector<CutPath>& paths, double stepDeg,
+                          const ToleranceErrors& errors, const ToleranceSettings& settings, int threads) {
   ToleranceResult res;
   const std::size_t n = elements.size();
   const int trials = std::max(1, settings.trials);
   res.elements = static_cast<int>(n);
   res.trials = trials;
-  const PreparedArray nominal = prepareArray(elements, pattern, nullptr);
+  // The array prepared with the elements' model.
+  auto prepare = [&](const std::vector<Record>& el) {
+    if (!vector) return prepareArray(el, pattern, nullptr);
+    return withPart(prepareVectorArray(el, vector->models, vector->modelOf, nullptr, vector->reference), vector->part);
+  };
+  const PreparedArray nominal = prepare(elements);
   const TaperFigures taper = taperOf(elements);
   res.taperEfficiency = taper.efficiency;
 
@@ -387,7 +481,7 @@ ToleranceResult runTolerance(const std::vector<Record>& elements, const ElementP
     }
   if (!(width > 0)) width = 0.05;
   if (res.matrixProduct) {
-    const Layout layout = layoutOf(elements, nominal, pattern);
+    const Layout layout = vector ? vectorLayoutOf(elements, nominal, *vector) : layoutOf(elements, nominal, pattern);
     std::vector<Cf> w(static_cast<std::size_t>(rows) * n);
     for (std::size_t i = 0; i < n; ++i) w[i] = Cf(elements[i].Are, elements[i].Aim);
     for (int t = 0; t < trials; ++t)
@@ -413,13 +507,15 @@ ToleranceResult runTolerance(const std::vector<Record>& elements, const ElementP
     coherentPower.assign(count, 0.0);
     productByChunks(layout, w, rows, cutDirs, threads, [&](std::size_t, std::size_t first, std::size_t m, const std::vector<Cf>& f) {
       for (std::size_t d = 0; d < m; ++d) {
-        std::complex<double> sum = 0;
-        for (int r = 0; r < rows; ++r) {
-          const std::complex<double> v(f[static_cast<std::size_t>(r) * m + d]);
-          cutPower[static_cast<std::size_t>(r) * count + first + d] = std::norm(v) / reference;
-          if (r > 0) sum += v;
+        double coherent = 0;
+        for (std::size_t c = 0; c < layout.components; ++c) {
+          std::complex<double> sum = 0;
+          for (int r = 1; r < rows; ++r) sum += std::complex<double>(f[(static_cast<std::size_t>(r) * layout.components + c) * m + d]);
+          coherent += std::norm(sum / static_cast<double>(trials));
         }
-        coherentPower[first + d] = std::norm(sum / static_cast<double>(trials)) / reference;
+        for (int r = 0; r < rows; ++r)
+          cutPower[static_cast<std::size_t>(r) * count + first + d] = powerAt(f, layout.components, static_cast<std::size_t>(r), m, d) / reference;
+        coherentPower[first + d] = coherent / reference;
       }
     });
     if (settings.directivity) {
@@ -432,7 +528,7 @@ ToleranceResult runTolerance(const std::vector<Record>& elements, const ElementP
                         for (int r = 0; r < rows; ++r) {
                           double s = 0;
                           for (std::size_t d = 0; d < m; ++d)
-                            s += rule.weights[first + d] * std::norm(std::complex<double>(f[static_cast<std::size_t>(r) * m + d]));
+                            s += rule.weights[first + d] * powerAt(f, layout.components, static_cast<std::size_t>(r), m, d);
                           partial[c * static_cast<std::size_t>(rows) + static_cast<std::size_t>(r)] = s;
                         }
                       });
@@ -459,7 +555,7 @@ ToleranceResult runTolerance(const std::vector<Record>& elements, const ElementP
         }
         own += static_cast<double>(el[i].Are) * el[i].Are + static_cast<double>(el[i].Aim) * el[i].Aim;
       }
-      const PreparedArray a = prepareArray(el, pattern, nullptr);
+      const PreparedArray a = prepare(el);
       const double unscale = a.sumPower > 0 ? own / a.sumPower : 1;
       const auto p = arrayPower(a, cutDirs, threads);
       for (std::size_t k = 0; k < p.size(); ++k) cutPower[r * cutDirs.size() + k] = p[k] * unscale;
@@ -571,6 +667,20 @@ ToleranceResult runTolerance(const std::vector<Record>& elements, const ElementP
       res.directivityLossDb.push_back(INFINITY);
   }
   return res;
+}
+
+}  // namespace
+
+ToleranceResult runTolerance(const std::vector<Record>& elements, const ElementPattern& pattern,
+                             const std::vector<CutPath>& paths, double stepDeg, const ToleranceErrors& errors,
+                             const ToleranceSettings& settings, int threads) {
+  return tolerance(elements, pattern, nullptr, paths, stepDeg, errors, settings, threads);
+}
+
+ToleranceResult runTolerance(const std::vector<Record>& elements, const ToleranceVector& vector,
+                             const std::vector<CutPath>& paths, double stepDeg, const ToleranceErrors& errors,
+                             const ToleranceSettings& settings, int threads) {
+  return tolerance(elements, ElementPattern{}, &vector, paths, stepDeg, errors, settings, threads);
 }
 
 Spread spreadOf(const std::vector<double>& v) {

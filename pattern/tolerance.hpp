@@ -15,6 +15,7 @@
 
 #include "pattern/array_sum.hpp"
 #include "pattern/cuts.hpp"
+#include "pattern/polarisation.hpp"
 #include "store/record.hpp"
 
 namespace kaldo::pattern {
@@ -77,6 +78,22 @@ struct ToleranceResult {
 // amplitude, phase, position and failure deviates from the seed and t alone,
 // so that the numbers are the same on any number of threads.
 ToleranceResult runTolerance(const std::vector<Record>& elements, const ElementPattern& pattern,
+                             const std::vector<CutPath>& cuts, double stepDeg, const ToleranceErrors& errors,
+                             const ToleranceSettings& settings, int threads);
+
+// Polarised elements for the trials: model modelOf[n] of models for element
+// n.  Each trial's field is then the vector sum of the elements' fields
+// (E_theta, E_phi) with its weights, and its power that of the part asked for
+// (the co- or cross-polar part of the reference, or the whole field
+// |E_theta|^2 + |E_phi|^2); its directivity is that part's over the sphere.
+struct ToleranceVector {
+  std::vector<PolarisedElement> models;
+  std::vector<int> modelOf;
+  Polarisation reference = Polarisation::X;
+  FieldPart part = FieldPart::Total;
+};
+
+ToleranceResult runTolerance(const std::vector<Record>& elements, const ToleranceVector& vector,
                              const std::vector<CutPath>& cuts, double stepDeg, const ToleranceErrors& errors,
                              const ToleranceSettings& settings, int threads);
 

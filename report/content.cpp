@@ -112,8 +112,10 @@ ReportContent workOutReport(const interchange::ElementSet& set, const std::vecto
   c.azEl = pattern::computeAzElMap(array, 2 * request.mapSize + 1, request.mapSize + 1, request.threads);
   if (request.tolerance && !set.elements.empty()) {
     const ToleranceStudy& t = *request.tolerance;
-    c.tolerance = pattern::runTolerance(t.elements, request.element, request.cuts, request.stepDeg, t.errors, t.settings,
-                                        request.threads);
+    c.tolerance = t.vector ? pattern::runTolerance(t.elements, *t.vector, request.cuts, request.stepDeg, t.errors,
+                                                   t.settings, request.threads)
+                           : pattern::runTolerance(t.elements, request.element, request.cuts, request.stepDeg, t.errors,
+                                                   t.settings, request.threads);
   }
   if (request.scan && !set.elements.empty()) {
     const ScanStudy& s = *request.scan;

@@ -21,6 +21,7 @@ struct ToleranceStudy {
   pattern::ToleranceSettings settings;
   std::string errorText;  // the errors in words
   std::vector<Record> elements;
+  std::optional<pattern::ToleranceVector> vector;  // polarised elements: the trials sum their vector fields
 };
 
 // A scan study: the array steered to each direction in turn.

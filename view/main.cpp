@@ -110,7 +110,7 @@ const Command COMMANDS[] = {
      {
          value("--unit"),
      },
-     {&PATTERN_OPTIONS, &HARDWARE_OPTIONS, &TOLERANCE_OPTIONS}},
+     {&PATTERN_OPTIONS, &HARDWARE_OPTIONS, &TOLERANCE_OPTIONS, &POLARISED_OPTIONS}},
     {"scan", "an element file", "the beam steered in turn to each direction: directivity, scan loss, beamwidth, sidelobes",
      kv::SCAN_HELP, kv::runScan,
      {

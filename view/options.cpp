@@ -103,19 +103,6 @@ void checkCutSampling(const pattern::PreparedArray& array, const CutOptions& cut
                      render::fmt("%.0f", MAX_PRINTED_SAMPLES) + ": fewer cuts, a coarser --step or a narrower --range"};
 }
 
-pattern::ElementPattern elementOption(const Options& o) {
-  pattern::ElementPattern pattern;
-  const std::string el = o.get("--element", "isotropic");
-  if (el.rfind("cos:", 0) == 0) {
-    pattern.isotropic = false;
-    pattern.q = number(el.substr(4), "--element cos:Q");
-    if (pattern.q < 0 || pattern.q > 1000) throw UsageError{"--element cos:Q needs Q from 0 to 1000"};
-  } else if (el != "isotropic" && el != "iso") {
-    throw UsageError{"--element takes cos:Q or isotropic, not '" + el + "'"};
-  }
-  return pattern;
-}
-
 int threadsOption(const Options& o) {
   if (!o.has("--threads")) return pattern::defaultThreads();
   const double t = number(o.get("--threads", ""), "--threads");

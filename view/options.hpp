@@ -17,8 +17,6 @@ double number(const std::string& text, const std::string& what);
 // A comma-separated list of finite numbers.
 std::vector<double> numbers(const std::string& text, const std::string& what);
 
-// --element isotropic|cos:Q.
-pattern::ElementPattern elementOption(const Options& o);
 
 // The element models of --element (isotropic, cos:Q, dipole:x, dipole:y or an
 // element pattern file), --element-map MAP.csv and --pol x|y|rhcp|lhcp.  The
@@ -110,6 +108,8 @@ std::string toleranceErrorText(const ToleranceOptions& tolerance);
 // Throws UsageError when trials of the elements on the cuts would be more
 // work or memory than the trials are given.
 void checkToleranceWork(const std::vector<Record>& elements, const pattern::ElementPattern& elementModel,
+                        const CutOptions& cuts, int trials);
+void checkToleranceWork(const std::vector<Record>& elements, const pattern::PreparedArray& nominal,
                         const CutOptions& cuts, int trials);
 
 // The excitations as they radiate: as the hardware sets them, or the file's,

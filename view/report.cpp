@@ -81,14 +81,24 @@ int runReport(const Options& o, std::ostream& out) {
     study.polarised = elements.polarisationGiven;
     request.scan = std::move(study);
   }
-  if (tolerance.asked && elements.vector)
-    throw UsageError{"the tolerance study takes isotropic or cos:Q elements without --pol or --element-map"};
   // The tolerance study, when one is asked for, on the elements as they radiate.
   if (tolerance.asked && set.count > 0) {
     setPositionErrors(tolerance, set, unit);
     report::ToleranceStudy study{tolerance.errors, tolerance.settings, toleranceErrorText(tolerance),
-                                 radiatedElements(set.elements, steer, request.hardware, applied)};
-    checkToleranceWork(study.elements, request.element, cuts, study.settings.trials);
+                                 radiatedElements(set.elements, steer, request.hardware, applied), std::nullopt};
+    if (elements.vector) {
+      std::vector<std::string> again;  // the notes of the files are in the request already
+      const LoadedElements loaded = loadElements(elements, set, again);
+      pattern::ToleranceVector v;
+      v.models = loaded.models;
+      v.modelOf = loaded.modelOf;
+      v.reference = elements.reference;
+      v.part = elements.polarisationGiven ? pattern::FieldPart::Co : pattern::FieldPart::Total;
+      checkToleranceWork(study.elements, prepareLoaded(elements, loaded, study.elements, nullptr), cuts, study.settings.trials);
+      study.vector = std::move(v);
+    } else {
+      checkToleranceWork(study.elements, request.element, cuts, study.settings.trials);
+    }
     request.tolerance = std::move(study);
   }
   const report::ReportContent content = report::workOutReport(set, excitations, array, request);

@@ -105,7 +105,11 @@ std::string toleranceErrorText(const ToleranceOptions& t) {
 
 void checkToleranceWork(const std::vector<Record>& elements, const pattern::ElementPattern& elementModel,
                         const CutOptions& cuts, int trials) {
-  const pattern::PreparedArray nominal = pattern::prepareArray(elements, elementModel, nullptr);
+  checkToleranceWork(elements, pattern::prepareArray(elements, elementModel, nullptr), cuts, trials);
+}
+
+void checkToleranceWork(const std::vector<Record>& elements, const pattern::PreparedArray& nominal,
+                        const CutOptions& cuts, int trials) {
   double samples = 0;
   for (const auto& p : cuts.paths) samples += 360.0 / pattern::analysisStep(nominal, p, cuts.stepDeg);
   const double rows = trials + 1.0;
@@ -128,7 +132,7 @@ std::vector<Record> radiatedElements(const std::vector<Record>& elements, const 
 
 int runTolerance(const Options& o, std::ostream& out) {
   const CutOptions cuts = cutOptions(o);
-  const pattern::ElementPattern elementModel = elementOption(o);
+  const ElementChoice elementModel = elementChoice(o);
   const int threads = threadsOption(o);
   const SteerDirection steering = directionOption(o, "--steer");
   const pattern::HardwareSteps hardware = hardwareOption(o);
@@ -140,19 +144,30 @@ int runTolerance(const Options& o, std::ostream& out) {
   const pattern::ToleranceErrors& errors = tolerance.errors;
   const double positionSigma = tolerance.positionSigma;
 
-  if (!plot.empty()) interchange::refuseOutputOverInput(plot, {o.file});
+  if (!plot.empty()) interchange::refuseOutputOverInput(plot, {o.file, o.get("--element", ""), o.get("--element-map", "")});
   const interchange::ElementSet set = readInput(o);
   if (set.count == 0) throw interchange::InputError{set.name + ": the file holds no elements: there is nothing to try"};
   setPositionErrors(tolerance, set, unit);
   // The weights as the hardware sets them, the steering in them.
   pattern::StepsApplied applied;
   const std::vector<Record> elements = radiatedElements(set.elements, steering, hardware, applied);
+  std::vector<std::string> notes;
+  const LoadedElements loaded = loadElements(elementModel, set, notes);
 
   // The work, bounded before it is done.
-  checkToleranceWork(elements, elementModel, cuts, settings.trials);
+  checkToleranceWork(elements, prepareLoaded(elementModel, loaded, elements, nullptr), cuts, settings.trials);
 
+  pattern::ToleranceVector vector;
+  if (elementModel.vector) {
+    vector.models = loaded.models;
+    vector.modelOf = loaded.modelOf;
+    vector.reference = elementModel.reference;
+    vector.part = elementModel.polarisationGiven ? pattern::FieldPart::Co : pattern::FieldPart::Total;
+  }
   const pattern::ToleranceResult r =
-      pattern::runTolerance(elements, elementModel, cuts.paths, cuts.stepDeg, errors, settings, threads);
+      elementModel.vector
+          ? pattern::runTolerance(elements, vector, cuts.paths, cuts.stepDeg, errors, settings, threads)
+          : pattern::runTolerance(elements, elementModel.scalar, cuts.paths, cuts.stepDeg, errors, settings, threads);
   const Spread psl = spreadOf(r.peakSidelobeDb), loss = spreadOf(r.directivityLossDb), point = spreadOf(r.pointingErrorDeg);
   const std::vector<double> angles = tableAngles(cuts);
   const std::string pct = num(settings.percentile, 3);
@@ -193,7 +208,7 @@ int runTolerance(const Options& o, std::ostream& out) {
                             {r.expectedFloorDb, r.expectedFloorDb}, "1 4", 1.2, 2, false});
       panels.push_back(p);
     }
-    const std::string sub = std::to_string(set.count) + " elements, " + elementText(elementModel) + ", " +
+    const std::string sub = std::to_string(set.count) + " elements, " + elementModel.text + ", " +
                             steerText(steering) + "; " + std::to_string(r.trials) + " trials, errors " + errorText;
     interchange::writeOutputFile(plot,
                                  render::plotPanels("Tolerance of " + set.name, sub,
@@ -236,8 +251,9 @@ int runTolerance(const Options& o, std::ostream& out) {
     return 0;
   }
 
-  out << "Tolerance of " << set.name << ": " << set.count << " elements, " << elementText(elementModel) << ", "
+  out << "Tolerance of " << set.name << ": " << set.count << " elements, " << elementModel.text << ", "
       << steerText(steering) << "; " << r.trials << " trials, seed " << settings.seed << "\n";
+  for (const auto& note : notes) out << note << "\n";
   out << "Errors       " << errorText << "\n";
   if (hardware.any()) out << "Hardware     " << hardwareText(hardware, applied) << "\n";
   out << "Nominal      ";
