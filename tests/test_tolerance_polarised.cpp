@@ -286,6 +286,12 @@ TEST(PolarisedTolerance, TheCommandTakesTheElementOptionsAndItsNominalCutIsThePa
   const auto total = run({"tolerance", "turned.kel", "--element", "dipole:x", "--trials", "4", "--phase-sigma", "5"});
   ASSERT_EQ(total.status, 0) << total.err;
   EXPECT_NE(total.out.find("dipole:x elements (whole vector field)"), std::string::npos) << total.out;
+  // The report's tolerance study takes them as well.
+  const auto report = kaldo::testing::runProgram(
+      KALDO_VIEW_BINARY, dir,
+      {"report", "turned.kel", "-o", "r.html", "--element", "dipole:x", "--pol", "x", "--trials", "3", "--size", "32"});
+  ASSERT_EQ(report.status, 0) << report.err;
+  EXPECT_NE(report.out.find("3 tolerance trials"), std::string::npos) << report.out;
 }
 
 }  // namespace
