@@ -74,19 +74,19 @@ std::vector<std::string> linkTargets(const std::string& page) {
   return out;
 }
 
-const fs::path SOURCE(KALDO_SOURCE_DIR);
+const fs::path sourceDir(KALDO_SOURCE_DIR);
 
 // The pages of docs/.
 std::vector<fs::path> docsPages() {
   std::vector<fs::path> pages;
-  for (const auto& e : fs::directory_iterator(SOURCE / "docs"))
+  for (const auto& e : fs::directory_iterator(sourceDir / "docs"))
     if (e.path().extension() == ".md") pages.push_back(e.path());
   return pages;
 }
 
 // The README, ARCHITECTURE.md and the pages of docs/.
 std::vector<fs::path> manualPages() {
-  std::vector<fs::path> pages = {SOURCE / "README.md", SOURCE / "ARCHITECTURE.md"};
+  std::vector<fs::path> pages = {sourceDir / "README.md", sourceDir / "ARCHITECTURE.md"};
   for (const fs::path& page : docsPages()) pages.push_back(page);
   return pages;
 }
@@ -142,7 +142,7 @@ TEST(Manual, EveryPageOpensWithTheContentsOfItsSections) {
 }
 
 TEST(Manual, TheReadmeNamesEveryPageAndItsSections) {
-  const std::string readme = readFile(SOURCE / "README.md");
+  const std::string readme = readFile(sourceDir / "README.md");
   const std::size_t manual = readme.find("\n## The manual\n");
   ASSERT_NE(manual, std::string::npos);
   const std::string toc = readme.substr(manual);
